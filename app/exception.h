@@ -1,0 +1,42 @@
+#pragma once
+// The root of every failure the core raises. Each subsystem derives its own families
+// (EFileException here, EIdxFileError in store/, EMailError in transfer/, ...) directly
+// from Exception, so that a handler tells them apart by class and shows Message().
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  // The text shown to the user (system character set).
+  const std::string& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// A file the mail store, the cipher or an importer could not use. The message is the
+// kind's text, ": ", CR LF and the file name.
+class EFileException : public Exception {
+ public:
+  enum Kind { kOpen = 0, kCreate = 1, kDelete = 2, kRead = 3, kWrite = 4 };
+
+  EFileException(Kind kind, std::string_view fileName);
+  Kind FileErrorKind() const noexcept { return kind_; }
+  const std::string& FileName() const noexcept { return fileName_; }
+
+  static std::string_view KindText(Kind kind);
+
+ private:
+  Kind kind_;
+  std::string fileName_;
+};
+
+[[noreturn]] void RaiseFileError(EFileException::Kind kind, std::string_view fileName);
+
+}  // namespace kestrel

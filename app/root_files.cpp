@@ -1,0 +1,96 @@
+#include "app/root_files.h"
+
+#include "app/exception.h"
+#include "app/file_io.h"
+#include "app/prompt.h"
+#include "app/setup_manager.h"
+#include "resources/text_table.h"
+
+namespace kestrel {
+namespace {
+
+constexpr uint32_t kNoMailDirectoryText = 640;  // "找不到邮件目录"
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t lf = bytes.find('\n', pos);
+    const size_t next = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    if (lf == std::string_view::npos) lf = bytes.size();
+    const size_t end = lf > pos && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+    lines.emplace_back(bytes.substr(pos, end - pos));
+    pos = next;
+  }
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<std::string> LoadLines(const std::string& path) {
+  const auto bytes = ReadFileBytes(path, kMaxRootFileBytes);
+  return bytes ? SplitLines(*bytes) : std::vector<std::string>();
+}
+
+}  // namespace
+
+std::string RootFilePath(const TSetupManager& setup, std::string_view fileName) {
+  const std::string root = setup.MailRoot();
+  if (root.empty()) throw Exception(std::string(LoadText(kNoMailDirectoryText)));
+  return JoinPath(root, fileName);
+}
+
+std::vector<std::string> LoadSignature(const TSetupManager& setup, TPrompt& prompt) {
+  try {
+    switch (setup.ReadNumber(section::kSignature, "SigType", 0)) {
+      case 1: return LoadLines(RootFilePath(setup, "sig"));
+      case 2: return LoadLines(setup.ReadText(section::kSignature, "ExternalFile"));
+      default: return {};
+    }
+  } catch (const Exception& e) {
+    prompt.Ask(e.Message(), TMsgKind::kError, msgbtn::kOK);
+    return {};
+  }
+}
+
+void SaveSignature(const TSetupManager& setup, const std::vector<std::string>& lines) {
+  WriteFileAtomically(RootFilePath(setup, "sig"), JoinLines(lines));
+}
+
+std::vector<std::string> LoadRootList(const TSetupManager& setup, std::string_view fileName) {
+  return LoadLines(RootFilePath(setup, fileName));
+}
+
+void SaveRootList(const TSetupManager& setup, const std::vector<std::string>& lines,
+                  std::string_view fileName) {
+  const std::string path = RootFilePath(setup, fileName);
+  if (lines.empty()) {
+    DeleteFileIfPresent(path);
+  } else {
+    WriteFileAtomically(path, JoinLines(lines));
+  }
+}
+
+void AppendRootList(const TSetupManager& setup, const std::vector<std::string>& lines,
+                    std::string_view fileName) {
+  if (lines.empty()) return;
+  const std::string path = RootFilePath(setup, fileName);
+  // A file edited by hand may end without a line end; the first new line must not join it.
+  const auto last = LastByteOf(path);
+  AppendFileDurably(path, (last && *last != '\n' ? "\r\n" : "") + JoinLines(lines));
+}
+
+void DeleteRootFile(const TSetupManager& setup, std::string_view fileName) {
+  DeleteFileIfPresent(RootFilePath(setup, fileName));
+}
+
+std::string UidFileName(int number) { return std::to_string(number) + ".uid"; }
+
+}  // namespace kestrel

@@ -1,0 +1,39 @@
+#pragma once
+// Files of the mail directory that belong to the settings: the signature "sig" and the
+// line lists such as the identifier files of the receive run ("uidl", "<n>.uid"). Lines
+// are written with CR LF; LF alone is read as a line end too. Every function raises
+// Exception with text 640 when the mail directory setting is empty.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel {
+
+class TSetupManager;
+class TPrompt;
+
+// Larger list files are not the program's: reading one raises EFileException kRead.
+inline constexpr size_t kMaxRootFileBytes = 64u << 20;
+
+// By "Signature"/"SigType": 1 the file "sig" of the mail root, 2 the file named by
+// "Signature"/"ExternalFile", 0 nothing. A missing file loads nothing; a read failure is
+// shown through `prompt` as an error and loads nothing.
+std::vector<std::string> LoadSignature(const TSetupManager& setup, TPrompt& prompt);
+void SaveSignature(const TSetupManager& setup, const std::vector<std::string>& lines);
+
+// The lines of a file of the mail root (empty when it does not exist).
+std::vector<std::string> LoadRootList(const TSetupManager& setup, std::string_view fileName);
+// Replaces the file atomically with the lines; an empty list deletes the file instead.
+void SaveRootList(const TSetupManager& setup, const std::vector<std::string>& lines,
+                  std::string_view fileName);
+// Adds lines at the end of the file and flushes them to disk before returning.
+void AppendRootList(const TSetupManager& setup, const std::vector<std::string>& lines,
+                    std::string_view fileName);
+void DeleteRootFile(const TSetupManager& setup, std::string_view fileName);
+std::string RootFilePath(const TSetupManager& setup, std::string_view fileName);
+
+// "<number>.uid".
+std::string UidFileName(int number);
+
+}  // namespace kestrel

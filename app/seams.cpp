@@ -1,0 +1,10 @@
+#include "app/pump.h"
+
+namespace kestrel {
+
+TNullPump& TNullPump::Instance() {
+  static TNullPump pump;
+  return pump;
+}
+
+}  // namespace kestrel

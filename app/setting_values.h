@@ -1,0 +1,50 @@
+#pragma once
+// The value forms of the settings file, parsed for the windows that apply them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel {
+
+// A signed 32-bit integer: decimal, or hexadecimal after "0x" (either letter case; up to
+// eight digits, read as the 32-bit pattern). nullopt for anything else, an overflow
+// included.
+std::optional<int32_t> ParseSettingInteger(std::string_view text);
+
+// A colour 0x00BBGGRR, stored as its decimal value.
+struct TColour {
+  uint32_t value = 0;
+  uint8_t Red() const { return value & 0xFF; }
+  uint8_t Green() const { return (value >> 8) & 0xFF; }
+  uint8_t Blue() const { return (value >> 16) & 0xFF; }
+};
+
+// A font value: the face name, a comma and the point size.
+struct TFontSpec {
+  std::string face;
+  int size = 0;
+  bool operator==(const TFontSpec&) const = default;
+};
+// Applies a font value to `font`: without a comma nothing changes; the face is the text
+// before the first comma; a size that is not a number leaves the size as it was.
+void ApplyFontValue(std::string_view value, TFontSpec& font);
+std::string FormatFontValue(const TFontSpec& font);
+
+// A window place: state (0 normal, 1 minimised, 2 maximised), left, top, width, height.
+struct TWindowPlace {
+  int state = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const TWindowPlace&) const = default;
+};
+// nullopt unless the value holds exactly five integers joined by ",".
+std::optional<TWindowPlace> ParseWindowPlace(std::string_view value);
+std::string FormatWindowPlace(const TWindowPlace& place);
+
+// Column widths joined by ","; nullopt when an item is not a number.
+std::optional<std::vector<int>> ParseColumnWidths(std::string_view value);
+std::string FormatColumnWidths(const std::vector<int>& widths);
+
+}  // namespace kestrel

@@ -1,0 +1,121 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "app/exception.h"
+#include "app/file_io.h"
+#include "app/ini_file.h"
+#include "app/prompt.h"
+#include "kestrel_version.h"
+
+namespace kestrel {
+namespace {
+
+std::string ExecutableDirectory(const char* argv0) {
+  std::string exe(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n > 0) {
+    exe.resize(static_cast<size_t>(n));
+    return DirectoryOf(exe);
+  }
+  return DirectoryOf(argv0 ? argv0 : ".");
+}
+
+std::string CurrentDirectory() {
+  std::string cwd(4096, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return ".";
+  cwd.resize(cwd.find('\0'));
+  return cwd;
+}
+
+std::string ConfigHome() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return JoinPath(home && *home ? home : ".", ".config");
+}
+
+// The directory named on the command line, if one is.
+const std::string* DirectoryArgument(const TCommandLine& commandLine) {
+  for (const std::string& arg : commandLine.args) {
+    if (!arg.empty() && arg[0] != '-') return &arg;
+  }
+  return nullptr;
+}
+
+void WriteFirstRunKeys(const std::string& settingsPath, const std::string& mailRoot) {
+  TIniFile ini(settingsPath);
+  ini.Update([&](TIniDocument& doc) {
+    doc.WriteString("System", "mailroot", mailRoot);
+    doc.WriteString("System", "inbox", "in");
+    doc.WriteString("System", "outbox", "out");
+    doc.WriteString("System", "trashbox", "trash");
+    doc.WriteString("System", "addressbox", "address");
+    doc.WriteBool("System", "Initialized", true);
+  });
+}
+
+void ShowError(TPrompt& prompt, const std::string& text) { prompt.Ask(text, TMsgKind::kError, msgbtn::kOK); }
+
+}  // namespace
+
+const char* FileVersion() { return KESTREL_FILE_VERSION; }
+
+TCommandLine CurrentCommandLine(int argc, char** argv) {
+  TCommandLine commandLine;
+  for (int i = 1; i < argc; ++i) commandLine.args.emplace_back(argv[i]);
+  commandLine.executableDir = ExecutableDirectory(argc > 0 ? argv[0] : nullptr);
+  commandLine.configHome = ConfigHome();
+  return commandLine;
+}
+
+TSettingsLocation LocateSettings(const TCommandLine& commandLine) {
+  TSettingsLocation location;
+  if (const std::string* dir = DirectoryArgument(commandLine)) {
+    // The mail directory is written into the settings from this path, so a relative one
+    // is made absolute: it must mean the same from any working directory.
+    location.directory = dir->front() == '/' ? *dir : JoinPath(CurrentDirectory(), *dir);
+  } else if (IsWritableDirectory(commandLine.executableDir)) {
+    location.directory = commandLine.executableDir;
+  } else {
+    // An installed program cannot write beside itself: the settings go to the user's
+    // configuration directory, made on first use.
+    location.directory = JoinPath(commandLine.configHome, "kestrel");
+    MakeDirectories(location.directory);
+  }
+  while (location.directory.size() > 1 && location.directory.back() == '/') location.directory.pop_back();
+  location.filePath = JoinPath(location.directory, kSettingsFileName);
+  return location;
+}
+
+bool CheckMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
+  if (!FileExists(location.filePath)) return InitializeMailRoot(location, prompt);
+  const TIniFile ini(location.filePath);
+  if (!ini.ReadBool("System", "Initialized", false)) return InitializeMailRoot(location, prompt);
+  const std::string mailRoot = ini.ReadString("System", "mailroot", "");
+  if (!DirectoryExists(mailRoot)) {
+    ShowError(prompt, "Can not find mail directory: " + mailRoot + "\r\nPlease check the INI file.");
+    return false;
+  }
+  return true;
+}
+
+bool InitializeMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
+  if (!DirectoryExists(location.directory)) {
+    ShowError(prompt, "Can not find directory: " + location.directory);
+    return false;
+  }
+  const std::string mailRoot = JoinPath(location.directory, "mail");
+  if (!MakeDirectories(mailRoot)) RaiseFileError(EFileException::kCreate, mailRoot);
+  WriteFirstRunKeys(location.filePath, mailRoot);
+  return true;
+}
+
+std::string AddressDirectory(const TSettingsLocation& location) {
+  const std::string dir = JoinPath(location.directory, "Address");
+  if (!MakeDirectories(dir)) RaiseFileError(EFileException::kCreate, dir);
+  return dir;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,56 @@
+#pragma once
+// Where the settings file lives and the start-up checks of the mail directory.
+
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+class TPrompt;
+
+inline constexpr const char* kProgramTitle = "Kestrel";
+inline constexpr const char* kApplicationTitle = "Kestrel: Internet Mail";
+// The settings file is named after the program: "kestrel.INI". Every front end of the
+// program (the windows and the command line) shares it.
+inline constexpr const char* kSettingsFileName = "kestrel.INI";
+
+// Exit codes of the program.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitAlreadyRunning = 1;  // also: mail root gone when the windows start
+inline constexpr int kExitNoMailRoot = 2;
+
+// "FileVersion": the version this program was built as.
+const char* FileVersion();
+
+struct TCommandLine {
+  std::vector<std::string> args;  // without the program name
+  std::string executableDir;       // the directory of the running executable
+  std::string configHome;          // $XDG_CONFIG_HOME, or ~/.config
+};
+
+// The command line of this process: its arguments, /proc/self/exe, the environment.
+TCommandLine CurrentCommandLine(int argc, char** argv);
+
+struct TSettingsLocation {
+  std::string directory;  // the settings directory
+  std::string filePath;   // directory + "/kestrel.INI"
+};
+
+// The settings directory is the first argument that does not begin with "-"; otherwise
+// the executable's directory, or configHome + "/kestrel" when that cannot be written.
+TSettingsLocation LocateSettings(const TCommandLine& commandLine);
+
+// The start-up check: a first run (no settings file, or "Initialized" false) sets the
+// mail directory up; a missing mail directory is reported through `prompt` and gives
+// false, and the program ends with kExitNoMailRoot.
+bool CheckMailRoot(const TSettingsLocation& location, TPrompt& prompt);
+// The first-run set-up: creates "<settings directory>/mail" and writes the six "System"
+// keys. False (after an error box) when the settings directory does not exist; raises
+// EFileException kCreate when the mail directory cannot be made.
+bool InitializeMailRoot(const TSettingsLocation& location, TPrompt& prompt);
+
+// "<settings directory>/Address", created when missing (EFileException kCreate when it
+// cannot be).
+std::string AddressDirectory(const TSettingsLocation& location);
+
+}  // namespace kestrel

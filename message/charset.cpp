@@ -1,0 +1,195 @@
+#include "message/charset.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "message/text_bytes.h"
+
+namespace kestrel::charset {
+namespace {
+
+constexpr const char* kSystemIconvName = "GB18030";
+
+// Converters are opened once per direction and set name and kept for the process; mail
+// names the same few sets over and over.
+class TConverterCache {
+ public:
+  ~TConverterCache() {
+    for (auto& [name, cd] : converters_) {
+      if (cd != kInvalid) iconv_close(cd);
+    }
+  }
+  // nullopt-like kInvalid when iconv does not know the pair.
+  iconv_t Get(const std::string& to, const std::string& from) {
+    const std::string key = to + '\n' + from;
+    auto it = converters_.find(key);
+    if (it == converters_.end()) it = converters_.emplace(key, iconv_open(to.c_str(), from.c_str())).first;
+    if (it->second != kInvalid) iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // reset state
+    return it->second;
+  }
+  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+ private:
+  std::map<std::string, iconv_t> converters_;
+};
+
+iconv_t Converter(const std::string& to, const std::string& from) {
+  thread_local TConverterCache cache;
+  return cache.Get(to, from);
+}
+
+// iconv's name for a declared set ("x-gbk" is "GBK").
+std::string IconvName(std::string_view declared) {
+  std::string name(TrimBlanks(declared));
+  if (StartsWithNoCase(name, "x-")) name.erase(0, 2);
+  return name;
+}
+
+enum class TOnBadByte { kCopy, kFail };
+
+// Converts with `cd`; a byte that cannot be converted is copied as it is (kCopy) or ends
+// the conversion with false (kFail).
+bool Convert(iconv_t cd, std::string_view text, std::string& out, TOnBadByte onBad) {
+  out.clear();
+  out.reserve(text.size() + text.size() / 2 + 16);
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char buffer[4096];
+  while (true) {
+    char* o = buffer;
+    size_t oLeft = sizeof buffer;
+    const size_t rc = iconv(cd, inLeft ? &in : nullptr, &inLeft, &o, &oLeft);
+    out.append(buffer, o);
+    if (rc != static_cast<size_t>(-1)) {
+      if (inLeft == 0) break;
+      continue;
+    }
+    if (errno == E2BIG) continue;
+    if (onBad == TOnBadByte::kFail || inLeft == 0) return onBad != TOnBadByte::kFail;
+    out += *in;  // EILSEQ or a truncated sequence at the end: keep the byte
+    ++in;
+    --inLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  // Flush a stateful encoding's shift sequence.
+  char* o = buffer;
+  size_t oLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &o, &oLeft);
+  out.append(buffer, o);
+  return true;
+}
+
+// Sets that write characters with 7-bit bytes: their 7-bit text still needs converting.
+bool EncodesInSevenBits(std::string_view name) {
+  return FindText(name, "2022", 0) != kNotFound || FindText(name, "utf-7", 0, true) != kNotFound;
+}
+
+bool IsUsAsciiName(std::string_view name) {
+  return EqualsNoCase(name, "us-ascii") || EqualsNoCase(name, "ascii");
+}
+
+}  // namespace
+
+bool IsSystemSetName(std::string_view charsetName) {
+  static constexpr std::string_view kNames[] = {
+      "gb2312", "gbk", "gb18030", "euc-cn", "cp936", "x-gbk", "x-euc-cn", "gb_2312-80",
+      "csgb2312", "chinese", "windows-936", "ms936", "x-cp936", "iso-ir-58"};
+  const std::string_view name = TrimBlanks(charsetName);
+  for (std::string_view n : kNames) {
+    if (EqualsNoCase(name, n)) return true;
+  }
+  return false;
+}
+
+std::string ToSystem(std::string_view text, std::string_view charsetName) {
+  if (IsSystemSetName(charsetName)) return std::string(text);
+  if (IsSevenBit(text) && !EncodesInSevenBits(charsetName)) return std::string(text);
+  // An 8-bit text labelled ASCII (or not labelled at all) was not really labelled.
+  if (TrimBlanks(charsetName).empty() || IsUsAsciiName(TrimBlanks(charsetName))) {
+    return SniffToSystem(text);
+  }
+  const iconv_t cd = Converter(kSystemIconvName, IconvName(charsetName));
+  if (cd == TConverterCache::kInvalid) return std::string(text);
+  std::string out;
+  Convert(cd, text, out, TOnBadByte::kCopy);
+  return out;
+}
+
+std::string FromSystem(std::string_view text, std::string_view charsetName) {
+  if (IsSevenBit(text) || IsSystemSetName(charsetName)) return std::string(text);
+  const iconv_t cd = Converter(IconvName(charsetName), kSystemIconvName);
+  std::string out;
+  if (cd == TConverterCache::kInvalid || !Convert(cd, text, out, TOnBadByte::kFail)) {
+    return std::string(text);
+  }
+  return out;
+}
+
+std::string SniffToSystem(std::string_view text) {
+  if (!LooksLikeUtf8(text)) return std::string(text);
+  std::string out;
+  Convert(Converter(kSystemIconvName, "UTF-8"), text, out, TOnBadByte::kCopy);
+  return out;
+}
+
+bool IsSevenBit(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    size_t len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (static_cast<size_t>(end - p) < len) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    p += len;
+  }
+  return true;
+}
+
+bool LooksLikeUtf8(std::string_view text) { return !IsSevenBit(text) && IsValidUtf8(text); }
+
+bool FitsGb2312(std::string_view text) {
+  if (IsSevenBit(text)) return true;
+  const iconv_t cd = Converter("GB2312", kSystemIconvName);
+  std::string out;
+  return cd != TConverterCache::kInvalid && Convert(cd, text, out, TOnBadByte::kFail);
+}
+
+std::string_view OutgoingName(std::string_view text, std::string_view sevenBitName) {
+  if (IsSevenBit(text)) return sevenBitName;
+  return FitsGb2312(text) ? "GB2312" : "GB18030";
+}
+
+}  // namespace kestrel::charset

@@ -1,0 +1,44 @@
+#pragma once
+// Conversion between the system character set and the sets that mail declares. The
+// system set is GB2312, widened to GB18030 so that every Unicode character has a form
+// while GB2312 text stays byte-identical. glibc's iconv does the work; HZ is not an iconv
+// set and is decoded by the message format code.
+
+#include <string>
+#include <string_view>
+
+namespace kestrel::charset {
+
+// Converts `text` declared in `charsetName` to the system set. Text declared as GB2312
+// (or GBK, EUC-CN, ...) is read as GB18030, its superset, because much mail labelled
+// GB2312 is GBK in fact. An unknown set name, or bytes that the set cannot hold, give the
+// bytes as they are (the convertible prefix is kept converted, the rest copied): a
+// display never fails on a wrong label.
+std::string ToSystem(std::string_view text, std::string_view charsetName);
+
+// Converts system text to `charsetName`. Characters the target cannot hold, and an
+// unknown set name, leave the text as it is.
+std::string FromSystem(std::string_view text, std::string_view charsetName);
+
+// Text that declares no set: valid UTF-8 with at least one multibyte sequence is
+// converted from UTF-8; anything else is taken as the system set already.
+std::string SniffToSystem(std::string_view text);
+
+bool IsSevenBit(std::string_view text);
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+// Valid UTF-8 holding at least one multibyte sequence.
+bool LooksLikeUtf8(std::string_view text);
+
+// True when every character of the system text lies in GB2312 (ASCII included).
+bool FitsGb2312(std::string_view text);
+
+// The set that outgoing `text` is in: 7-bit text keeps `sevenBitName` (the "CharSet"
+// setting); otherwise "GB2312" when every character fits it, else "GB18030".
+std::string_view OutgoingName(std::string_view text, std::string_view sevenBitName);
+
+// True for the names under which the system set itself is declared (GB2312, GBK,
+// GB18030, EUC-CN, CP936, ... in any letter case).
+bool IsSystemSetName(std::string_view charsetName);
+
+}  // namespace kestrel::charset
