@@ -1,0 +1,197 @@
+#pragma once
+// A mailbox or an address book on disk: the pair <base>.IND (a 64-byte header and one
+// 176-byte record per message, idx_record.h) and <base>.BOX (the message texts, each after
+// a 16-byte separator). An object holds no open file between operations: every operation
+// opens what it needs, works and closes it again, also when it fails, so that any number
+// of objects may stand on the same pair of files.
+//
+// Crash safety of appending. The box bytes (separator and text) are written at the end of
+// the box file and flushed to disk first; then the header with the raised counter and the
+// record are written and the index file is flushed; only then does the append return. A
+// kill before the record is down leaves unreferenced bytes in the box file (waste that
+// compressing removes), never a record pointing at missing text. The next identity is one
+// more than the larger of the header's counter and the last record's identity, so a
+// counter that did not reach the disk never issues an identity twice. A record cut short
+// at the end of the index is ignored by readers and overwritten by the next append.
+//
+// Damaged files: an index shorter than its header raises "File Read Error"; a record whose
+// offset or length lies outside the box file makes reading or moving that message raise
+// EFileException kRead naming the box file; nothing else is changed by a failed operation.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/exception.h"
+#include "store/idx_record.h"
+#include "store/mail_head.h"
+#include "store/stream.h"
+
+namespace kestrel {
+
+class TFileHandle;
+
+class EIdxFileError : public Exception {
+ public:
+  EIdxFileError() : Exception("Can not find record head in EditHead") {}
+};
+
+class EOperateOnEncrypted : public Exception {
+ public:
+  EOperateOnEncrypted() : Exception("Error: Operate on encrypted data") {}
+};
+
+// Raised (as the base Exception) by GetLocation and the readers built on it.
+inline constexpr const char* kMessageDeletedText = "The message has been deleted";
+// Raised (as the base Exception) when an append would take the box file past what a
+// record's 32-bit offset can address.
+inline constexpr const char* kBoxFullText = "The mailbox file is full";
+
+inline constexpr const char* kIndexExtension = ".IND";
+inline constexpr const char* kBoxExtension = ".BOX";
+
+struct TMsgLocation {
+  int32_t offset = 0;
+  int32_t length = 0;
+};
+
+class TIdxFile {
+ public:
+  // Names the pair basePath + ".IND" / ".BOX". An existing index file is opened and its
+  // header read (EFileException kOpen / kRead). Otherwise the box file is created when
+  // missing (an existing one is kept: it may hold mail) and then the index file is made
+  // with a fresh header in one atomic step (EFileException kCreate).
+  explicit TIdxFile(const std::string& basePath);
+  virtual ~TIdxFile();
+  TIdxFile(const TIdxFile&) = delete;
+  TIdxFile& operator=(const TIdxFile&) = delete;
+
+  const std::string& IndexFileName() const { return indexFileName_; }
+  const std::string& BoxFileName() const { return boxFileName_; }
+  // The base path without extension.
+  std::string BasePath() const;
+
+  // --- Header ---
+  // The header as on disk now (also kept as Header()).
+  TIdxHeader ReadHeader();
+  // Writes the whole header back and flushes it.
+  void WriteHeader(const TIdxHeader& header);
+  const TIdxHeader& Header() const { return header_; }
+  bool IsEncrypted();
+  void SetEncrypted(bool flag);
+  // Stores the text cut to 16 bytes; an empty text leaves the header unchanged.
+  void WriteTitle(std::string_view text);
+  std::string ReadTitle();
+
+  // --- Records ---
+  // Appends a message: the record's bytes 13..175 come from the caller; identity, deleted
+  // flag, offset and length are filled in. Copies `count` bytes of `stream` from `from`.
+  // Raises EOperateOnEncrypted (nothing written) when the box is enciphered.
+  void Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count);
+  // Two-step append for texts written by the caller: BeginAppend writes the separator at
+  // the end of the box file and returns the box file's name; the caller appends the text
+  // to that file (TFileStream kAppend) and calls EndAppend, which flushes the text to disk
+  // and then writes the record: a new one when its identity is kNoMessage, otherwise over
+  // the present record of that identity (EIdxFileError when there is none), which then
+  // points at the new text. Both raise EOperateOnEncrypted on an enciphered box.
+  std::string BeginAppend();
+  void EndAppend(TIdxRecord& record);
+  // Replaces the text of the present record with the record's identity (nothing happens
+  // when there is none): in place when not longer than the old text, otherwise appended.
+  void ReplaceText(TIdxRecord& record, TStream& stream);
+  // Overwrites the present record with the same identity; EIdxFileError when none.
+  void EditHead(const TIdxRecord& record);
+  // The first record with that identity; nullopt when absent or deleted.
+  std::optional<TIdxRecord> GetRecord(int32_t id);
+  // Copies the message into `stream` and sets its position to 0; false when absent or
+  // deleted.
+  bool ReadMessage(int32_t id, TStream& stream);
+  // nullopt when absent; raises Exception(kMessageDeletedText) when deleted.
+  std::optional<TMsgLocation> GetLocation(int32_t id);
+  // The message as a read-only stream straight on the box file (positions 0..length); the
+  // file stays open while the stream lives. nullptr when absent; deleted: as GetLocation;
+  // a record pointing outside the box file: EFileException kRead.
+  std::unique_ptr<TWindowStream> OpenMessage(int32_t id);
+  // Copies of the present records, in file order.
+  void ReadAllRecords(std::vector<TIdxRecord>& list);
+  // Every whole record, deleted ones too, in file order (record k is slot k).
+  std::vector<TIdxRecord> ReadIndex();
+  // Calls `visit` for every whole record in file order, reading in blocks, so that memory
+  // does not grow with the index; `visit` returns false to stop.
+  void ScanRecords(const std::function<bool(const TIdxRecord&, int64_t slot)>& visit);
+  // Marks the first record with that identity deleted (present or not); false when none.
+  bool DeleteMessage(int32_t id);
+  // Marks every present record deleted.
+  void DeleteAll();
+  // The present record before (forward = false) or after the first record with `id`.
+  int32_t Neighbour(int32_t id, bool forward);
+  // Moves one message to `target` (summary unchanged) and marks it deleted here; returns
+  // its identity in the target, kNoMessage when it is not here.
+  int32_t MoveMessage(int32_t id, TIdxFile& target);
+  // MoveMessage for a list, reading both indexes once: result i is the new identity of
+  // ids[i] (kNoMessage when absent, deleted or already moved by an earlier entry). The
+  // target is made durable before the originals are marked deleted, so a crash can leave
+  // a message in both boxes but never in neither. On an error the messages moved so far
+  // stay moved and the error is raised.
+  std::vector<int32_t> MoveMessages(const std::vector<int32_t>& ids, TIdxFile& target);
+  // Calls `change` on the present record of each identity, in list order, reading the
+  // index once; every record for which it returns true is written back. Returns the
+  // identities of the changed records. Absent and deleted ones are skipped.
+  std::vector<int32_t> EditRecords(const std::vector<int32_t>& ids,
+                                   const std::function<bool(TIdxRecord&)>& change);
+
+ protected:
+  // Maintenance (compressing) replaces the files; it re-reads the header afterwards.
+  void ReloadHeader() { ReadHeader(); }
+
+ private:
+  struct TAppendTarget;
+  TIdxHeader ReadHeaderFrom(const TFileHandle& index);
+  void WriteHeaderTo(TFileHandle& index, const TIdxHeader& header);
+  int32_t NextIdentity(const TFileHandle& index, const TIdxHeader& header);
+  void RequirePlain(const TFileHandle& index);
+  void WriteNewRecord(TFileHandle& index, TIdxRecord& record);
+  std::optional<int64_t> FindSlot(const TFileHandle& index, int32_t id, TIdxRecord& record);
+  void CheckInsideBox(const TFileHandle& box, const TIdxRecord& record) const;
+
+  std::string indexFileName_;
+  std::string boxFileName_;
+  TIdxHeader header_;
+  int64_t pendingStart_ = -1;  // of BeginAppend / EndAppend
+};
+
+// A mailbox: the index records carry message summaries (TMailHead).
+class TMailBox : public TIdxFile {
+ public:
+  using TIdxFile::TIdxFile;
+
+  // The head of a present message; false when absent or deleted.
+  bool ReadHead(int32_t id, TMailHead& head);
+  // Replaces the summary of the head's present message; EIdxFileError when none.
+  void WriteHead(const TMailHead& head);
+  // Appends the whole stream as a new message; the head's number becomes its identity.
+  void AppendMessage(TMailHead& head, TStream& stream);
+  // One head per present record, in file order, appended to the list.
+  void LoadHeads(THeadList& list);
+  void LoadIdentities(std::vector<int32_t>& list);
+  // EndAppend with a record built from the head (number kNoMessage: a new message); the
+  // head's number becomes the record's identity.
+  void CompleteAppend(TMailHead& head);
+  // Reads the index once and applies `change` to the head of each present message of the
+  // list, writing back those for which it returns true; returns their numbers.
+  std::vector<int32_t> EditHeads(const std::vector<int32_t>& numbers,
+                                 const std::function<bool(TMailHead&)>& change);
+};
+
+// An address book: the records carry address entries (their form belongs to the address
+// book). The same files and operations as a mailbox.
+class TAddressBox : public TIdxFile {
+ public:
+  using TIdxFile::TIdxFile;
+};
+
+}  // namespace kestrel
