@@ -1,0 +1,25 @@
+#pragma once
+// Failures of the transfer codecs. Bytes written before a failure stay in the output
+// stream; the caller decides what to do with them.
+
+#include <string>
+
+#include "app/exception.h"
+
+namespace kestrel {
+
+// A character outside the alphabet of the Base64 or the UU codec. The message names
+// the family: "Invalid character in the input file" (Base64) or "Invalid character in
+// UUEncode stream" (UU).
+class EUUInvalidCharacter : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A MIME structure the codecs cannot handle.
+class EMIMEError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace kestrel

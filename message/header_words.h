@@ -1,0 +1,31 @@
+#pragma once
+// Encoded words of header values (RFC 2047 "=?charset?B|Q?text?=") and encoded parameter
+// values (RFC 2231), decoded into the system character set; and the encoded word that
+// carries an 8-bit header text when 8-bit headers are not sent.
+
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+// `value` with every encoded word decoded and converted from its declared set to the
+// system set (an HZ set is HZ-decoded). Markers B and Q in either case; "_" is a space
+// in a Q word; white space between two adjacent encoded words is dropped. A word that
+// cannot be decoded stays as written. 8-bit text outside encoded words is taken as the
+// system set unless it is UTF-8.
+std::string DecodeHeaderWord(std::string_view value);
+
+// `text` (system set) as encoded words naming the set it is in ("GB2312", or "GB18030"
+// when a character lies outside GB2312): "=?GB2312?Q?...?=", several words of at most 75
+// characters joined by one space when it is long, each holding whole characters. Empty
+// for an empty text.
+std::string EncodeHeaderWord(std::string_view text);
+
+// The value of parameter `name` (for example "filename" or "name") of a structured header
+// value, decoded into the system set: the RFC 2231 forms "name*=charset'lang'%XX..." and
+// the continuations "name*0=", "name*0*=", "name*1*=", ... joined in order; otherwise the
+// plain parameter as GetParameter finds it, with its encoded words decoded. kNoParameter
+// (header_fields.h) when neither is present.
+std::string DecodeParameterValue(std::string_view headerValue, std::string_view name);
+
+}  // namespace kestrel

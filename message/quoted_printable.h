@@ -1,0 +1,54 @@
+#pragma once
+// The quoted-printable variant of the mail format: every byte below 32 (tab included),
+// "=" and every byte of 128 or more is written "=XX"; spaces stay, also at a line end.
+// Paragraphs (texts between line breaks) are cut into lines of at most 65 source bytes,
+// each but the last ending with a soft break "=".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/pump.h"
+#include "store/stream.h"
+
+namespace kestrel {
+
+class TQuotedPrintable {
+ public:
+  // Encode: `stream` from its position to its end into `lines` (appended).
+  TQuotedPrintable(TStream& stream, std::vector<std::string>& lines,
+                   TPump& pump = TNullPump::Instance());
+  // Decode: `lines` into `stream` at its position.
+  TQuotedPrintable(const std::vector<std::string>& lines, TStream& stream,
+                   TPump& pump = TNullPump::Instance());
+  // Decode: the lines of [start, start + size) of `input` into `output`, with the empty
+  // lines at the start and at the end of the range left out, exactly as decoding the
+  // range's lines as a list after removing those. Lines end at CR LF (or LF) and are read
+  // whole; nothing of the range is held in memory beyond one buffer.
+  TQuotedPrintable(TStream& input, int64_t start, int64_t size, TStream& output,
+                   TPump& pump = TNullPump::Instance());
+
+  TQuotedPrintable(const TQuotedPrintable&) = delete;
+  TQuotedPrintable& operator=(const TQuotedPrintable&) = delete;
+
+  // CR LF, LF CR, CR CR and LF LF each count as one break; the stream's last byte is
+  // kept even when it is a line break. Paragraphs of any length are encoded.
+  void Encode();
+  // A line ending in "=" is soft (the "=" is dropped), any other line gets CR LF.
+  // "=" and two hexadecimal digits (either case) become that byte; any other "=" stays.
+  // Paragraphs of any length are decoded.
+  void Decode();
+
+  bool Cancel = false;
+
+ private:
+  TStream* stream_ = nullptr;
+  std::vector<std::string>* encoded_ = nullptr;
+  const std::vector<std::string>* lines_ = nullptr;
+  TStream* input_ = nullptr;
+  int64_t start_ = 0;
+  int64_t size_ = 0;
+  TPump& pump_;
+};
+
+}  // namespace kestrel
