@@ -8,6 +8,7 @@
 // called between them, so the windows stay live during a call and both the Cancel button
 // (through Cancel(), from inside the pump) and the time-out can end the call under way.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,8 @@
 
 #include "app/exception.h"
 #include "transfer/connection_security.h"
+
+struct addrinfo;
 
 namespace kestrel {
 
@@ -170,13 +173,22 @@ class TMailBase {
   static constexpr size_t kMaxLineBytes = 8192;  // a reply longer than this is not POP3/SMTP
 
  private:
-  class TWait;
-  void ResolveAndConnect();
-  bool ConnectTo(const struct sockaddr* address, unsigned length);
-  void OpenTls();
+  using TDeadline = std::chrono::steady_clock::time_point;
+  TDeadline StartWatchdog() const;
+  // Waits in slices (the pump between them) until the socket is ready for `events`;
+  // kFailed on a cancellation or when the deadline passes.
+  TIoResult WaitFor(short events, TDeadline deadline);
+  // One pump call and the cancel test that starts every I/O call.
+  bool PumpAndCheck();
+  TIoResult Failed(int error);
+  ::addrinfo* Resolve();
+  void ConnectAny(::addrinfo* addresses);
+  TIoResult ConnectTo(const ::addrinfo& address);
+  void HandshakeTls();
+  void CloseSocket();
   TIoResult FillBuffer();
-  TIoResult RawSend(const char* data, size_t size, size_t& sent);
-  TIoResult RawReceive(char* data, size_t size, size_t& received);
+  TIoResult RawSend(const char* data, size_t size, size_t& sent, TDeadline deadline);
+  TIoResult RawReceive(char* data, size_t size, size_t& received, TDeadline deadline);
 
   TPump& pump_;
   std::string host_;

@@ -1,0 +1,447 @@
+#include "transfer/mail_base.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "app/pump.h"
+#include "resources/text_table.h"
+#include "transfer/socket_error.h"
+#include "transfer/tls_channel.h"
+
+namespace kestrel {
+
+namespace {
+
+// Length of one wait slice: the pump runs at least this often during a call.
+constexpr int kSliceMilliseconds = 20;
+constexpr size_t kReceiveChunk = 16384;
+
+constexpr uint32_t kTextResolveFailed = 1830;
+constexpr uint32_t kTextConnectFailed = 1831;
+constexpr uint32_t kTextCanceled = 696;
+
+// A peer that closes while TLS writes would otherwise end the process with SIGPIPE
+// (OpenSSL writes through plain write()); plain sends use MSG_NOSIGNAL.
+void IgnoreBrokenPipes() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+struct TAddrInfoFree {
+  void operator()(addrinfo* info) const { freeaddrinfo(info); }
+};
+using TAddresses = std::unique_ptr<addrinfo, TAddrInfoFree>;
+
+// A name lookup runs on a worker thread so that the pump keeps running; a cancelled
+// session leaves it behind, and the last of the two owners frees the result.
+struct TLookup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  int code = 0;
+  addrinfo* result = nullptr;
+  ~TLookup() {
+    if (result != nullptr) freeaddrinfo(result);
+  }
+};
+
+std::string AddressTextOf(const addrinfo& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  const void* raw = nullptr;
+  if (address.ai_family == AF_INET) {
+    raw = &reinterpret_cast<const sockaddr_in*>(address.ai_addr)->sin_addr;
+  } else if (address.ai_family == AF_INET6) {
+    raw = &reinterpret_cast<const sockaddr_in6*>(address.ai_addr)->sin6_addr;
+  }
+  if (raw == nullptr || inet_ntop(address.ai_family, raw, text, sizeof text) == nullptr) return {};
+  return text;
+}
+
+void SetPortOf(addrinfo& address, uint16_t port) {
+  if (address.ai_family == AF_INET) {
+    reinterpret_cast<sockaddr_in*>(address.ai_addr)->sin_port = htons(port);
+  } else if (address.ai_family == AF_INET6) {
+    reinterpret_cast<sockaddr_in6*>(address.ai_addr)->sin6_port = htons(port);
+  }
+}
+
+}  // namespace
+
+ECanceledError::ECanceledError() : Exception(std::string(LoadText(kTextCanceled))) {}
+
+ETimedOutError::ETimedOutError() : Exception("Time Out! The Operation Will Be Canceled") {}
+
+TMailBase::TMailBase(TPump& pump) : pump_(pump) { IgnoreBrokenPipes(); }
+
+TMailBase::~TMailBase() {
+  try {
+    TMailBase::Disconnect();
+  } catch (const Exception&) {
+    // A close that fails while the object goes away has nobody left to tell.
+  }
+}
+
+void TMailBase::SetTimeOut(int16_t seconds) { timeOut_ = seconds < 2 ? int16_t{60} : seconds; }
+
+void TMailBase::Reset() {
+  timedOut_ = false;
+  canceled_ = false;
+}
+
+void TMailBase::Cancel() { canceled_ = true; }
+
+void TMailBase::SetStatus(uint8_t status) {
+  status_ = status;
+  RaiseStatusChange({});
+}
+
+void TMailBase::SetPercent(int16_t percent) {
+  percent_ = percent;
+  RaiseProgress();
+}
+
+void TMailBase::RaiseStatusChange(std::string_view text) {
+  if (OnStatusChange) OnStatusChange(*this, text);
+}
+
+void TMailBase::RaiseCommandChange(std::string_view text) {
+  if (OnCommandChange) OnCommandChange(*this, text);
+}
+
+void TMailBase::RaiseProgress() {
+  if (OnProgress) OnProgress(*this);
+}
+
+std::string TMailBase::SocketErrorMessage(std::string_view stepText) const {
+  return std::string(stepText) + "\r\n\r\n" + SocketErrorText(lastError_);
+}
+
+TMailBase::TDeadline TMailBase::StartWatchdog() const {
+  return std::chrono::steady_clock::now() + std::chrono::seconds(timeOut_);
+}
+
+TMailBase::TIoResult TMailBase::Failed(int error) {
+  lastError_ = error;
+  return TIoResult::kFailed;
+}
+
+bool TMailBase::PumpAndCheck() {
+  pump_.Pump();
+  return !canceled_;
+}
+
+TMailBase::TIoResult TMailBase::WaitFor(short events, TDeadline deadline) {
+  for (;;) {
+    pollfd entry{fd_, events, 0};
+    int ready = ::poll(&entry, 1, kSliceMilliseconds);
+    if (ready < 0 && errno != EINTR) return Failed(SocketErrorFromErrno(errno));
+    pump_.Pump();
+    if (canceled_) return Failed(sockerr::kInterrupted);
+    if (ready > 0) return TIoResult::kOk;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      timedOut_ = true;
+      return Failed(sockerr::kTimedOut);
+    }
+  }
+}
+
+void TMailBase::Connect() {
+  Disconnect();
+  SetStatus(mailstatus::kResolving);
+  RaiseCommandChange(host_);
+  TAddresses addresses(Resolve());
+  port_ = endpoint_.port;
+  if (port_ == 0) {
+    TServicePort service = ServiceFor(endpoint_.security);
+    const servent* entry = getservbyname(service.service, "tcp");
+    port_ = entry != nullptr ? ntohs(static_cast<uint16_t>(entry->s_port)) : service.port;
+  }
+  SetStatus(mailstatus::kConnecting);
+  ConnectAny(addresses.get());
+  ++connectCount_;
+  if (endpoint_.security == TConnectionSecurity::kImplicitTls) HandshakeTls();
+}
+
+addrinfo* TMailBase::Resolve() {
+  if (host_.empty()) throw Exception("Server name not set");
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* literal = nullptr;
+  if (getaddrinfo(host_.c_str(), nullptr, &hints, &literal) == 0) return literal;
+
+  hints.ai_flags = 0;
+  auto lookup = std::make_shared<TLookup>();
+  std::thread([lookup, host = host_, hints] {
+    addrinfo* result = nullptr;
+    int code = getaddrinfo(host.c_str(), nullptr, &hints, &result);
+    std::lock_guard<std::mutex> guard(lookup->mutex);
+    lookup->code = code;
+    lookup->result = result;
+    lookup->finished = true;
+    lookup->done.notify_all();
+  }).detach();
+
+  TDeadline deadline = StartWatchdog();
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  while (!lookup->finished) {
+    lookup->done.wait_for(lock, std::chrono::milliseconds(kSliceMilliseconds));
+    if (lookup->finished) break;
+    lock.unlock();
+    pump_.Pump();
+    lock.lock();
+    if (std::chrono::steady_clock::now() >= deadline) timedOut_ = true;
+    if (timedOut_) throw ETimedOutError();
+    if (canceled_) throw ECanceledError();
+  }
+  if (lookup->code != 0) {
+    lastError_ = SocketErrorFromResolver(lookup->code);
+    throw ESocketError(SocketErrorMessage(LoadText(kTextResolveFailed)));
+  }
+  return std::exchange(lookup->result, nullptr);
+}
+
+void TMailBase::ConnectAny(addrinfo* addresses) {
+  lastError_ = sockerr::kHostNotFound;
+  for (addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
+    addressText_ = AddressTextOf(*address);
+    if (addressText_.empty()) continue;
+    bool v6 = address->ai_family == AF_INET6;
+    RaiseCommandChange((v6 ? "[" + addressText_ + "]" : addressText_) + ": " +
+                       std::to_string(port_));
+    SetPortOf(*address, port_);
+    if (ConnectTo(*address) == TIoResult::kOk) return;
+    if (timedOut_ || canceled_) break;
+  }
+  if (timedOut_) throw ETimedOutError();
+  if (canceled_) throw ECanceledError();
+  throw ESocketError(SocketErrorMessage(LoadText(kTextConnectFailed)));
+}
+
+TMailBase::TIoResult TMailBase::ConnectTo(const addrinfo& address) {
+  fd_ = ::socket(address.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd_ == -1) {
+    lastError_ = SocketErrorFromErrno(errno);
+    throw ESocketError(SocketErrorMessage("Can not open socket"));
+  }
+  TIoResult result = TIoResult::kOk;
+  if (!sourceAddress_.empty()) {
+    addrinfo hints{};
+    hints.ai_family = address.ai_family;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* source = nullptr;
+    if (getaddrinfo(sourceAddress_.c_str(), nullptr, &hints, &source) != 0) {
+      result = Failed(SocketErrorFromErrno(EADDRNOTAVAIL));
+    } else {
+      if (::bind(fd_, source->ai_addr, source->ai_addrlen) != 0) {
+        result = Failed(SocketErrorFromErrno(errno));
+      }
+      freeaddrinfo(source);
+    }
+  }
+  if (result == TIoResult::kOk && ::connect(fd_, address.ai_addr, address.ai_addrlen) != 0) {
+    if (errno != EINPROGRESS) {
+      result = Failed(SocketErrorFromErrno(errno));
+    } else {
+      result = WaitFor(POLLOUT, StartWatchdog());
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (result == TIoResult::kOk &&
+          (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)) {
+        result = Failed(SocketErrorFromErrno(error != 0 ? error : errno));
+      }
+    }
+  }
+  if (result != TIoResult::kOk) CloseSocket();
+  return result;
+}
+
+void TMailBase::HandshakeTls() {
+  tls_ = std::make_unique<TTlsChannel>(fd_, host_, endpoint_.caFile);
+  TDeadline deadline = StartWatchdog();
+  for (;;) {
+    TIoResult waited = TIoResult::kOk;
+    switch (tls_->Handshake()) {
+      case TTlsChannel::TStep::kDone: return;
+      case TTlsChannel::TStep::kWantRead: waited = WaitFor(POLLIN, deadline); break;
+      case TTlsChannel::TStep::kWantWrite: waited = WaitFor(POLLOUT, deadline); break;
+      case TTlsChannel::TStep::kClosed:
+      case TTlsChannel::TStep::kFailed: {
+        std::string text = tls_->FailureText();
+        tls_.reset();
+        throw ETlsError(text);
+      }
+    }
+    if (waited != TIoResult::kOk) {
+      tls_.reset();
+      if (timedOut_) throw ETimedOutError();
+      if (canceled_) throw ECanceledError();
+      throw ESocketError(SocketErrorMessage(LoadText(kTextConnectFailed)));
+    }
+  }
+}
+
+void TMailBase::StartTls() {
+  // Bytes that arrived before the handshake came in the clear from anyone on the path;
+  // taking them as the server's would let them pose as protected replies.
+  if (HasBufferedInput()) {
+    throw ETlsError("The server \"" + host_ + "\" sent data ahead of the TLS handshake");
+  }
+  input_.clear();
+  inputPos_ = 0;
+  HandshakeTls();
+}
+
+void TMailBase::CloseSocket() {
+  if (tls_) tls_->Shutdown();
+  tls_.reset();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void TMailBase::Disconnect() {
+  if (fd_ == -1) return;
+  if (tls_) tls_->Shutdown();
+  tls_.reset();
+  int closed = ::close(fd_);
+  int error = errno;
+  fd_ = -1;
+  input_.clear();
+  inputPos_ = 0;
+  if (closed != 0) {
+    lastError_ = SocketErrorFromErrno(error);
+    throw ESocketError(SocketErrorMessage("Close socket failed"));
+  }
+}
+
+TMailBase::TIoResult TMailBase::RawSend(const char* data, size_t size, size_t& sent,
+                                        TDeadline deadline) {
+  for (;;) {
+    TIoResult waited;
+    if (tls_) {
+      switch (tls_->Write(data, size, sent)) {
+        case TTlsChannel::TStep::kDone: return TIoResult::kOk;
+        case TTlsChannel::TStep::kWantRead: waited = WaitFor(POLLIN, deadline); break;
+        case TTlsChannel::TStep::kWantWrite: waited = WaitFor(POLLOUT, deadline); break;
+        default: return Failed(sockerr::kConnectionReset);
+      }
+    } else {
+      ssize_t written = ::send(fd_, data, size, MSG_NOSIGNAL);
+      if (written >= 0) {
+        sent = static_cast<size_t>(written);
+        return TIoResult::kOk;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return Failed(SocketErrorFromErrno(errno));
+      waited = WaitFor(POLLOUT, deadline);
+    }
+    if (waited != TIoResult::kOk) return waited;
+  }
+}
+
+TMailBase::TIoResult TMailBase::RawReceive(char* data, size_t size, size_t& received,
+                                           TDeadline deadline) {
+  for (;;) {
+    TIoResult waited;
+    if (tls_) {
+      switch (tls_->Read(data, size, received)) {
+        case TTlsChannel::TStep::kDone: return TIoResult::kOk;
+        case TTlsChannel::TStep::kWantRead: waited = WaitFor(POLLIN, deadline); break;
+        case TTlsChannel::TStep::kWantWrite: waited = WaitFor(POLLOUT, deadline); break;
+        case TTlsChannel::TStep::kClosed: return TIoResult::kClosed;
+        default: return Failed(sockerr::kConnectionReset);
+      }
+    } else {
+      ssize_t got = ::recv(fd_, data, size, 0);
+      if (got > 0) {
+        received = static_cast<size_t>(got);
+        return TIoResult::kOk;
+      }
+      if (got == 0) return TIoResult::kClosed;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return Failed(SocketErrorFromErrno(errno));
+      waited = WaitFor(POLLIN, deadline);
+    }
+    if (waited != TIoResult::kOk) return waited;
+  }
+}
+
+TMailBase::TIoResult TMailBase::SendBytes(std::string_view bytes) {
+  if (fd_ == -1) return Failed(sockerr::kNotConnected);
+  if (!PumpAndCheck()) return Failed(sockerr::kInterrupted);
+  size_t offset = 0;
+  while (offset < bytes.size()) {
+    size_t sent = 0;
+    TIoResult result = RawSend(bytes.data() + offset, bytes.size() - offset, sent, StartWatchdog());
+    if (result != TIoResult::kOk) return result;
+    offset += sent;
+  }
+  return TIoResult::kOk;
+}
+
+TMailBase::TIoResult TMailBase::FillBuffer() {
+  if (fd_ == -1) return Failed(sockerr::kNotConnected);
+  if (!PumpAndCheck()) return Failed(sockerr::kInterrupted);
+  if (inputPos_ == input_.size()) {
+    input_.clear();
+    inputPos_ = 0;
+  } else if (inputPos_ > kReceiveChunk) {
+    input_.erase(0, inputPos_);
+    inputPos_ = 0;
+  }
+  char chunk[kReceiveChunk];
+  size_t received = 0;
+  TIoResult result = RawReceive(chunk, sizeof chunk, received, StartWatchdog());
+  if (result == TIoResult::kOk) input_.append(chunk, received);
+  return result;
+}
+
+bool TMailBase::HasBufferedInput() const { return inputPos_ < input_.size(); }
+
+TMailBase::TIoResult TMailBase::ReceiveLine(std::string& line) {
+  size_t searchFrom = inputPos_;
+  for (;;) {
+    size_t lineFeed = input_.find('\n', searchFrom);
+    if (lineFeed != std::string::npos) {
+      size_t end = lineFeed;
+      if (end > inputPos_ && input_[end - 1] == '\r') --end;
+      line.assign(input_, inputPos_, end - inputPos_);
+      inputPos_ = lineFeed + 1;
+      return TIoResult::kOk;
+    }
+    if (input_.size() - inputPos_ > kMaxLineBytes) {
+      throw EMailError("The server's reply line is longer than " + std::to_string(kMaxLineBytes) +
+                       " bytes");
+    }
+    searchFrom = input_.size() - inputPos_;  // offset, re-based after FillBuffer compacts
+    TIoResult result = FillBuffer();
+    if (result != TIoResult::kOk) return result;
+    searchFrom += inputPos_;
+  }
+}
+
+TMailBase::TIoResult TMailBase::ReceiveSome(std::string& chunk, size_t maxBytes) {
+  if (!HasBufferedInput()) {
+    TIoResult result = FillBuffer();
+    if (result != TIoResult::kOk) return result;
+  }
+  size_t take = std::min(maxBytes, input_.size() - inputPos_);
+  chunk.append(input_, inputPos_, take);
+  inputPos_ += take;
+  return TIoResult::kOk;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,115 @@
+#pragma once
+// TRawSMTP: the SMTP client. One session delivers a list of outbox messages in order, each
+// message's envelope taken from its own header fields and its text streamed from the box
+// file (BCC and X-OwlAttach lines left out, dot-stuffed, in large writes).
+//
+// The session greets with EHLO (HELO when EHLO is refused), upgrades with STARTTLS unless
+// the connection's security is none (a server that does not offer it ends the session
+// before any password is sent), and logs in with AUTH PLAIN or LOGIN when the server
+// offers it and a password is set. Each message is reported through OnMessageSent as soon
+// as the server has accepted its text, so that a run that fails later never sends it
+// again. A negative reply asks the user "Continue?" through the prompt.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/exception.h"
+#include "transfer/mail_base.h"
+#include "transfer/raw_smtp_reply.h"
+
+namespace kestrel {
+
+class TPrompt;
+class TMailBox;
+class TWindowStream;
+
+// A failure of the send run itself: a message that is gone, one without recipients, a
+// server that cannot be used as the connection's security demands.
+class ERawSmtpError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TRawSMTP : public TMailBase {
+ public:
+  // The outbox at `mailboxPath` (base path of its .IND/.BOX pair) and the identities of
+  // the messages to send, in order.
+  TRawSMTP(TPump& pump, TPrompt& prompt, const std::string& mailboxPath,
+           std::vector<int32_t> messages);
+  ~TRawSMTP() override;
+
+  void Reset() override;
+  void Cancel() override;
+  // The base connect, then the server's greeting.
+  void Connect() override;
+
+  // The account and password for AUTH; without a password the session does not log in.
+  void SetCredentials(std::string account, std::string password);
+  // The name given in EHLO/HELO; the machine's host name unless set.
+  void SetClientName(std::string name) { clientName_ = std::move(name); }
+
+  // The whole session: connect, greet, secure, log in, every message, QUIT; Status 7 when
+  // it all completed. The connection is closed in every case.
+  void SendRun();
+
+  // Raised with a message's identity once the server accepted its text.
+  std::function<void(TRawSMTP& sender, int32_t identity)> OnMessageSent;
+
+  // Steps of the session.
+  void SendLine(std::string_view text, bool trace);
+  TSmtpReply ReadReply();
+  // True when the reply is positive or the user chose to go on; No cancels the session.
+  bool CheckReply(const TSmtpReply& reply);
+  void Hello();
+  void LoadEnvelope(int32_t identity);
+  void SendEnvelope();
+  void SendContent();
+  void SendOneMessage(int32_t identity);
+  void QuitSession();
+
+  const std::string& MailFrom() const { return mailFrom_; }
+  const std::string& MailSubject() const { return mailSubject_; }
+  const std::vector<std::string>& ToList() const { return toList_; }
+  const std::vector<std::string>& CcList() const { return ccList_; }
+  const std::vector<std::string>& BccList() const { return bccList_; }
+  const std::vector<int32_t>& Messages() const { return messages_; }
+
+ protected:
+  TServicePort ServiceFor(TConnectionSecurity security) const override;
+
+ private:
+  TSmtpReply Command(std::string_view text, bool trace = true);
+  void Greet();
+  void SecureSession();
+  void Authenticate();
+  void AuthenticatePlain();
+  void AuthenticateLogin();
+  void RequireAuthenticated(const TSmtpReply& reply);
+  void NoteExtensions(const TSmtpReply& reply);
+  bool Offers(std::string_view keyword) const;
+  void FlushOutput();
+  void RaiseSendFailure();
+
+  TPrompt& prompt_;
+  std::vector<int32_t> messages_;
+  std::unique_ptr<TMailBox> mailbox_;
+  std::unique_ptr<TWindowStream> message_;  // the current message's text in the box file
+  std::string mailFrom_;
+  std::string mailSubject_;
+  std::vector<std::string> toList_;
+  std::vector<std::string> ccList_;
+  std::vector<std::string> bccList_;
+  std::string account_;
+  std::string password_;
+  std::string clientName_;
+  std::set<std::string> extensions_;       // EHLO keywords, upper case
+  std::set<std::string> authMechanisms_;   // of the AUTH keyword, upper case
+  std::string output_;                     // wire bytes waiting for one large write
+};
+
+}  // namespace kestrel
