@@ -1,0 +1,50 @@
+#pragma once
+// The mail assistant: the ordered rules that file newly received mail, kept in the rule
+// file "assist.dat" of the mail directory. The first enabled rule whose conditions all
+// hold names the mailbox a new message is filed into.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assistant/one_action.h"
+#include "message/header_fields.h"
+
+namespace kestrel {
+
+class TAssistence {
+ public:
+  // Loads the rules of `path` (LoadRules).
+  explicit TAssistence(std::string path);
+  // Saves the rules when they were changed. A failure here cannot be reported, so the
+  // owner calls SaveIfModified() first to see it.
+  ~TAssistence();
+  TAssistence(const TAssistence&) = delete;
+  TAssistence& operator=(const TAssistence&) = delete;
+
+  // Reads the rule file; a missing file is created holding no rules. A damaged file
+  // (shorter than its count says, a text too long, larger than any rule file) raises
+  // EFileException kRead and leaves the list empty and the file as it is.
+  void LoadRules();
+  // Replaces the rule file atomically with the present rules.
+  void SaveRules();
+  // SaveRules when modified; clears the modified flag once the file is written.
+  void SaveIfModified();
+
+  const std::vector<TOneAction>& Rules() const { return rules_; }
+  // The rule editor hands over its edited list; the file is written by SaveIfModified.
+  void ReplaceRules(std::vector<TOneAction> rules);
+  bool Modified() const { return modified_; }
+  const std::string& Path() const { return path_; }
+
+  // The target mailbox of the first rule that matches `header` (the header lines of a
+  // received message), or an empty text: file the message into the inbox.
+  std::string FindTarget(const THeaderLines& header) const;
+
+ private:
+  std::string path_;
+  std::vector<TOneAction> rules_;
+  bool modified_ = false;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,29 @@
+#pragma once
+// Whether a rule of the mail assistant holds for a received message.
+
+#include <string>
+
+#include "assistant/assistence.h"
+#include "assistant/one_action.h"
+
+namespace kestrel {
+
+// The four fields a rule looks at, taken from the header lines (field names in any
+// letter case, continuation lines joined) with their encoded words decoded; a missing
+// field is an empty text.
+struct TRuleFields {
+  std::string From;
+  std::string To;
+  std::string Cc;
+  std::string Subject;
+};
+
+TRuleFields RuleFieldsOf(const THeaderLines& header);
+
+// An enabled rule with at least one condition matches when every condition it has
+// occurs in its field, ASCII letters compared in either case and two-byte characters
+// exactly (a trail byte never matches a pattern letter).
+bool Matches(const TOneAction& rule, const TRuleFields& fields);
+bool Matches(const TOneAction& rule, const THeaderLines& header);
+
+}  // namespace kestrel
