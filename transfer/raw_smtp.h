@@ -63,7 +63,8 @@ class TRawSMTP : public TMailBase {
   // Steps of the session.
   void SendLine(std::string_view text, bool trace);
   TSmtpReply ReadReply();
-  // True when the reply is positive or the user chose to go on; No cancels the session.
+  // True for a positive reply. A negative one asks "Continue?": Yes returns false (the
+  // caller goes on as it can), No cancels the session and raises ECanceledError.
   bool CheckReply(const TSmtpReply& reply);
   void Hello();
   void LoadEnvelope(int32_t identity);
@@ -91,6 +92,9 @@ class TRawSMTP : public TMailBase {
   void AuthenticateLogin();
   void RequireAuthenticated(const TSmtpReply& reply);
   void NoteExtensions(const TSmtpReply& reply);
+  std::vector<std::string> Recipients() const;
+  std::string SenderAddress() const;
+  std::string ContentTrace() const;
   bool Offers(std::string_view keyword) const;
   void FlushOutput();
   void RaiseSendFailure();

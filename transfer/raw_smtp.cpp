@@ -1,0 +1,304 @@
+#include "transfer/raw_smtp.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+#include "app/prompt.h"
+#include "app/pump.h"
+#include "message/base64.h"
+#include "message/text_bytes.h"
+#include "resources/text_table.h"
+#include "store/idx_file.h"
+#include "transfer/raw_smtp_content.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint32_t kSendFailedText = 1832;     // "发送网络数据失败"
+constexpr uint32_t kReceiveFailedText = 1833;  // "接收网络数据失败"
+
+// Box file bytes read per step, and wire bytes gathered before one write: large writes
+// keep the number of segments (and the server's acknowledgements) small.
+constexpr size_t kReadChunkBytes = 64 * 1024;
+constexpr size_t kWriteChunkBytes = 64 * 1024;
+
+constexpr int kReadyForTls = 220;
+constexpr int kAuthenticated = 235;
+constexpr int kAuthChallenge = 334;
+
+bool IsHostNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '.';
+}
+
+// The machine's host name for EHLO, or "localhost" when it has none that fits there.
+std::string LocalHostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  std::string_view view(name);
+  for (char c : view) {
+    if (!IsHostNameChar(c)) return "localhost";
+  }
+  return std::string(view);
+}
+
+// The keyword and the upper-cased words of one EHLO line ("AUTH PLAIN LOGIN").
+std::vector<std::string> UpperWords(std::string_view text) {
+  std::vector<std::string> words;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of(" =", pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > pos) words.push_back(AsciiUpperCopy(text.substr(pos, end - pos)));
+    pos = end + 1;
+  }
+  return words;
+}
+}  // namespace
+
+TRawSMTP::TRawSMTP(TPump& pump, TPrompt& prompt, const std::string& mailboxPath,
+                   std::vector<int32_t> messages)
+    : TMailBase(pump),
+      prompt_(prompt),
+      messages_(std::move(messages)),
+      mailbox_(std::make_unique<TMailBox>(mailboxPath)),
+      clientName_(LocalHostName()) {
+  SetStatus(mailstatus::kIdle);
+}
+
+TRawSMTP::~TRawSMTP() = default;
+
+TServicePort TRawSMTP::ServiceFor(TConnectionSecurity security) const {
+  switch (security) {
+    case TConnectionSecurity::kImplicitTls:
+      return {"submissions", 465};
+    case TConnectionSecurity::kStartTls:
+      return {"submission", 587};
+    case TConnectionSecurity::kNone:
+      break;
+  }
+  return {"smtp", 25};
+}
+
+void TRawSMTP::SetCredentials(std::string account, std::string password) {
+  account_ = std::move(account);
+  password_ = std::move(password);
+}
+
+void TRawSMTP::Reset() { TMailBase::Reset(); }
+
+void TRawSMTP::Cancel() {
+  SetStatus(mailstatus::kCanceled);
+  TMailBase::Cancel();
+}
+
+void TRawSMTP::Connect() {
+  TMailBase::Connect();
+  CheckReply(ReadReply());
+}
+
+void TRawSMTP::SendLine(std::string_view text, bool trace) {
+  if (Canceled()) throw ECanceledError();
+  // A line break inside a command would smuggle in a second command.
+  if (text.find_first_of("\r\n") != std::string_view::npos) {
+    throw ERawSmtpError("A command for the server holds a line break");
+  }
+  if (trace) RaiseCommandChange(text);
+  std::string line(text);
+  line += "\r\n";
+  if (SendBytes(line) != TIoResult::kOk) RaiseSendFailure();
+}
+
+void TRawSMTP::RaiseSendFailure() {
+  if (TimedOut()) throw ETimedOutError();
+  if (Canceled()) throw ECanceledError();
+  throw ESocketError(SocketErrorMessage(LoadText(kSendFailedText)));
+}
+
+TSmtpReply TRawSMTP::ReadReply() {
+  TSmtpReply reply;
+  std::string line;
+  do {
+    if (reply.lines.size() == kMaxSmtpReplyLines) {
+      throw EMailError("The server's reply has too many lines");
+    }
+    TIoResult result = ReceiveLine(line);
+    if (result == TIoResult::kClosed) {
+      throw ESocketError(std::string(LoadText(kReceiveFailedText)) +
+                         "\r\n\r\nThe server closed the connection");
+    }
+    if (result != TIoResult::kOk) {
+      if (TimedOut()) throw ETimedOutError();
+      if (Canceled()) throw ECanceledError();
+      throw ESocketError(SocketErrorMessage(LoadText(kReceiveFailedText)));
+    }
+  } while (!reply.AddLine(line));
+  return reply;
+}
+
+bool TRawSMTP::CheckReply(const TSmtpReply& reply) {
+  if (reply.Positive()) return true;
+  std::string question = "The server says: \r\n" + reply.Text() + "\r\nContinue?";
+  if (prompt_.Ask(question, TMsgKind::kWarning, msgbtn::kYesNo) == msgresult::kYes) {
+    return false;
+  }
+  Cancel();
+  throw ECanceledError();
+}
+
+TSmtpReply TRawSMTP::Command(std::string_view text, bool trace) {
+  SendLine(text, trace);
+  return ReadReply();
+}
+
+void TRawSMTP::Hello() {
+  SetStatus(mailstatus::kLoggingIn);
+  extensions_.clear();
+  authMechanisms_.clear();
+  TSmtpReply reply = Command("EHLO " + clientName_);
+  if (reply.Positive()) {
+    NoteExtensions(reply);
+    return;
+  }
+  // A server that does not know EHLO offers no extensions; HELO is all it takes.
+  CheckReply(Command("HELO " + clientName_));
+}
+
+void TRawSMTP::NoteExtensions(const TSmtpReply& reply) {
+  std::vector<std::string_view> lines = reply.Arguments();
+  for (size_t i = 1; i < lines.size(); ++i) {  // the first line is the server's name
+    std::vector<std::string> words = UpperWords(lines[i]);
+    if (words.empty()) continue;
+    extensions_.insert(words.front());
+    if (words.front() == "AUTH") authMechanisms_.insert(words.begin() + 1, words.end());
+  }
+}
+
+bool TRawSMTP::Offers(std::string_view keyword) const {
+  return extensions_.count(std::string(keyword)) != 0;
+}
+
+void TRawSMTP::SecureSession() {
+  if (Security() != TConnectionSecurity::kStartTls || IsSecured()) return;
+  if (!Offers("STARTTLS")) {
+    throw ERawSmtpError("The server " + Host() +
+                        " does not offer STARTTLS, which this connection requires; "
+                        "nothing was sent");
+  }
+  TSmtpReply reply = Command("STARTTLS");
+  if (reply.code != kReadyForTls) {
+    throw ERawSmtpError("The server " + Host() + " refused STARTTLS:\r\n" + reply.Text());
+  }
+  StartTls();
+  Hello();  // what the server offers is asked again under TLS
+}
+
+void TRawSMTP::Authenticate() {
+  if (password_.empty()) return;
+  if (authMechanisms_.count("PLAIN")) {
+    AuthenticatePlain();
+  } else if (authMechanisms_.count("LOGIN")) {
+    AuthenticateLogin();
+  }
+  // Otherwise the server offers no login we know; whether it relays is for it to say.
+}
+
+void TRawSMTP::AuthenticatePlain() {
+  std::string credentials;
+  credentials += '\0';
+  credentials += account_;
+  credentials += '\0';
+  credentials += password_;
+  RaiseCommandChange("AUTH PLAIN <...>");
+  SendLine("AUTH PLAIN " + EncodeBase64Text(credentials), false);
+  RequireAuthenticated(ReadReply());
+}
+
+void TRawSMTP::AuthenticateLogin() {
+  TSmtpReply reply = Command("AUTH LOGIN");
+  if (reply.code == kAuthChallenge) {
+    SendLine(EncodeBase64Text(account_), false);
+    reply = ReadReply();
+  }
+  if (reply.code == kAuthChallenge) {
+    RaiseCommandChange("<...>");
+    SendLine(EncodeBase64Text(password_), false);
+    reply = ReadReply();
+  }
+  RequireAuthenticated(reply);
+}
+
+void TRawSMTP::RequireAuthenticated(const TSmtpReply& reply) {
+  if (reply.code == kAuthenticated) return;
+  throw ERawSmtpError("The server " + Host() + " refused the login of " + account_ + ":\r\n" +
+                      reply.Text());
+}
+
+void TRawSMTP::SendContent() {
+  SetStatus(mailstatus::kSendingContent);
+  RaiseCommandChange(ContentTrace());
+  TSmtpContentFilter filter(output_);
+  message_->SetPosition(0);
+  const int64_t length = message_->Size();
+  std::string chunk(kReadChunkBytes, '\0');
+  for (;;) {
+    SetPercent(static_cast<int16_t>(
+        std::lround(static_cast<double>(message_->Position()) * 100.0 / (length + 1))));
+    size_t read = message_->Read(chunk.data(), chunk.size());
+    if (read == 0) break;
+    filter.Feed(std::string_view(chunk.data(), read));
+    if (output_.size() >= kWriteChunkBytes) FlushOutput();
+    Pump().Pump();
+  }
+  filter.Finish();
+  FlushOutput();
+}
+
+void TRawSMTP::FlushOutput() {
+  if (Canceled()) throw ECanceledError();
+  TIoResult result = SendBytes(output_);
+  output_.clear();
+  if (result != TIoResult::kOk) RaiseSendFailure();
+}
+
+void TRawSMTP::SendOneMessage(int32_t identity) {
+  LoadEnvelope(identity);
+  SendEnvelope();
+  TSmtpReply reply = Command("DATA");
+  if (reply.code / 100 != 3) {
+    // The server will not take the text: sending it anyway would feed its lines to the
+    // server as commands. The user may go on with the next message.
+    CheckReply(reply);
+    CheckReply(Command("RSET"));
+    return;
+  }
+  SendContent();
+  reply = ReadReply();
+  if (reply.Positive()) {
+    if (OnMessageSent) OnMessageSent(*this, identity);
+    return;
+  }
+  CheckReply(reply);  // going on leaves this message queued
+}
+
+void TRawSMTP::QuitSession() {
+  SetStatus(mailstatus::kLoggingOut);
+  CheckReply(Command("QUIT"));
+}
+
+void TRawSMTP::SendRun() {
+  struct TDisconnectOnExit {
+    TRawSMTP& session;
+    ~TDisconnectOnExit() { session.Disconnect(); }
+  } disconnect{*this};
+  Connect();
+  Hello();
+  SecureSession();
+  Authenticate();
+  for (int32_t identity : messages_) SendOneMessage(identity);
+  QuitSession();
+  SetStatus(mailstatus::kSendComplete);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,89 @@
+// The envelope of one outbox message: sender, recipients and subject from its own header.
+
+#include <string>
+
+#include "message/header_fields.h"
+#include "message/header_words.h"
+#include "store/idx_file.h"
+#include "store/line_io.h"
+#include "transfer/raw_smtp.h"
+
+namespace kestrel {
+
+namespace {
+// The header of an outbox message is the encoder's few lines; one beyond this size is no
+// message of ours, and reading on would hold an unbounded text in memory.
+constexpr size_t kMaxHeaderBytes = 1024 * 1024;
+
+THeaderLines ReadHeaderLines(TStream& message) {
+  THeaderLines lines;
+  size_t bytes = 0;
+  message.SetPosition(0);
+  while (message.Position() < message.Size()) {
+    std::string line = ReadLine(message);
+    if (line.empty()) break;
+    bytes += line.size();
+    if (bytes > kMaxHeaderBytes) throw ERawSmtpError("The message's header is too long");
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The bare address of one item ("Wang <w@x>", "<w@x>", "w@x (Wang)"); empty when it has
+// none.
+std::string AddressOfItem(std::string_view item) {
+  return ParseAddressList(DecodeHeaderWord(item)).Addresses;
+}
+}  // namespace
+
+void TRawSMTP::LoadEnvelope(int32_t identity) {
+  toList_.clear();
+  ccList_.clear();
+  bccList_.clear();
+  message_ = mailbox_->OpenMessage(identity);
+  if (!message_) throw ERawSmtpError("Can not find out mail: " + std::to_string(identity));
+  THeaderLines header = ReadHeaderLines(*message_);
+  mailFrom_ = DecodeHeaderWord(GetHeaderField(header, "From:"));
+  mailSubject_ = DecodeHeaderWord(GetHeaderField(header, "Subject:"));
+  GetHeaderList(header, "To:", toList_);
+  GetHeaderList(header, "CC:", ccList_);
+  GetHeaderList(header, "BCC:", bccList_);
+}
+
+std::vector<std::string> TRawSMTP::Recipients() const {
+  std::vector<std::string> addresses;
+  for (const auto* list : {&toList_, &ccList_, &bccList_}) {
+    for (const std::string& item : *list) {
+      std::string address = AddressOfItem(item);
+      if (!address.empty()) addresses.push_back(std::move(address));
+    }
+  }
+  return addresses;
+}
+
+// The first address of the From field: a reverse path names one mailbox.
+std::string TRawSMTP::SenderAddress() const {
+  std::vector<std::string> items;
+  SplitAtCommas(mailFrom_, items);
+  for (const std::string& item : items) {
+    std::string address = AddressOfItem(item);
+    if (!address.empty()) return address;
+  }
+  return {};
+}
+
+std::string TRawSMTP::ContentTrace() const {
+  std::string to = toList_.empty() ? "<No To>" : DisplayNameOf(DecodeHeaderWord(toList_.front()));
+  return to + ": " + mailSubject_;
+}
+
+void TRawSMTP::SendEnvelope() {
+  SetStatus(mailstatus::kSendingEnvelope);
+  // Checked before MAIL, so that no half-begun transaction is left on the server.
+  std::vector<std::string> recipients = Recipients();
+  if (recipients.empty()) throw ERawSmtpError("None recipient specified");
+  CheckReply(Command("MAIL FROM:<" + SenderAddress() + ">"));
+  for (const std::string& address : recipients) CheckReply(Command("RCPT TO:<" + address + ">"));
+}
+
+}  // namespace kestrel
