@@ -1,0 +1,55 @@
+// The file steps of enciphering and deciphering a mailbox, in the order that keeps a crash
+// recoverable (mailbox_recovery.h).
+
+#include "app/exception.h"
+#include "app/file_io.h"
+#include "store/idx_file.h"
+#include "store/mailbox_cipher.h"
+#include "store/mailbox_recovery.h"
+
+namespace kestrel {
+namespace {
+
+std::string EncipheredFileOf(const TIdxFile& box) { return box.BasePath() + kEncipheredExtension; }
+
+void TakeLock(TMaintenanceLock& lock, const TIdxFile& box) {
+  if (!lock.TryAcquire()) throw Exception("The mailbox is in use: " + box.IndexFileName());
+}
+
+// Runs the cipher, then makes the flag name the new file, then drops the old one.
+void Replace(TIdxFile& box, TCondorEncrypt& cipher, bool encrypted) {
+  cipher.Process();
+  box.SetEncrypted(encrypted);
+  DeleteFileIfPresent(cipher.Source());
+  SyncParentDirectory(cipher.Source());
+}
+
+}  // namespace
+
+void EncryptMailbox(TIdxFile& box, std::string_view password, TCondorEncrypt::TProgressEvent progress,
+                    TPwHashLimits limits) {
+  RecoverMailboxFiles(box.BasePath());
+  if (box.IsEncrypted()) throw Exception("Mailbox Already encrypted");
+  TMaintenanceLock lock(box.IndexFileName());
+  TakeLock(lock, box);
+  TCondorEncrypt cipher(TCondorEncrypt::kEncipher, password, box.BoxFileName(), EncipheredFileOf(box));
+  cipher.SetLimits(limits);
+  cipher.SetProgressEvent(std::move(progress));
+  Replace(box, cipher, true);
+}
+
+void DecryptMailbox(TIdxFile& box, std::string_view password, TCondorEncrypt::TProgressEvent progress) {
+  RecoverMailboxFiles(box.BasePath());
+  if (!box.IsEncrypted()) throw Exception("Mailbox is not encrypted");
+  TMaintenanceLock lock(box.IndexFileName());
+  TakeLock(lock, box);
+  TCondorEncrypt cipher(TCondorEncrypt::kDecipher, password, EncipheredFileOf(box), box.BoxFileName());
+  cipher.SetProgressEvent(std::move(progress));
+  Replace(box, cipher, false);
+}
+
+bool CheckMailboxPassword(TIdxFile& box, std::string_view password) {
+  return TCondorEncrypt(TCondorEncrypt::kDecipher, password, EncipheredFileOf(box), {}).CheckPassword();
+}
+
+}  // namespace kestrel

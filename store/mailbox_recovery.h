@@ -1,0 +1,64 @@
+#pragma once
+// Bringing a mailbox back to one complete pair of files after the process died in the
+// middle of compressing, enciphering or deciphering it.
+//
+// Compressing writes the compressed pair beside the originals and replaces them by renames,
+// in this order (B = the base path):
+//   1. write B.compress.IND and B.compress.BOX, verify them, flush both and the directory;
+//   2. rename B.compress.IND -> B.compressed.IND     (the commit point)
+//   3. rename B.compress.BOX -> B.BOX
+//   4. rename B.compressed.IND -> B.IND
+// Before step 2 the originals are untouched and recovery deletes the B.compress.* files.
+// From step 2 on the compressed pair is complete on disk and recovery finishes steps 3
+// and 4. Each rename is atomic, so every moment leaves one of these states.
+//
+// Enciphering writes B.BO~ completely and flushes it, then sets the index flag, then
+// deletes B.BOX; deciphering writes B.BOX, then clears the flag, then deletes B.BO~. So
+// the flag always names a complete file: when both files exist, recovery deletes the one
+// the flag does not name (never the only copy of the texts).
+//
+// Compressing, enciphering and deciphering hold TMaintenanceLock on the index file while
+// they work. Recovery skips a mailbox whose lock is held, so that a window opening the
+// mailbox during such an operation (through the pump) never "recovers" files in the
+// middle of being written. The lock is released by the system when the process dies.
+
+#include <string>
+
+namespace kestrel {
+
+// The files of a compression in progress for a base path.
+struct TCompressNames {
+  std::string buildBase;      // B.compress: the pair being written (.IND / .BOX)
+  std::string committedIndex; // B.compressed.IND: the complete index after the commit
+
+  static TCompressNames Of(const std::string& basePath);
+  std::string BuildIndex() const;
+  std::string BuildBox() const;
+};
+
+// An exclusive advisory lock on a mailbox's index file, held while its files are
+// rewritten. Another holder (in this process or another) makes TryAcquire fail.
+class TMaintenanceLock {
+ public:
+  explicit TMaintenanceLock(const std::string& indexFileName);
+  ~TMaintenanceLock();
+  TMaintenanceLock(const TMaintenanceLock&) = delete;
+  TMaintenanceLock& operator=(const TMaintenanceLock&) = delete;
+
+  // Takes the lock without waiting; false when someone else holds it or the index file
+  // cannot be opened.
+  bool TryAcquire();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  std::string indexFileName_;
+  int fd_ = -1;
+};
+
+// Brings the pair of `basePath` back to a complete state after an interrupted compress,
+// encipher or decipher (see above). Does nothing for a mailbox in a clean state or one
+// whose maintenance lock is held. Called whenever a mailbox is opened. Raises
+// EFileException when a leftover file cannot be renamed or deleted.
+void RecoverMailboxFiles(const std::string& basePath);
+
+}  // namespace kestrel

@@ -1,0 +1,90 @@
+#include "store/maintenance.h"
+
+#include <array>
+#include <cstring>
+
+#include "app/exception.h"
+#include "app/pump.h"
+#include "store/file_handle.h"
+#include "store/idx_file.h"
+#include "store/mailbox_cipher.h"
+
+namespace kestrel {
+namespace {
+
+int64_t SizeOfFile(const std::string& name) { return TFileHandle(name, TFileHandle::TAccess::kRead).Size(); }
+
+bool PointsAtText(const TFileHandle& box, int64_t boxSize, const TIdxRecord& record) {
+  const int64_t offset = record.Offset(), length = record.Length();
+  if (offset < static_cast<int64_t>(kSeparatorSize) || length < 0 || offset + length > boxSize) return false;
+  std::array<char, kSeparatorSize> before{};
+  return box.ReadAt(offset - static_cast<int64_t>(kSeparatorSize), before.data(), before.size()) == before.size() &&
+         std::string_view(before.data(), before.size()) == kBoxSeparator;
+}
+
+// Restores the normal cursor however the mailbox loop is left.
+class TBusyScope {
+ public:
+  explicit TBusyScope(const std::function<void(bool)>& busy) : busy_(busy) {
+    if (busy_) busy_(true);
+  }
+  ~TBusyScope() {
+    if (busy_) busy_(false);
+  }
+  TBusyScope(const TBusyScope&) = delete;
+  TBusyScope& operator=(const TBusyScope&) = delete;
+
+ private:
+  const std::function<void(bool)>& busy_;
+};
+
+}  // namespace
+
+TBoxStatistics Statistics(TIdxFile& box) {
+  TBoxStatistics result;
+  int64_t lengths = 0;
+  box.ScanRecords([&](const TIdxRecord& record, int64_t) {
+    if (!record.Deleted()) {
+      ++result.count;
+      lengths += record.Length();
+    }
+    return true;
+  });
+  if (box.IsEncrypted()) {
+    result.boxSize = SizeOfFile(box.BasePath() + kEncipheredExtension);
+    return result;
+  }
+  result.boxSize = SizeOfFile(box.BoxFileName());
+  result.waste = result.boxSize - lengths - static_cast<int64_t>(kSeparatorSize) * result.count;
+  return result;
+}
+
+int32_t CheckIndex(TIdxFile& box) {
+  if (box.IsEncrypted()) throw EOperateOnEncrypted();
+  TFileHandle file(box.BoxFileName(), TFileHandle::TAccess::kRead);
+  const int64_t size = file.Size();
+  int32_t bad = 0;
+  box.ScanRecords([&](const TIdxRecord& record, int64_t) {
+    if (!record.Deleted() && !PointsAtText(file, size, record)) ++bad;
+    return true;
+  });
+  return bad;
+}
+
+void CompressAll(const std::vector<std::string>& mailboxBasePaths,
+                 const std::vector<std::string>& addressBookBasePaths, TPump& pump,
+                 const std::function<void(bool busy)>& busy) {
+  {
+    TBusyScope scope(busy);
+    for (const std::string& base : mailboxBasePaths) {
+      TMailBox box(base);
+      if (!box.IsEncrypted()) Compress(box, pump);
+    }
+  }
+  for (const std::string& base : addressBookBasePaths) {
+    TAddressBox book(base);
+    Compress(book, pump);
+  }
+}
+
+}  // namespace kestrel
