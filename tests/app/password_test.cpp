@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "app/exception.h"
+#include "app/keyring_password_store.h"
+#include "app/password_list.h"
+#include "app/password_scramble.h"
+#include "app/password_store.h"
+#include "app/setup_manager.h"
+#include "tests/support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+const std::string kKey = "k3Y-8byt";
+
+TEST(PasswordScramble, RoundTripsAndSaltsEachTime) {
+  for (const std::string& password : std::vector<std::string>{"a", "secret", "\xBF\xDA\xC1\xEE", std::string(255, '\xFE')}) {
+    SCOPED_TRACE(password);
+    const std::string stored = ScramblePassword(password, kKey);
+    EXPECT_EQ(stored.size(), 2 + 2 * password.size());
+    EXPECT_EQ(stored.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(UnscramblePassword(stored, kKey), password);
+  }
+  // Two forms of the same password differ in their first pair; both read back alike.
+  std::string first = ScramblePassword("pw", kKey), second;
+  for (int i = 0; i < 64 && (second.empty() || second.substr(0, 2) == first.substr(0, 2)); ++i) {
+    second = ScramblePassword("pw", kKey);
+  }
+  EXPECT_NE(first.substr(0, 2), second.substr(0, 2));
+  EXPECT_EQ(UnscramblePassword(second, kKey), "pw");
+}
+
+TEST(PasswordScramble, MatchesTheStoredForm) {
+  // Salt 0 with this key: S = sum(key) mod 255; pair 1 = S; each byte chained to the last.
+  const std::string key = "\x01\x02\x03\x04\x05\x06\x07\x08";  // S = 36 = 0x24
+  // "A" (65): v = (65 + 0) mod 255 xor 1 = 64 = 0x40.
+  EXPECT_EQ(UnscramblePassword("2440", key), "A");
+  EXPECT_EQ(UnscramblePassword("2440", key), UnscramblePassword("2440", key));
+}
+
+TEST(PasswordScramble, BadStoredFormsReadAsEmpty) {
+  const std::string good = ScramblePassword("abc", kKey);
+  const struct {
+    const char* name;
+    std::string stored;
+  } rows[] = {
+      {"empty", ""},
+      {"only the salt", good.substr(0, 2)},
+      {"not hexadecimal", good.substr(0, 4) + "ZZ"},
+      {"a lone digit", "7"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(UnscramblePassword(row.stored, kKey), "");
+  }
+  // A trailing odd digit is ignored.
+  EXPECT_EQ(UnscramblePassword(good + "F", kKey), "abc");
+  EXPECT_EQ(ScramblePassword("", kKey), "");
+}
+
+TEST(PasswordList, RemembersOnePerExactPair) {
+  TPasswordList list;
+  list.Remember("pop.example.test", "me", "one");
+  list.Remember("POP.example.test", "me", "two");  // another host: case counts
+  list.Remember("pop.example.test", "me", "three");
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.At(1).password, "three");  // replaced and moved to the end
+  EXPECT_EQ(list.Lookup("pop.example.test", "me", 3), "thr");
+  EXPECT_FALSE(list.Lookup("pop.example.test", "ME"));
+  list.Forget("POP.example.test", "me");
+  EXPECT_EQ(list.Count(), 1u);
+  list.Clear();
+  EXPECT_EQ(list.Find("pop.example.test", "me"), nullptr);
+}
+
+class PasswordStoreTest : public ::testing::Test {
+ protected:
+  TPasswordSlot slot{"pop.example.test", "me", "Connection", "POP3Password"};
+  test::TempDir dir;
+  TSetupManager setup{dir.File("kestrel.INI")};
+};
+
+TEST_F(PasswordStoreTest, WithoutKeyringStoresScrambledWithTheInstallationKey) {
+  TSettingsPasswordStore store(setup, dir.path(), nullptr);
+  store.Save(slot, "hunter2");
+  const std::string stored = setup.ReadText("Connection", "POP3Password");
+  EXPECT_EQ(stored.size(), 2u + 2 * 7);
+  EXPECT_EQ(dir.Read("kestrel.INI").find("hunter2"), std::string::npos);
+  EXPECT_EQ(store.Read(slot), "hunter2");
+
+  // The key is random, made once, owner-only; another store object uses the same one.
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File(kScrambleKeyFileName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  TSettingsPasswordStore again(setup, dir.path(), nullptr);
+  EXPECT_EQ(again.Read(slot), "hunter2");
+  EXPECT_NE(UnscramblePassword(stored, "00000000"), "hunter2");
+
+  store.Save(slot, "");
+  EXPECT_EQ(setup.ReadText("Connection", "POP3Password", "x"), "");
+  EXPECT_EQ(store.Read(slot), "");
+}
+
+TEST_F(PasswordStoreTest, ADamagedKeyFileIsReported) {
+  dir.Write(kScrambleKeyFileName, "not hex at all\n");
+  setup.WriteText("Connection", "POP3Password", "0011");
+  TSettingsPasswordStore store(setup, dir.path(), nullptr);
+  EXPECT_THROW(store.Read(slot), EFileException);
+}
+
+// Runs only inside tests/app/with_keyring.sh, which starts a private session bus with an
+// unlocked keyring; the plain run checks that no keyring means none is used.
+TEST_F(PasswordStoreTest, KeyringHoldsThePasswordAndTheSettingsNone) {
+  if (!std::getenv("KESTREL_KEYRING_TEST")) {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus) EXPECT_EQ(TKeyring::Connect(), nullptr);
+    GTEST_SKIP() << "needs the keyring session of with_keyring.sh";
+  }
+  auto keyring = TKeyring::Connect();
+  ASSERT_NE(keyring, nullptr);
+  TSettingsPasswordStore store(setup, dir.path(), std::move(keyring));
+  ASSERT_TRUE(store.UsesKeyring());
+  store.Save(slot, "in the keyring");
+  EXPECT_EQ(setup.ReadText("Connection", "POP3Password", "x"), "");
+  EXPECT_EQ(store.Read(slot), "in the keyring");
+  TPasswordSlot other = slot;
+  other.account = "someone else";
+  EXPECT_EQ(store.Read(other), "");
+  store.Save(slot, "");
+  EXPECT_EQ(store.Read(slot), "");
+}
+
+}  // namespace
+}  // namespace kestrel

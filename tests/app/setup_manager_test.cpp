@@ -1,0 +1,204 @@
+#include "app/setup_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/cached_settings.h"
+#include "app/exception.h"
+#include "app/root_files.h"
+#include "message/charset.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+class SetupManagerTest : public ::testing::Test {
+ protected:
+  std::string Settings(const std::string& bytes) { return dir.Write("kestrel.INI", bytes); }
+  test::TempDir dir;
+};
+
+TEST_F(SetupManagerTest, OnlyTheSystemSectionGivesEveryDefault) {
+  TSetupManager setup(Settings("[System]\r\nmailroot=/m\r\nInitialized=1\r\n"));
+  const TCachedSettings cached = TCachedSettings::Load(setup);
+  EXPECT_FALSE(cached.wordwrap);
+  EXPECT_FALSE(cached.autoCheck);
+  EXPECT_EQ(cached.autoCheckMinutes, 0);
+  EXPECT_FALSE(cached.playSoundWhenNewMsg);
+  EXPECT_EQ(cached.soundOnNew, "");
+  EXPECT_TRUE(cached.showMailTitle);
+  EXPECT_TRUE(cached.largeButton);
+  EXPECT_EQ(cached.timeOut, 60);
+  EXPECT_TRUE(cached.compactAddress);
+  EXPECT_FALSE(cached.labelRow);
+  const uint32_t colours[] = {255, 32768, 16711680, 8388608, 65535, 128, 32896};
+  for (int n = 1; n <= kLabelCount; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(charset::FromSystem(cached.labels[n - 1].name, "UTF-8"), "标签" + std::to_string(n));
+    EXPECT_EQ(cached.labels[n - 1].colour.value, colours[n - 1]);
+  }
+  EXPECT_EQ(setup.FontValue(TFontKind::kMessage), "Courier,10");
+  EXPECT_EQ(setup.FontValue(TFontKind::kMailList), "Courier New,9");
+  EXPECT_EQ(setup.FontValue(TFontKind::kPrint), "System,10");
+  EXPECT_TRUE(setup.GetSendOptions(1));
+  EXPECT_TRUE(setup.GetSendOptions(2));
+  EXPECT_TRUE(setup.Subject8bit());
+  EXPECT_TRUE(setup.ReadFlag(section::kSend, "UseMIME", true));
+  EXPECT_EQ(setup.ReadText(section::kSend, "CharSet", "us-ascii"), "us-ascii");
+  EXPECT_EQ(setup.ReadNumber(section::kSignature, "SigType", 0), 0);
+  EXPECT_EQ(setup.ReadText(section::kWindowPosition, "ListHead", "40,40,150,150,80"), "40,40,150,150,80");
+  EXPECT_EQ(setup.MailRoot(), "/m");
+  EXPECT_EQ(setup.SMTPHost(), "");
+}
+
+TEST_F(SetupManagerTest, UnknownSendOptionRaises) {
+  TSetupManager setup(Settings(""));
+  try {
+    setup.GetSendOptions(3);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Err in SysMan.GetSendOptions");
+  }
+}
+
+TEST_F(SetupManagerTest, AppliesFontValues) {
+  struct Row {
+    const char* value;
+    TFontSpec expected;
+  };
+  const Row rows[] = {
+      {"Arial,12", {"Arial", 12}},
+      {"NoComma", {"Old", 9}},         // keeps the previous font
+      {"Arial,big", {"Arial", 9}},     // sets the face, keeps the size
+      {"A,B,12", {"A", 9}},            // the size is all after the first comma
+      {",14", {"", 14}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    TSetupManager setup(Settings(std::string("[Font]\r\nMessage=") + row.value + "\r\n"));
+    TFontSpec font{"Old", 9};
+    setup.ApplyFont(font, TFontKind::kMessage);
+    EXPECT_EQ(font, row.expected);
+  }
+}
+
+TEST_F(SetupManagerTest, ParsesWindowPlacesAndColumnWidths) {
+  EXPECT_EQ(ParseWindowPlace("2,10,20,300,400"), (TWindowPlace{2, 10, 20, 300, 400}));
+  EXPECT_FALSE(ParseWindowPlace("2,10,20,300"));
+  EXPECT_FALSE(ParseWindowPlace("2,10,x,300,400"));
+  EXPECT_EQ(FormatWindowPlace({1, -5, 0, 7, 8}), "1,-5,0,7,8");
+  EXPECT_EQ(ParseColumnWidths("40,40,150,150,80"), (std::vector<int>{40, 40, 150, 150, 80}));
+  EXPECT_FALSE(ParseColumnWidths("40,,80"));
+  EXPECT_EQ(FormatColumnWidths({1, 2}), "1,2");
+  EXPECT_EQ(TColour{0x00336699}.Red(), 0x99);
+}
+
+TEST_F(SetupManagerTest, UrlProgramsByKind) {
+  TSetupManager setup(Settings(""));
+  setup.SetUrlProgram(1, "ftpclient");
+  setup.SetUrlProgram(4, "ignored");
+  EXPECT_EQ(setup.GetUrlProgram(1), "ftpclient");
+  EXPECT_EQ(setup.GetUrlProgram(4), "");
+  EXPECT_EQ(dir.Read("kestrel.INI"), "[URL]\r\nFTP=ftpclient\r\n");
+}
+
+TEST_F(SetupManagerTest, CachedValuesGoBackInOrderAndKeepOtherKeys) {
+  TSetupManager wide(dir.Write("wide.INI", "[Receive]\r\nAutoCheckMinutes=70000\r\n"));
+  EXPECT_EQ(TCachedSettings::Load(wide).autoCheckMinutes, 70000 % 65536);  // held in 16 bits
+
+  TSetupManager setup(Settings("[Receive]\r\nLeaveInServer=1\r\n"));
+  TCachedSettings cached = TCachedSettings::Load(setup);
+  cached.timeOut = 30;
+  cached.labels[6].name = "seven";
+  cached.Save(setup);
+  const std::string written = dir.Read("kestrel.INI");
+  EXPECT_NE(written.find("LeaveInServer=1\r\n"), std::string::npos);
+  const char* order[] = {"Wordwrap=", "AutoCheck=", "AutoCheckMinutes=", "PlaySoundWhenNewMsg=", "SoundOnNew=",
+                         "ShowMailTitle=", "LargeButton=", "[Network]\r\nTimeOut=30", "CompactAddress=",
+                         "LabelRow=", "Label1=", "Color1=255", "Label7=seven", "Color7=32896"};
+  size_t at = 0;
+  for (const char* key : order) {
+    SCOPED_TRACE(key);
+    const size_t found = written.find(key, at);
+    ASSERT_NE(found, std::string::npos);
+    at = found;
+  }
+  TSetupManager reread(dir.File("kestrel.INI"));
+  EXPECT_EQ(TCachedSettings::Load(reread).labels[6].name, "seven");
+}
+
+TEST_F(SetupManagerTest, WordwrapAnnouncesOnlyChanges) {
+  TCachedSettings cached;
+  test::RecordingHub hub;
+  cached.SetWordwrap(true, hub);
+  cached.SetWordwrap(true, hub);
+  cached.SetShowMailTitle(true, hub);  // already shown
+  cached.SetShowMailTitle(false, hub);
+  ASSERT_EQ(hub.calls.size(), 2u);
+  EXPECT_EQ(hub.calls[0].code, notify::kWordwrapOn);
+  EXPECT_EQ(hub.calls[1].code, notify::kMailTitleHidden);
+}
+
+TEST_F(SetupManagerTest, ReopenSeesWhatOthersWrote) {
+  TSetupManager setup(Settings(""));
+  TIniFile other(dir.File("kestrel.INI"));
+  other.WriteString("Connection", "SMTPHost", "smtp.example.test");
+  EXPECT_EQ(setup.SMTPHost(), "");
+  setup.Reopen();
+  EXPECT_EQ(setup.SMTPHost(), "smtp.example.test");
+}
+
+class RootFilesTest : public SetupManagerTest {
+ protected:
+  void SetUp() override { setup = std::make_unique<TSetupManager>(Settings("[System]\r\nmailroot=" + dir.path() + "\r\n")); }
+  std::unique_ptr<TSetupManager> setup;
+};
+
+TEST_F(RootFilesTest, ListsRoundTripAndAnEmptyListDeletesTheFile) {
+  EXPECT_TRUE(LoadRootList(*setup, "uidl").empty());
+  SaveRootList(*setup, {"a1", "b2"}, "uidl");
+  EXPECT_EQ(dir.Read("uidl"), "a1\r\nb2\r\n");
+  AppendRootList(*setup, {"c3"}, "uidl");
+  EXPECT_EQ(LoadRootList(*setup, "uidl"), (std::vector<std::string>{"a1", "b2", "c3"}));
+  SaveRootList(*setup, {}, "uidl");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("uidl")));
+  EXPECT_EQ(UidFileName(3), "3.uid");
+}
+
+TEST_F(RootFilesTest, ReadsHandWrittenLists) {
+  dir.Write("1.uid", "lf\nonly\r\nlast");  // mixed line ends, no final one
+  EXPECT_EQ(LoadRootList(*setup, "1.uid"), (std::vector<std::string>{"lf", "only", "last"}));
+  AppendRootList(*setup, {"next"}, "1.uid");
+  EXPECT_EQ(LoadRootList(*setup, "1.uid"), (std::vector<std::string>{"lf", "only", "last", "next"}));
+}
+
+TEST_F(RootFilesTest, SignatureBySigType) {
+  test::ScriptedPrompt prompt;
+  EXPECT_TRUE(LoadSignature(*setup, prompt).empty());  // type 0
+  SaveSignature(*setup, {"-- ", "me"});
+  setup->WriteNumber(section::kSignature, "SigType", 1);
+  EXPECT_EQ(LoadSignature(*setup, prompt), (std::vector<std::string>{"-- ", "me"}));
+  setup->WriteNumber(section::kSignature, "SigType", 2);
+  setup->WriteText(section::kSignature, "ExternalFile", dir.File("missing.txt"));
+  EXPECT_TRUE(LoadSignature(*setup, prompt).empty());  // a missing file loads nothing
+  setup->WriteText(section::kSignature, "ExternalFile", dir.path());  // a directory: unreadable
+  prompt.Expect();
+  EXPECT_TRUE(LoadSignature(*setup, prompt).empty());
+  EXPECT_EQ(prompt.asked().at(0).kind, TMsgKind::kError);
+  EXPECT_EQ(prompt.asked().at(0).text, "File Read Error: \r\n" + dir.path());
+}
+
+TEST_F(SetupManagerTest, RootFilesNeedAMailDirectory) {
+  TSetupManager setup(Settings(""));
+  try {
+    LoadRootList(setup, "uidl");
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(charset::FromSystem(e.Message(), "UTF-8"), "找不到邮件目录");
+  }
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,95 @@
+#include "message/charset.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrel::charset {
+namespace {
+
+// "中文" in the sets below.
+const std::string kGb = "\xD6\xD0\xCE\xC4";
+const std::string kUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+const std::string kBig5 = "\xA4\xA4\xA4\xE5";
+
+TEST(Charset, ConvertsDeclaredSetsToTheSystemSet) {
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* charsetName;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"UTF-8", kUtf8, "UTF-8", kGb},
+      {"name in other case, with blanks", kUtf8, " utf-8 ", kGb},
+      {"Big5", kBig5, "big5", kGb},
+      {"ISO-8859-1", "caf\xE9", "ISO-8859-1", "caf\xA8\xA6"},
+      {"ISO-2022-JP is 7-bit but still converted", "\x1B$B$\"\x1B(B", "ISO-2022-JP", "\xA4\xA2"},
+      {"x- prefix", kGb, "x-gbk", kGb},
+      // GB2312 labels are read as their superset: GBK text comes through unchanged.
+      {"GBK text labelled GB2312", "\x81\x40", "gb2312", "\x81\x40"},
+      // A wrong label never loses the text.
+      {"unknown set keeps the bytes", "\xFF\xFE", "x-no-such-set", "\xFF\xFE"},
+      {"invalid UTF-8 byte is kept, the rest converted", kUtf8 + "\xFF" + kUtf8, "UTF-8", kGb + "\xFF" + kGb},
+      {"truncated sequence at the end is kept", kUtf8 + "\xE4", "UTF-8", kGb + "\xE4"},
+      // An 8-bit text labelled ASCII, or not labelled, is sniffed.
+      {"us-ascii label on UTF-8", kUtf8, "us-ascii", kGb},
+      {"us-ascii label on GB2312", kGb, "us-ascii", kGb},
+      {"7-bit text", "plain", "UTF-8", "plain"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ToSystem(row.text, row.charsetName), row.expected);
+  }
+}
+
+TEST(Charset, ConvertsSystemTextOut) {
+  EXPECT_EQ(FromSystem(kGb, "UTF-8"), kUtf8);
+  EXPECT_EQ(FromSystem(kGb, "BIG5"), kBig5);
+  // Characters the target cannot hold, or an unknown target, leave the text as it is.
+  EXPECT_EQ(FromSystem(kGb, "ISO-8859-1"), kGb);
+  EXPECT_EQ(FromSystem(kGb, "no-such-set"), kGb);
+}
+
+TEST(Charset, SniffsUndeclaredText) {
+  EXPECT_EQ(SniffToSystem(kUtf8), kGb);
+  EXPECT_EQ(SniffToSystem(kGb), kGb);  // not valid UTF-8: already the system set
+  EXPECT_EQ(SniffToSystem("ascii"), "ascii");
+}
+
+TEST(Charset, ValidatesUtf8) {
+  struct Row {
+    const char* name;
+    std::string text;
+    bool valid;
+  };
+  const Row rows[] = {
+      {"empty", "", true},
+      {"ASCII", "abc", true},
+      {"two to four bytes", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", true},
+      {"overlong two-byte", "\xC0\xAF", false},
+      {"overlong three-byte", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"lone continuation", "\x80", false},
+      {"truncated", "\xE4\xB8", false},
+      {"GB2312 text", kGb, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(IsValidUtf8(row.text), row.valid);
+  }
+  EXPECT_FALSE(LooksLikeUtf8("abc"));
+  EXPECT_TRUE(LooksLikeUtf8(kUtf8));
+}
+
+TEST(Charset, NamesTheSetOfOutgoingText) {
+  EXPECT_EQ(OutgoingName("hello", "us-ascii"), "us-ascii");
+  EXPECT_EQ(OutgoingName(kGb, "us-ascii"), "GB2312");
+  EXPECT_EQ(OutgoingName("\x81\x40", "us-ascii"), "GB18030");   // a GBK-only character
+  EXPECT_EQ(OutgoingName(ToSystem("\xF0\x9F\x98\x80", "UTF-8"), "x"), "GB18030");  // an emoji
+  EXPECT_TRUE(IsSystemSetName("GB2312"));
+  EXPECT_TRUE(IsSystemSetName("cp936"));
+  EXPECT_FALSE(IsSystemSetName("big5"));
+}
+
+}  // namespace
+}  // namespace kestrel::charset
