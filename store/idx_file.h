@@ -144,19 +144,21 @@ class TIdxFile {
   std::vector<int32_t> EditRecords(const std::vector<int32_t>& ids,
                                    const std::function<bool(TIdxRecord&)>& change);
 
- protected:
-  // Maintenance (compressing) replaces the files; it re-reads the header afterwards.
-  void ReloadHeader() { ReadHeader(); }
-
  private:
   struct TAppendTarget;
+  // Header and record steps on an open index file.
   TIdxHeader ReadHeaderFrom(const TFileHandle& index);
+  // Raises EOperateOnEncrypted when the box is enciphered.
+  TIdxHeader ReadPlainHeader(const TFileHandle& index);
   void WriteHeaderTo(TFileHandle& index, const TIdxHeader& header);
-  int32_t NextIdentity(const TFileHandle& index, const TIdxHeader& header);
-  void RequirePlain(const TFileHandle& index);
-  void WriteNewRecord(TFileHandle& index, TIdxRecord& record);
-  std::optional<int64_t> FindSlot(const TFileHandle& index, int32_t id, TIdxRecord& record);
-  void CheckInsideBox(const TFileHandle& box, const TIdxRecord& record) const;
+  void EditHeader(const std::function<void(TIdxHeader&)>& change);
+  // The larger of the counter and the last record's identity: the next one is one more.
+  static int32_t LastIdentity(const TFileHandle& index, const TIdxHeader& header);
+  static std::optional<int64_t> FindSlot(const TFileHandle& index, int32_t id, TIdxRecord& record);
+  // Overwrites the present record of the record's identity; EIdxFileError when none.
+  static void WriteRecordOver(TFileHandle& index, const TIdxRecord& record);
+  // Raises EFileException kRead for the box file unless the record's text lies inside it.
+  void CheckInsideBox(int64_t boxSize, const TIdxRecord& record) const;
 
   std::string indexFileName_;
   std::string boxFileName_;

@@ -41,6 +41,10 @@ inline constexpr std::string_view kBoxSeparator{
 // Offsets and lengths are signed 32-bit in the record, so a box file cannot grow past this.
 inline constexpr int64_t kMaxBoxFileBytes = INT32_MAX;
 
+// The text up to its first NUL, cut to at most maxBytes without leaving the first half of
+// a two-byte character at the end: how texts are fitted into fixed fields.
+std::string_view FitText(std::string_view text, size_t maxBytes);
+
 // Little-endian field access on a byte block.
 int32_t LoadInt32(const uint8_t* at);
 void StoreInt32(uint8_t* at, int32_t value);

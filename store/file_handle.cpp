@@ -1,0 +1,96 @@
+#include "store/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "app/exception.h"
+
+namespace kestrel {
+
+namespace {
+
+TWriteFault& WriteFault() {
+  static TWriteFault fault;
+  return fault;
+}
+
+// Writes all bytes with pwrite, retrying on interruption; false on any failure.
+bool WriteFully(int fd, int64_t offset, const char* data, size_t count) {
+  while (count > 0) {
+    ssize_t n = ::pwrite(fd, data, count, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    offset += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetWriteFaultForTesting(TWriteFault fault) { WriteFault() = std::move(fault); }
+
+TFileHandle::TFileHandle(std::string fileName, TAccess access) : fileName_(std::move(fileName)) {
+  int flags = (access == TAccess::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  do {
+    fd_ = ::open(fileName_.c_str(), flags);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) RaiseFileError(EFileException::kOpen, fileName_);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    RaiseFileError(EFileException::kOpen, fileName_);
+  }
+}
+
+TFileHandle::~TFileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TFileHandle::CreateIfMissing(const std::string& fileName) {
+  int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) RaiseFileError(EFileException::kCreate, fileName);
+  ::close(fd);
+}
+
+int64_t TFileHandle::Size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) RaiseFileError(EFileException::kRead, fileName_);
+  return st.st_size;
+}
+
+size_t TFileHandle::ReadAt(int64_t offset, void* buffer, size_t count) const {
+  if (offset < 0) RaiseFileError(EFileException::kRead, fileName_);
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd_, out + done, count - done, offset + static_cast<int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseFileError(EFileException::kRead, fileName_);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void TFileHandle::WriteAt(int64_t offset, const void* data, size_t count) {
+  const char* bytes = static_cast<const char*>(data);
+  size_t allowed = WriteFault() ? WriteFault()(fileName_, offset, count) : count;
+  bool ok = WriteFully(fd_, offset, bytes, allowed < count ? allowed : count);
+  if (!ok || allowed < count) RaiseFileError(EFileException::kWrite, fileName_);
+}
+
+void TFileHandle::Truncate(int64_t size) {
+  if (::ftruncate(fd_, size) != 0) RaiseFileError(EFileException::kWrite, fileName_);
+}
+
+void TFileHandle::Sync() {
+  if (::fdatasync(fd_) != 0) RaiseFileError(EFileException::kWrite, fileName_);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,605 @@
+#include "store/idx_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "app/file_io.h"
+#include "store/day_count.h"
+#include "store/file_handle.h"
+
+namespace kestrel {
+
+namespace {
+
+using TAccess = TFileHandle::TAccess;
+
+static_assert(sizeof(TIdxRecord) == kIdxRecordSize, "records are read and written as arrays");
+
+// Records read per block while scanning (about 88 KB).
+constexpr int64_t kScanBlockRecords = 512;
+constexpr size_t kCopyBufferBytes = 64 * 1024;
+
+// Undo steps run after a failure: their own failures must not hide the first one.
+template <typename Step>
+void Quietly(Step step) {
+  try {
+    step();
+  } catch (const Exception&) {
+  }
+}
+
+std::vector<TIdxRecord> ReadIndexFrom(const TFileHandle& index) {
+  std::vector<TIdxRecord> records(static_cast<size_t>(WholeRecords(index.Size())));
+  size_t got = index.ReadAt(RecordPosition(0), records.data(), records.size() * kIdxRecordSize);
+  records.resize(got / kIdxRecordSize);
+  return records;
+}
+
+void ScanIndex(const TFileHandle& index,
+               const std::function<bool(const TIdxRecord&, int64_t slot)>& visit) {
+  std::vector<TIdxRecord> block(kScanBlockRecords);
+  for (int64_t slot = 0;;) {
+    size_t got = index.ReadAt(RecordPosition(slot), block.data(), block.size() * kIdxRecordSize);
+    size_t whole = got / kIdxRecordSize;
+    for (size_t i = 0; i < whole; ++i, ++slot) {
+      if (!visit(block[i], slot)) return;
+    }
+    if (whole < block.size()) return;
+  }
+}
+
+// The slot of the first record of each identity.
+std::unordered_map<int32_t, size_t> FirstSlots(const std::vector<TIdxRecord>& records) {
+  std::unordered_map<int32_t, size_t> slots;
+  slots.reserve(records.size());
+  for (size_t k = 0; k < records.size(); ++k) slots.emplace(records[k].Identity(), k);
+  return slots;
+}
+
+// Copies up to `count` bytes of the stream from its position into the file at `at`;
+// returns how many the stream gave.
+int64_t CopyStreamToFile(TStream& source, TFileHandle& target, int64_t at, int64_t count) {
+  std::string buffer(kCopyBufferBytes, '\0');
+  int64_t copied = 0;
+  while (copied < count) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, kCopyBufferBytes));
+    size_t got = source.Read(buffer.data(), want);
+    if (got == 0) break;
+    target.WriteAt(at + copied, buffer.data(), got);
+    copied += static_cast<int64_t>(got);
+  }
+  return copied;
+}
+
+// Copies exactly `count` bytes between files; a source that ends early raises kRead.
+void CopyFileRange(const TFileHandle& source, int64_t from, TFileHandle& target, int64_t at,
+                   int64_t count) {
+  std::string buffer(static_cast<size_t>(std::min<int64_t>(count, kCopyBufferBytes)), '\0');
+  for (int64_t done = 0; done < count;) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(count - done, kCopyBufferBytes));
+    size_t got = source.ReadAt(from + done, buffer.data(), want);
+    if (got < want) RaiseFileError(EFileException::kRead, source.FileName());
+    target.WriteAt(at + done, buffer.data(), got);
+    done += static_cast<int64_t>(got);
+  }
+}
+
+}  // namespace
+
+// --- Appending ---
+
+// One or more new messages at the end of a mailbox: the box bytes are written as they
+// come; Commit flushes them, then writes the header and all new records and flushes the
+// index. Until Commit succeeds the files are cut back to what they were.
+struct TIdxFile::TAppendTarget {
+  explicit TAppendTarget(TIdxFile& file)
+      : owner(file),
+        index(file.indexFileName_, TAccess::kReadWrite),
+        oldHeader(file.ReadPlainHeader(index)),
+        header(oldHeader),
+        box(file.boxFileName_, TAccess::kReadWrite),
+        boxStart(box.Size()),
+        boxEnd(boxStart),
+        recordsAt(RecordPosition(WholeRecords(index.Size()))),
+        lastId(file.LastIdentity(index, header)) {}
+
+  ~TAppendTarget() {
+    if (!committed) Quietly([&] { box.Truncate(boxStart); });
+  }
+
+  // Writes a separator and `length` bytes through `copy(at)` (which returns the bytes it
+  // wrote) and queues the record; returns its new identity.
+  template <typename Copy>
+  int32_t Add(TIdxRecord record, int64_t length, Copy copy) {
+    if (boxEnd + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes ||
+        lastId == INT32_MAX) {
+      throw Exception(kBoxFullText);
+    }
+    try {
+      box.WriteAt(boxEnd, kBoxSeparator);
+      length = copy(boxEnd + static_cast<int64_t>(kSeparatorSize));
+    } catch (const Exception&) {
+      Quietly([&] { box.Truncate(boxEnd); });
+      throw;
+    }
+    record.SetIdentity(++lastId);
+    record.SetDeleted(false);
+    record.SetOffset(static_cast<int32_t>(boxEnd + static_cast<int64_t>(kSeparatorSize)));
+    record.SetLength(static_cast<int32_t>(length));
+    pending.push_back(record);
+    boxEnd += static_cast<int64_t>(kSeparatorSize) + length;
+    return lastId;
+  }
+
+  void Commit() {
+    committed = true;
+    if (pending.empty()) return;
+    try {
+      box.Sync();
+      header.SetCounter(lastId);
+      owner.WriteHeaderTo(index, header);
+      index.WriteAt(recordsAt, pending.data(), pending.size() * kIdxRecordSize);
+      index.Sync();
+    } catch (const Exception&) {
+      Quietly([&] { index.Truncate(recordsAt); });
+      Quietly([&] { owner.WriteHeaderTo(index, oldHeader); });
+      Quietly([&] { box.Truncate(boxStart); });
+      throw;
+    }
+  }
+
+  TIdxFile& owner;
+  TFileHandle index;
+  TIdxHeader oldHeader;
+  TIdxHeader header;
+  TFileHandle box;
+  int64_t boxStart;
+  int64_t boxEnd;
+  int64_t recordsAt;
+  int32_t lastId;
+  std::vector<TIdxRecord> pending;
+  bool committed = false;
+};
+
+// --- Construction and header ---
+
+TIdxFile::TIdxFile(const std::string& basePath)
+    : indexFileName_(basePath + kIndexExtension), boxFileName_(basePath + kBoxExtension) {
+  if (FileExists(indexFileName_)) {
+    ReadHeader();
+    return;
+  }
+  // The box file first: an index file is only ever seen complete and beside its box file.
+  TFileHandle::CreateIfMissing(boxFileName_);
+  TIdxHeader fresh = TIdxHeader::Fresh(DayCountNow());
+  try {
+    WriteFileAtomically(indexFileName_,
+                        std::string_view(reinterpret_cast<const char*>(fresh.bytes.data()), kIdxHeaderSize));
+  } catch (const EFileException&) {
+    RaiseFileError(EFileException::kCreate, indexFileName_);
+  }
+  header_ = fresh;
+}
+
+TIdxFile::~TIdxFile() = default;
+
+std::string TIdxFile::BasePath() const {
+  return indexFileName_.substr(0, indexFileName_.size() - std::strlen(kIndexExtension));
+}
+
+TIdxHeader TIdxFile::ReadHeaderFrom(const TFileHandle& index) {
+  TIdxHeader header;
+  if (index.ReadAt(0, header.bytes.data(), kIdxHeaderSize) < kIdxHeaderSize) {
+    RaiseFileError(EFileException::kRead, indexFileName_);
+  }
+  header_ = header;
+  return header;
+}
+
+TIdxHeader TIdxFile::ReadPlainHeader(const TFileHandle& index) {
+  TIdxHeader header = ReadHeaderFrom(index);
+  if (header.Encrypted()) throw EOperateOnEncrypted();
+  return header;
+}
+
+void TIdxFile::WriteHeaderTo(TFileHandle& index, const TIdxHeader& header) {
+  index.WriteAt(0, header.bytes.data(), kIdxHeaderSize);
+  header_ = header;
+}
+
+int32_t TIdxFile::LastIdentity(const TFileHandle& index, const TIdxHeader& header) {
+  int32_t last = header.Counter();
+  int64_t records = WholeRecords(index.Size());
+  TIdxRecord record;
+  if (records > 0 &&
+      index.ReadAt(RecordPosition(records - 1), record.bytes.data(), kIdxRecordSize) == kIdxRecordSize) {
+    last = std::max(last, record.Identity());
+  }
+  return last;
+}
+
+TIdxHeader TIdxFile::ReadHeader() {
+  TFileHandle index(indexFileName_, TAccess::kRead);
+  return ReadHeaderFrom(index);
+}
+
+void TIdxFile::WriteHeader(const TIdxHeader& header) {
+  TFileHandle index(indexFileName_, TAccess::kReadWrite);
+  WriteHeaderTo(index, header);
+  index.Sync();
+}
+
+bool TIdxFile::IsEncrypted() { return ReadHeader().Encrypted(); }
+
+void TIdxFile::EditHeader(const std::function<void(TIdxHeader&)>& change) {
+  TFileHandle index(indexFileName_, TAccess::kReadWrite);
+  TIdxHeader header = ReadHeaderFrom(index);
+  change(header);
+  WriteHeaderTo(index, header);
+  index.Sync();
+}
+
+void TIdxFile::SetEncrypted(bool flag) {
+  EditHeader([&](TIdxHeader& header) { header.SetEncrypted(flag); });
+}
+
+void TIdxFile::WriteTitle(std::string_view text) {
+  if (text.empty()) return;
+  EditHeader([&](TIdxHeader& header) { header.SetTitle(text); });
+}
+
+std::string TIdxFile::ReadTitle() { return ReadHeader().Title(); }
+
+// --- Lookup ---
+
+std::optional<int64_t> TIdxFile::FindSlot(const TFileHandle& index, int32_t id, TIdxRecord& record) {
+  std::optional<int64_t> found;
+  ScanIndex(index, [&](const TIdxRecord& r, int64_t slot) {
+    if (r.Identity() != id) return true;
+    record = r;
+    found = slot;
+    return false;
+  });
+  return found;
+}
+
+void TIdxFile::CheckInsideBox(int64_t boxSize, const TIdxRecord& record) const {
+  if (record.Offset() < 0 || record.Length() < 0 ||
+      static_cast<int64_t>(record.Offset()) + record.Length() > boxSize) {
+    RaiseFileError(EFileException::kRead, boxFileName_);
+  }
+}
+
+std::optional<TIdxRecord> TIdxFile::GetRecord(int32_t id) {
+  TFileHandle index(indexFileName_, TAccess::kRead);
+  TIdxRecord record;
+  if (!FindSlot(index, id, record) || record.Deleted()) return std::nullopt;
+  return record;
+}
+
+std::optional<TMsgLocation> TIdxFile::GetLocation(int32_t id) {
+  TFileHandle index(indexFileName_, TAccess::kRead);
+  TIdxRecord record;
+  if (!FindSlot(index, id, record)) return std::nullopt;
+  if (record.Deleted()) throw Exception(kMessageDeletedText);
+  return TMsgLocation{record.Offset(), record.Length()};
+}
+
+bool TIdxFile::ReadMessage(int32_t id, TStream& stream) {
+  std::optional<TIdxRecord> record = GetRecord(id);
+  if (!record) return false;
+  TFileHandle box(boxFileName_, TAccess::kRead);
+  CheckInsideBox(box.Size(), *record);
+  std::string buffer(static_cast<size_t>(std::min<int64_t>(record->Length(), kCopyBufferBytes)), '\0');
+  for (int64_t done = 0; done < record->Length();) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(record->Length() - done, kCopyBufferBytes));
+    size_t got = box.ReadAt(record->Offset() + done, buffer.data(), want);
+    if (got < want) RaiseFileError(EFileException::kRead, boxFileName_);
+    stream.Write(buffer.data(), got);
+    done += static_cast<int64_t>(got);
+  }
+  stream.SetPosition(0);
+  return true;
+}
+
+std::unique_ptr<TWindowStream> TIdxFile::OpenMessage(int32_t id) {
+  std::optional<TMsgLocation> location = GetLocation(id);
+  if (!location) return nullptr;
+  auto box = std::make_unique<TFileStream>(boxFileName_, TFileStream::TMode::kRead);
+  TIdxRecord bounds;
+  bounds.SetOffset(location->offset);
+  bounds.SetLength(location->length);
+  CheckInsideBox(box->Size(), bounds);
+  return std::make_unique<TWindowStream>(std::move(box), location->offset, location->length);
+}
+
+void TIdxFile::ScanRecords(const std::function<bool(const TIdxRecord&, int64_t slot)>& visit) {
+  TFileHandle index(indexFileName_, TAccess::kRead);
+  ScanIndex(index, visit);
+}
+
+std::vector<TIdxRecord> TIdxFile::ReadIndex() {
+  TFileHandle index(indexFileName_, TAccess::kRead);
+  return ReadIndexFrom(index);
+}
+
+void TIdxFile::ReadAllRecords(std::vector<TIdxRecord>& list) {
+  ScanRecords([&](const TIdxRecord& r, int64_t) {
+    if (!r.Deleted()) list.push_back(r);
+    return true;
+  });
+}
+
+int32_t TIdxFile::Neighbour(int32_t id, bool forward) {
+  int32_t lastPresent = kNoMessage;
+  int32_t answer = kNoMessage;
+  bool seen = false;
+  ScanRecords([&](const TIdxRecord& r, int64_t) {
+    if (!seen && r.Identity() == id) {
+      seen = true;
+      if (!forward) answer = lastPresent;
+      return forward;
+    }
+    if (r.Deleted()) return true;
+    if (seen) {
+      answer = r.Identity();
+      return false;
+    }
+    lastPresent = r.Identity();
+    return true;
+  });
+  return seen ? answer : (forward ? kNoMessage : lastPresent);
+}
+
+// --- Changing records ---
+
+void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count) {
+  TAppendTarget target(*this);
+  stream.SetPosition(from);
+  count = std::max<int64_t>(count, 0);
+  target.Add(record, count, [&](int64_t at) { return CopyStreamToFile(stream, target.box, at, count); });
+  target.Commit();
+  record = target.pending.back();
+}
+
+std::string TIdxFile::BeginAppend() {
+  {
+    TFileHandle index(indexFileName_, TAccess::kRead);
+    ReadPlainHeader(index);
+  }
+  TFileHandle box(boxFileName_, TAccess::kReadWrite);
+  int64_t end = box.Size();
+  if (end + static_cast<int64_t>(kSeparatorSize) > kMaxBoxFileBytes) throw Exception(kBoxFullText);
+  try {
+    box.WriteAt(end, kBoxSeparator);
+  } catch (const Exception&) {
+    Quietly([&] { box.Truncate(end); });
+    throw;
+  }
+  pendingStart_ = end + static_cast<int64_t>(kSeparatorSize);
+  return boxFileName_;
+}
+
+void TIdxFile::EndAppend(TIdxRecord& record) {
+  if (pendingStart_ < 0) throw Exception("EndAppend without BeginAppend");
+  TFileHandle index(indexFileName_, TAccess::kReadWrite);
+  TIdxHeader header = ReadPlainHeader(index);
+  TFileHandle box(boxFileName_, TAccess::kReadWrite);
+  int64_t end = box.Size();
+  if (end > kMaxBoxFileBytes) throw Exception(kBoxFullText);
+  // The text must be on disk before a record can point at it.
+  box.Sync();
+  record.SetDeleted(false);
+  record.SetOffset(static_cast<int32_t>(pendingStart_));
+  record.SetLength(static_cast<int32_t>(end - pendingStart_));
+  if (record.Identity() == kNoMessage) {
+    const TIdxHeader oldHeader = header;
+    int32_t last = LastIdentity(index, header);
+    if (last == INT32_MAX) throw Exception(kBoxFullText);
+    record.SetIdentity(last + 1);
+    header.SetCounter(last + 1);
+    int64_t at = RecordPosition(WholeRecords(index.Size()));
+    try {
+      WriteHeaderTo(index, header);
+      index.WriteAt(at, record.bytes.data(), kIdxRecordSize);
+      index.Sync();
+    } catch (const Exception&) {
+      Quietly([&] { index.Truncate(at); });
+      Quietly([&] { WriteHeaderTo(index, oldHeader); });
+      throw;
+    }
+  } else {
+    WriteRecordOver(index, record);
+  }
+  pendingStart_ = -1;
+}
+
+void TIdxFile::WriteRecordOver(TFileHandle& index, const TIdxRecord& record) {
+  TIdxRecord found;
+  std::optional<int64_t> slot = FindSlot(index, record.Identity(), found);
+  if (!slot || found.Deleted()) throw EIdxFileError();
+  index.WriteAt(RecordPosition(*slot), record.bytes.data(), kIdxRecordSize);
+  index.Sync();
+}
+
+void TIdxFile::EditHead(const TIdxRecord& record) {
+  TFileHandle index(indexFileName_, TAccess::kReadWrite);
+  WriteRecordOver(index, record);
+}
+
+void TIdxFile::ReplaceText(TIdxRecord& record, TStream& stream) {
+  TFileHandle index(indexFileName_, TAccess::kReadWrite);
+  ReadPlainHeader(index);
+  TIdxRecord found;
+  std::optional<int64_t> slot = FindSlot(index, record.Identity(), found);
+  if (!slot || found.Deleted()) return;
+  TFileHandle box(boxFileName_, TAccess::kReadWrite);
+  const int64_t length = stream.Size();
+  int64_t at = found.Offset();
+  const int64_t oldEnd = box.Size();
+  if (length > found.Length() || at < 0) {
+    if (oldEnd + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes) {
+      throw Exception(kBoxFullText);
+    }
+    box.WriteAt(oldEnd, kBoxSeparator);
+    at = oldEnd + static_cast<int64_t>(kSeparatorSize);
+  }
+  stream.SetPosition(0);
+  int64_t written = CopyStreamToFile(stream, box, at, length);
+  box.Sync();
+  record.SetDeleted(false);
+  record.SetOffset(static_cast<int32_t>(at));
+  record.SetLength(static_cast<int32_t>(written));
+  index.WriteAt(RecordPosition(*slot), record.bytes.data(), kIdxRecordSize);
+  index.Sync();
+}
+
+bool TIdxFile::DeleteMessage(int32_t id) {
+  TFileHandle index(indexFileName_, TAccess::kReadWrite);
+  TIdxRecord record;
+  std::optional<int64_t> slot = FindSlot(index, id, record);
+  if (!slot) return false;
+  record.SetDeleted(true);
+  index.WriteAt(RecordPosition(*slot), record.bytes.data(), kIdxRecordSize);
+  index.Sync();
+  return true;
+}
+
+void TIdxFile::DeleteAll() {
+  TFileHandle index(indexFileName_, TAccess::kReadWrite);
+  std::vector<TIdxRecord> records = ReadIndexFrom(index);
+  bool changed = false;
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (records[k].Deleted()) continue;
+    records[k].SetDeleted(true);
+    index.WriteAt(RecordPosition(static_cast<int64_t>(k)), records[k].bytes.data(), kIdxRecordSize);
+    changed = true;
+  }
+  if (changed) index.Sync();
+}
+
+std::vector<int32_t> TIdxFile::EditRecords(const std::vector<int32_t>& ids,
+                                           const std::function<bool(TIdxRecord&)>& change) {
+  std::vector<int32_t> changed;
+  if (ids.empty()) return changed;
+  TFileHandle index(indexFileName_, TAccess::kReadWrite);
+  std::vector<TIdxRecord> records = ReadIndexFrom(index);
+  std::unordered_map<int32_t, size_t> slots = FirstSlots(records);
+  for (int32_t id : ids) {
+    auto it = slots.find(id);
+    if (it == slots.end() || records[it->second].Deleted()) continue;
+    TIdxRecord record = records[it->second];
+    if (!change(record)) continue;
+    index.WriteAt(RecordPosition(static_cast<int64_t>(it->second)), record.bytes.data(), kIdxRecordSize);
+    records[it->second] = record;
+    changed.push_back(id);
+  }
+  if (!changed.empty()) index.Sync();
+  return changed;
+}
+
+int32_t TIdxFile::MoveMessage(int32_t id, TIdxFile& target) {
+  return MoveMessages({id}, target).front();
+}
+
+std::vector<int32_t> TIdxFile::MoveMessages(const std::vector<int32_t>& ids, TIdxFile& target) {
+  std::vector<int32_t> result(ids.size(), kNoMessage);
+  if (ids.empty()) return result;
+  // Read/write from the start: a source that cannot be changed fails before anything moves.
+  TFileHandle index(indexFileName_, TAccess::kReadWrite);
+  std::vector<TIdxRecord> records = ReadIndexFrom(index);
+  std::unordered_map<int32_t, size_t> slots = FirstSlots(records);
+  std::vector<size_t> moved;
+  std::optional<TFileHandle> box;
+  std::optional<TAppendTarget> sink;
+  auto finish = [&] {
+    if (!sink) return;
+    sink->Commit();
+    for (size_t k : moved) {
+      index.WriteAt(RecordPosition(static_cast<int64_t>(k)), records[k].bytes.data(), kIdxRecordSize);
+    }
+    index.Sync();
+  };
+  try {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      auto it = slots.find(ids[i]);
+      if (it == slots.end() || records[it->second].Deleted()) continue;
+      TIdxRecord& record = records[it->second];
+      if (!box) box.emplace(boxFileName_, TAccess::kRead);
+      CheckInsideBox(box->Size(), record);
+      if (!sink) sink.emplace(target);
+      result[i] = sink->Add(record, record.Length(), [&](int64_t at) {
+        CopyFileRange(*box, record.Offset(), sink->box, at, record.Length());
+        return static_cast<int64_t>(record.Length());
+      });
+      record.SetDeleted(true);
+      moved.push_back(it->second);
+    }
+  } catch (const Exception&) {
+    finish();
+    throw;
+  }
+  finish();
+  return result;
+}
+
+// --- TMailBox ---
+
+bool TMailBox::ReadHead(int32_t id, TMailHead& head) {
+  std::optional<TIdxRecord> record = GetRecord(id);
+  if (!record) return false;
+  head = HeadOfRecord(*record);
+  return true;
+}
+
+void TMailBox::WriteHead(const TMailHead& head) {
+  if (EditHeads({head.number}, [&](TMailHead& stored) {
+        stored = head;
+        return true;
+      }).empty()) {
+    throw EIdxFileError();
+  }
+}
+
+void TMailBox::AppendMessage(TMailHead& head, TStream& stream) {
+  TIdxRecord record;
+  StoreHead(head, record);
+  Append(record, stream, 0, stream.Size());
+  head.number = record.Identity();
+}
+
+void TMailBox::LoadHeads(THeadList& list) {
+  ScanRecords([&](const TIdxRecord& r, int64_t) {
+    if (!r.Deleted()) list.push_back(HeadOfRecord(r));
+    return true;
+  });
+}
+
+void TMailBox::LoadIdentities(std::vector<int32_t>& list) {
+  ScanRecords([&](const TIdxRecord& r, int64_t) {
+    if (!r.Deleted()) list.push_back(r.Identity());
+    return true;
+  });
+}
+
+void TMailBox::CompleteAppend(TMailHead& head) {
+  TIdxRecord record;
+  StoreHead(head, record);
+  record.SetIdentity(head.number);
+  EndAppend(record);
+  head.number = record.Identity();
+}
+
+std::vector<int32_t> TMailBox::EditHeads(const std::vector<int32_t>& numbers,
+                                         const std::function<bool(TMailHead&)>& change) {
+  return EditRecords(numbers, [&](TIdxRecord& record) {
+    TMailHead head = HeadOfRecord(record);
+    if (!change(head)) return false;
+    head.number = record.Identity();
+    StoreHead(head, record);
+    return true;
+  });
+}
+
+}  // namespace kestrel
