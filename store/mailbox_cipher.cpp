@@ -131,8 +131,10 @@ class TSource {
 bool OpenStream(TSource& source, const std::string& name, std::string_view notEnciphered,
                 std::string_view password, TStreamState& state, TEncipheredHeader& header) {
   THeaderBytes bytes{};
-  if (source.Read(bytes.data(), bytes.size()) != bytes.size())
-    RaiseFileError(EFileException::kRead, name);
+  const size_t got = source.Read(bytes.data(), bytes.size());
+  // A short plain file is "not enciphered" rather than "cannot be read".
+  if (got >= 3 && std::memcmp(bytes.data(), "ENC", 3) != 0) throw Exception(std::string(notEnciphered) + name);
+  if (got != bytes.size()) RaiseFileError(EFileException::kRead, name);
   header = UnpackHeader(bytes, name, notEnciphered);
   TWiped<std::array<unsigned char, kKeySize>> key;
   DeriveKey(password, header, key.value);
