@@ -1,0 +1,87 @@
+#pragma once
+// The message encoder: writes a composed message straight into a mailbox's box file
+// (normally the outbox) as Internet mail and adds its index record. A message queued for
+// sending is written complete (header block, MIME structure, quoted-printable body when
+// needed, Base64 or UU attachments streamed from their files); a message only saved is
+// written as header block and the body as typed.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/prompt.h"
+#include "app/pump.h"
+#include "store/mail_head.h"
+#include "store/stream.h"
+
+namespace kestrel {
+
+class TSetupManager;
+
+inline constexpr const char* kEncryptedTargetText = "Can not encode: Mailbox already encrypted";
+
+// The address of a typed recipient item (a nickname or an address), looked up in the
+// run's name list and the address books; empty when none is known.
+using TAddressLookup = std::function<std::string(std::string_view item)>;
+
+class TMsgEncode {
+ public:
+  // Reads "CharSet", "UseMIME", "Subject8bit" and "AutoTextEncode" of section "Send".
+  // Without `lookup`, an item that contains "@" is its own address.
+  TMsgEncode(std::string boxName, const TMailHead& head, const TSetupManager& setup,
+             TPrompt& prompt, TAddressLookup lookup = {}, TPump& pump = TNullPump::Instance());
+
+  // Writes the message into the box and adds (or, for a head with a number, rewrites) its
+  // index record; Head.number becomes the record's identity. Raises Exception
+  // kEncryptedTargetText on an enciphered box and Exception(text 642) when no recipient
+  // is left, in both cases before anything is written. A missing attachment file is
+  // reported through the prompt (text 641) and left out.
+  void Encode(bool complete);
+
+  std::string BoxName;
+  TMailHead Head;
+  uint8_t Priority;
+  std::string From;  // display name, a space and the address in angle brackets
+  std::string ReplyTo;
+  std::vector<std::string> ToLines;
+  std::vector<std::string> CcLines;
+  std::vector<std::string> BccLines;
+  std::string Subject;
+  std::vector<std::string> BodyLines;
+  std::vector<std::string> SignatureLines;
+  std::vector<std::string> AttachmentFiles;  // full paths
+  std::string CharSet;
+  bool UseMime;
+  bool TextEncodeOff;
+  bool Subject8bit;
+  std::string Boundary;
+  // Progress of UU attachments.
+  std::function<void(int percent)> OnProgress;
+  // The time written in "Date:"; the clock when 0.
+  std::time_t DateTime = 0;
+
+ private:
+  struct TRecipients {
+    std::vector<std::string> to, cc, bcc;
+  };
+
+  void DropMissingAttachments();
+  std::vector<std::string> ExpandRecipients(const std::vector<std::string>& typed) const;
+  std::string HeaderText(const std::string& text) const;
+  void WriteHeaders(TStream& out, const TRecipients& recipients);
+  void WriteBody(TStream& out);
+  void WriteMimeAttachments(TStream& out);
+  void WriteUuAttachments(TStream& out);
+
+  TPrompt& prompt_;
+  TAddressLookup lookup_;
+  TPump& pump_;
+};
+
+// "=====_Condor" + ten random digits from 0..8 + "_=====".
+std::string NewBoundary();
+
+}  // namespace kestrel

@@ -1,0 +1,37 @@
+#pragma once
+// One part of a stored message as the decoder finds it: where its data lies in the
+// source stream and how to read it.
+
+#include <cstdint>
+#include <string>
+
+namespace kestrel {
+
+namespace sectionencoding {
+inline constexpr uint8_t kNone = 0;  // 7bit, 8bit, binary or absent
+inline constexpr uint8_t kBase64 = 1;
+inline constexpr uint8_t kQuotedPrintable = 2;
+inline constexpr uint8_t kUUEncode = 3;
+}  // namespace sectionencoding
+
+struct TMsgSection {
+  uint8_t Encoding = sectionencoding::kNone;
+  // Attachment file name (decoded, system set); empty for a text part.
+  std::string Name;
+  // Media type without parameters, letter case as written.
+  std::string ContentType;
+  // The charset parameter, kNoParameter when absent, empty in a message without MIME.
+  std::string Charset;
+  // Offset in the source stream of the first data byte, and the number of data bytes.
+  int64_t Start = 0;
+  int64_t Length = 0;
+  // Bytes at the end of the data that are the line break before the next multipart
+  // delimiter: they belong to the delimiter, so a file saved as it is leaves them out.
+  int64_t DelimiterBreak = 0;
+  // How deeply the section lies inside multiparts and embedded messages.
+  int Depth = 0;
+
+  bool operator==(const TMsgSection&) const = default;
+};
+
+}  // namespace kestrel

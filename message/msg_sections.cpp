@@ -1,0 +1,231 @@
+#include "message/msg_sections.h"
+
+#include <algorithm>
+
+#include "message/charset.h"
+#include "message/header_words.h"
+#include "message/search_stream.h"
+#include "message/text_bytes.h"
+#include "store/line_io.h"
+
+namespace kestrel {
+namespace {
+
+// Multiparts and embedded messages inside each other beyond this depth are refused: a
+// crafted message could otherwise nest until the stack runs out.
+constexpr int kMaxNestingDepth = 32;
+
+void CheckNestingDepth(int depth) {
+  if (depth > kMaxNestingDepth) throw EMsgDecodeError(kTooDeeplyNestedText);
+}
+
+// Header lines kept per block; a larger block is read through but not kept, so that a
+// hostile header cannot take unbounded memory.
+constexpr size_t kMaxHeaderBytes = 1024 * 1024;
+
+bool ContainsMultipart(std::string_view contentType) {
+  return AsciiUpperCopy(contentType).find("MULTIPART") != std::string::npos;
+}
+
+uint8_t EncodingOf(std::string_view transferEncoding) {
+  std::string folded = AsciiUpperCopy(TrimBlanks(transferEncoding));
+  if (folded == "BASE64") return sectionencoding::kBase64;
+  if (folded == "QUOTED-PRINTABLE") return sectionencoding::kQuotedPrintable;
+  return sectionencoding::kNone;
+}
+
+// The decoded value of parameter `name`, or empty when absent.
+std::string ParameterOrEmpty(std::string_view value, std::string_view name) {
+  std::string found = DecodeParameterValue(value, name);
+  return found == kNoParameter ? std::string() : found;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void ReadHeaderBlock(TStream& stream, int64_t end, THeaderLines* lines) {
+  size_t kept = 0;
+  while (stream.Position() < end) {
+    int64_t before = stream.Position();
+    std::string line = ReadLine(stream);
+    if (line.empty() || stream.Position() == before) break;
+    if (lines != nullptr && kept + line.size() <= kMaxHeaderBytes) {
+      kept += line.size();
+      lines->push_back(std::move(line));
+    }
+  }
+}
+
+bool IsUuBegin(std::string_view line, std::string_view nextLine, std::string& fileName) {
+  // A full data line: the length character for 45 bytes and 60 data characters.
+  if (nextLine.size() != 61 || nextLine[0] != 'M') return false;
+  if (line.size() <= 10 || !line.starts_with("begin ")) return false;
+  if (!IsDigit(line[6]) || !IsDigit(line[7]) || !IsDigit(line[8]) || line[9] != ' ') return false;
+  fileName = charset::SniffToSystem(line.substr(10));
+  return true;
+}
+
+std::string HtmlFileName(std::string_view name, std::string_view contentType) {
+  if (contentType != "text/html") return std::string(name);
+  std::string base(name.substr(0, std::min(name.rfind('.'), name.size())));
+  if (base.empty()) base = "unknown";
+  return base + ".htm";
+}
+
+TSectionScanner::TSectionScanner(TStream& stream, std::vector<TMsgSection>& sections, int depth)
+    : stream_(stream), sections_(sections), depth_(depth) {}
+
+void TSectionScanner::ReadMime(const THeaderLines& headers, int64_t start, int64_t size) {
+  CheckNestingDepth(depth_);
+  std::string type = GetHeaderField(headers, "Content-Type");
+  if (ContainsMultipart(type)) {
+    std::string boundary = GetParameter("Boundary", type);
+    if (boundary == kNoParameter) throw EMsgDecodeError(kNoBoundaryText);
+    if (!boundary.empty()) {
+      ReadMultipart(start, size, "--" + boundary, depth_ + 1);
+      return;
+    }
+  }
+  ReadPart(start, size, 0, depth_);
+}
+
+void TSectionScanner::ReadPart(int64_t start, int64_t size, int64_t delimiterBreak, int depth) {
+  const int64_t end = start + size;
+  stream_.SetPosition(start);
+  THeaderLines headers;
+  // A part whose empty line is missing has only headers: its data is empty.
+  ReadHeaderBlock(stream_, end, &headers);
+  int64_t dataStart = std::min(stream_.Position(), end);
+  std::string type = GetHeaderField(headers, "Content-Type");
+  if (ContainsMultipart(type)) {
+    std::string boundary = GetParameter("Boundary", type);
+    if (boundary == kNoParameter || boundary.empty()) throw EMsgDecodeError(kNoBoundaryText);
+    ReadMultipart(start, size, "--" + boundary, depth + 1);
+    return;
+  }
+  AddSection(headers, dataStart, end, delimiterBreak, depth);
+}
+
+void TSectionScanner::ReadMultipart(int64_t start, int64_t size, const std::string& delimiter,
+                                    int depth) {
+  CheckNestingDepth(depth);
+  const int64_t end = start + size;
+  stream_.SetPosition(start);
+  ReadHeaderBlock(stream_, end, nullptr);
+  int64_t bodyStart = std::min(stream_.Position(), end);
+  if (!SkipPreamble(end, delimiter)) {
+    // No delimiter at all: the body is shown as text rather than lost.
+    AddTextSection(bodyStart, end, std::string(kNoParameter), depth);
+    return;
+  }
+  for (;;) {
+    int64_t partStart = stream_.Position();
+    if (partStart >= end) break;
+    bool found = SearchStream(stream_, delimiter, end - partStart);
+    int64_t partEnd = found ? stream_.Position() : end;
+    bool closing = false;
+    int64_t next = end;
+    if (found) {
+      closing = ReadLine(stream_) == delimiter + "--";
+      next = stream_.Position();
+    }
+    ReadPart(partStart, partEnd - partStart, found ? BreakBefore(partStart, partEnd) : 0, depth);
+    if (!found || closing) break;
+    stream_.SetPosition(next);
+  }
+}
+
+bool TSectionScanner::SkipPreamble(int64_t end, const std::string& delimiter) {
+  while (stream_.Position() < end) {
+    int64_t before = stream_.Position();
+    std::string line = ReadLine(stream_);
+    if (stream_.Position() == before) return false;
+    if (line.starts_with(delimiter)) return true;
+  }
+  return false;
+}
+
+// The line break just before a delimiter at `partEnd` (2 for CR LF, 1 for a bare LF).
+int64_t TSectionScanner::BreakBefore(int64_t partStart, int64_t partEnd) {
+  int64_t from = std::max(partStart, partEnd - 2);
+  std::string tail(static_cast<size_t>(partEnd - from), '\0');
+  stream_.SetPosition(from);
+  tail.resize(stream_.Read(tail.data(), tail.size()));
+  if (tail.ends_with("\r\n")) return 2;
+  return tail.ends_with("\n") ? 1 : 0;
+}
+
+void TSectionScanner::AddSection(const THeaderLines& headers, int64_t dataStart, int64_t end,
+                                 int64_t delimiterBreak, int depth) {
+  TMsgSection section;
+  std::string type = GetHeaderField(headers, "Content-Type");
+  section.ContentType =
+      std::string(TrimBlanks(std::string_view(type).substr(0, type.find_first_of(" ;"))));
+  section.Charset = GetParameter("charset", type);
+  if (AsciiUpperCopy(section.ContentType).find("PARTIAL") != std::string::npos) {
+    throw EMsgDecodeError(kPartialMessageText);
+  }
+  section.Name = ParameterOrEmpty(type, "name");
+  std::string fileName = DecodeParameterValue(GetHeaderField(headers, "Content-Disposition"),
+                                              "filename");
+  if (fileName != kNoParameter) section.Name = fileName;
+  section.Name = HtmlFileName(section.Name, section.ContentType);
+  section.Encoding = EncodingOf(GetHeaderField(headers, "Content-Transfer-Encoding"));
+  section.Start = dataStart;
+  section.Length = end - dataStart;
+  section.DelimiterBreak = std::min(delimiterBreak, section.Length);
+  section.Depth = depth;
+  sections_.push_back(std::move(section));
+}
+
+void TSectionScanner::AddTextSection(int64_t start, int64_t end, std::string charset, int depth) {
+  if (end <= start) return;
+  TMsgSection section;
+  section.Charset = std::move(charset);
+  section.Start = start;
+  section.Length = end - start;
+  section.Depth = depth;
+  sections_.push_back(std::move(section));
+}
+
+void TSectionScanner::ReadPlain(int64_t start, int64_t size) {
+  CheckNestingDepth(depth_);
+  const int64_t end = start + size;
+  stream_.SetPosition(start);
+  ReadHeaderBlock(stream_, end, nullptr);
+  while (NextUuBlock(end)) {
+  }
+}
+
+// One UU block and the text before it; false when no further block follows.
+bool TSectionScanner::NextUuBlock(int64_t end) {
+  const int64_t segmentStart = std::min(stream_.Position(), end);
+  int64_t textEnd = end;
+  bool made = false;
+  if (segmentStart < end && SearchStream(stream_, "\r\nbegin ", end - segmentStart)) {
+    const int64_t beginAt = stream_.Position() + 2;
+    stream_.SetPosition(beginAt);
+    std::string line = ReadLine(stream_);
+    std::string nextLine = ReadLine(stream_);
+    stream_.SetPosition(beginAt);
+    std::string fileName;
+    if (IsUuBegin(line, nextLine, fileName) &&
+        SearchStream(stream_, "\r\nend\r\n", end - beginAt)) {
+      stream_.SetPosition(stream_.Position() + 7);
+      TMsgSection block;
+      block.Encoding = sectionencoding::kUUEncode;
+      block.Name = std::move(fileName);
+      block.Start = beginAt;
+      block.Length = stream_.Position() - beginAt;
+      block.Depth = depth_;
+      sections_.push_back(std::move(block));
+      textEnd = beginAt;
+      made = true;
+    }
+  }
+  AddTextSection(segmentStart, textEnd, std::string(), depth_);
+  return made;
+}
+
+}  // namespace kestrel

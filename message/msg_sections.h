@@ -1,0 +1,60 @@
+#pragma once
+// Finding the sections of a stored message: the MIME structure (single parts, multiparts
+// with their delimiters, nested to a depth limit) or, for mail without MIME, the text with
+// its UU blocks. Sections are located, not read: only header lines pass through memory.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "message/header_fields.h"
+#include "message/msg_section.h"
+#include "store/stream.h"
+
+namespace kestrel {
+
+inline constexpr const char* kNoBoundaryText =
+    "Error: Miltipart message does not contain the 'boundary' parameter.";
+inline constexpr const char* kPartialMessageText = "Unable to handle multipart/partial messages";
+inline constexpr const char* kTooDeeplyNestedText = "Error: message parts are nested too deeply";
+
+// Reads header lines from the stream's position up to the first empty line or `end`
+// (the block may run into `end` when its empty line is missing), and appends the
+// non-empty ones to `lines` (nullptr: skipped). The stream is then at the body.
+void ReadHeaderBlock(TStream& stream, int64_t end, THeaderLines* lines);
+
+// True for a "begin NNN name" line followed by a full UU data line; `fileName` gets the
+// name.
+bool IsUuBegin(std::string_view line, std::string_view nextLine, std::string& fileName);
+
+// The name under which a text/html part is listed: its extension replaced by ".htm",
+// "unknown.htm" when it has no name.
+std::string HtmlFileName(std::string_view name, std::string_view contentType);
+
+class TSectionScanner {
+ public:
+  // `depth`: how deeply the message lies inside multiparts and embedded messages.
+  TSectionScanner(TStream& stream, std::vector<TMsgSection>& sections, int depth);
+
+  // The whole message [start, start + size) as MIME, its top-level header lines given.
+  void ReadMime(const THeaderLines& headers, int64_t start, int64_t size);
+  // The whole message as text with embedded UU blocks.
+  void ReadPlain(int64_t start, int64_t size);
+
+ private:
+  void ReadPart(int64_t start, int64_t size, int64_t delimiterBreak, int depth);
+  void ReadMultipart(int64_t start, int64_t size, const std::string& delimiter, int depth);
+  bool SkipPreamble(int64_t end, const std::string& delimiter);
+  void AddSection(const THeaderLines& headers, int64_t dataStart, int64_t end,
+                  int64_t delimiterBreak, int depth);
+  void AddTextSection(int64_t start, int64_t end, std::string charset, int depth);
+  int64_t BreakBefore(int64_t partStart, int64_t partEnd);
+  bool NextUuBlock(int64_t end);
+
+  TStream& stream_;
+  std::vector<TMsgSection>& sections_;
+  int depth_;
+};
+
+}  // namespace kestrel
