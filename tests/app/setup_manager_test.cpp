@@ -174,6 +174,13 @@ TEST_F(RootFilesTest, ReadsHandWrittenLists) {
   EXPECT_EQ(LoadRootList(*setup, "1.uid"), (std::vector<std::string>{"lf", "only", "last", "next"}));
 }
 
+TEST_F(RootFilesTest, BinaryAndEnormousLists) {
+  dir.Write("2.uid", std::string("a\0b\r\n\xFF\xFE\n", 8));
+  EXPECT_EQ(LoadRootList(*setup, "2.uid"), (std::vector<std::string>{std::string("a\0b", 3), "\xFF\xFE"}));
+  dir.Write("3.uid", std::string(kMaxRootFileBytes + 1, 'x'));
+  EXPECT_THROW(LoadRootList(*setup, "3.uid"), EFileException);
+}
+
 TEST_F(RootFilesTest, SignatureBySigType) {
   test::ScriptedPrompt prompt;
   EXPECT_TRUE(LoadSignature(*setup, prompt).empty());  // type 0
