@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -433,15 +434,17 @@ TMailBase::TIoResult TMailBase::ReceiveLine(std::string& line) {
   }
 }
 
-TMailBase::TIoResult TMailBase::ReceiveSome(std::string& chunk, size_t maxBytes) {
+TMailBase::TIoResult TMailBase::ReceiveView(std::string_view& view) {
   if (!HasBufferedInput()) {
     TIoResult result = FillBuffer();
     if (result != TIoResult::kOk) return result;
   }
-  size_t take = std::min(maxBytes, input_.size() - inputPos_);
-  chunk.append(input_, inputPos_, take);
-  inputPos_ += take;
+  view = std::string_view(input_).substr(inputPos_);
   return TIoResult::kOk;
+}
+
+void TMailBase::ConsumeInput(size_t count) {
+  inputPos_ = std::min(input_.size(), inputPos_ + count);
 }
 
 }  // namespace kestrel

@@ -156,9 +156,11 @@ class TMailBase {
   // The time-out restarts whenever bytes arrive. kClosed when the server closed the
   // connection first. A line longer than kMaxLineBytes raises EMailError.
   TIoResult ReceiveLine(std::string& line);
-  // Appends at most `maxBytes` of whatever the server sends next (bytes already buffered
-  // first) to `chunk`.
-  TIoResult ReceiveSome(std::string& chunk, size_t maxBytes);
+  // The bytes received and not yet taken, waiting for more when there are none. A
+  // chunked reader takes what it used with ConsumeInput and leaves the rest buffered (the
+  // start of the next answer of a pipelined series).
+  TIoResult ReceiveView(std::string_view& view);
+  void ConsumeInput(size_t count);
   // True when bytes are already buffered, so that ReceiveSome needs no wait.
   bool HasBufferedInput() const;
   // Upgrades the open connection to TLS (after STLS / STARTTLS was accepted). Raises

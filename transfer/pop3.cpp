@@ -1,0 +1,509 @@
+#include "transfer/pop3.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <cmath>
+#include <unordered_set>
+
+#include "app/prompt.h"
+#include "app/pump.h"
+#include "message/text_bytes.h"
+#include "resources/text_table.h"
+#include "transfer/pop3_multiline.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr uint32_t kTextBadAccount = 661;
+constexpr uint32_t kTextNoMessageData = 693;
+constexpr uint32_t kTextAskPasswordAgain = 695;
+constexpr uint32_t kTextSendFailed = 1832;
+constexpr uint32_t kTextReceiveFailed = 1833;
+
+constexpr const char* kClosedByServer = "The connection has been closed by server";
+// Decoded bytes of a message's start looked at for the trace's sender and subject.
+constexpr size_t kPeekBytes = 4096;
+// CAPA answers are short; a longer one is cut rather than held.
+constexpr size_t kMaxCapabilityLines = 256;
+
+bool Positive(std::string_view reply) { return !reply.empty() && reply[0] == '+'; }
+
+// The text after the first blank, or empty when there is none.
+std::string_view AfterBlank(std::string_view text) {
+  size_t blank = text.find(' ');
+  return blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+}
+
+std::string_view BeforeBlank(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+std::string_view WithoutTrailingNonDigits(std::string_view text) {
+  while (!text.empty() && (text.back() < '0' || text.back() > '9')) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<int32_t> ParseCount(std::string_view text) {
+  int32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.empty() || value < 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The leading message number of a line of a multi-line UIDL or LIST answer.
+std::optional<int32_t> LineNumber(std::string_view line) { return ParseCount(BeforeBlank(line)); }
+
+}  // namespace
+
+TPOP3::TPOP3(TPump& pump, TPrompt& prompt) : TMailBase(pump), prompt_(prompt) {
+  SetStatus(mailstatus::kIdle);
+}
+
+TServicePort TPOP3::ServiceFor(TConnectionSecurity security) const {
+  if (security == TConnectionSecurity::kImplicitTls) return {"pop3s", 995};
+  return {"pop3", 110};
+}
+
+void TPOP3::Reset() {
+  marks_ = nullptr;
+  received_ = 0;
+  knownUidls_.clear();
+  newUidls_.clear();
+  messageCount_ = 0;
+  mailboxOctets_ = 0;
+  SetStatus(mailstatus::kIdle);
+  TMailBase::Reset();
+}
+
+void TPOP3::Cancel() {
+  SetStatus(mailstatus::kCanceled);
+  TMailBase::Cancel();
+}
+
+void TPOP3::Connect() {
+  capaAnswered_ = offersStls_ = pipelining_ = false;
+  uidlListed_ = sizesListed_ = false;
+  uidlByNumber_.clear();
+  sizeTokenByNumber_.clear();
+  TMailBase::Connect();
+  ReadReply();  // the greeting says nothing the session needs
+  ReadCapabilities();
+  if (Security() == TConnectionSecurity::kStartTls) {
+    UpgradeToTls();
+    ReadCapabilities();  // what was said in the clear may have been forged
+  }
+}
+
+void TPOP3::SendCommand(std::string_view command) {
+  // A line break inside a value (a user name, a password) would smuggle in a command.
+  if (command.find_first_of("\r\n") != std::string_view::npos) {
+    throw EMailError("A POP3 command may not hold a line break");
+  }
+  bool isPassword = command.size() >= 4 && EqualsNoCase(command.substr(0, 4), "PASS");
+  RaiseCommandChange(isPassword ? std::string_view("PASS <...>") : command);
+  std::string line(command);
+  line += "\r\n";
+  if (SendBytes(line) != TIoResult::kOk) {
+    if (Canceled()) throw ECanceledError();
+    throw ESocketError(SocketErrorMessage(LoadText(kTextSendFailed)));
+  }
+  if (TimedOut()) throw ETimedOutError();
+}
+
+void TPOP3::RaiseReceiveFailure(TIoResult result) {
+  if (result == TIoResult::kClosed) throw ESocketError(kClosedByServer);
+  if (TimedOut()) throw ETimedOutError();
+  if (Canceled()) throw ECanceledError();
+  throw ESocketError(SocketErrorMessage(LoadText(kTextReceiveFailed)));
+}
+
+std::string TPOP3::ReadReply() {
+  std::string reply;
+  TIoResult result = ReceiveLine(reply);
+  if (result != TIoResult::kOk) RaiseReceiveFailure(result);
+  return reply;
+}
+
+std::vector<std::string> TPOP3::ReadListLines(size_t maxLines) {
+  std::vector<std::string> lines;
+  for (;;) {
+    std::string line;
+    TIoResult result = ReceiveLine(line);
+    if (result != TIoResult::kOk) RaiseReceiveFailure(result);
+    if (line == ".") return lines;
+    if (!line.empty() && line[0] == '.') line.erase(0, 1);
+    if (lines.size() < maxLines) lines.push_back(std::move(line));
+  }
+}
+
+void TPOP3::ReadCapabilities() {
+  SendCommand("CAPA");
+  capaAnswered_ = Positive(ReadReply());
+  offersStls_ = pipelining_ = false;
+  if (!capaAnswered_) return;
+  for (const std::string& line : ReadListLines(kMaxCapabilityLines)) {
+    std::string_view name = BeforeBlank(line);
+    if (EqualsNoCase(name, "STLS")) offersStls_ = true;
+    if (EqualsNoCase(name, "PIPELINING")) pipelining_ = true;
+  }
+}
+
+void TPOP3::UpgradeToTls() {
+  std::string refusal = "The server \"" + Host() +
+                        "\" does not offer STLS; the connection was ended before the password "
+                        "was sent";
+  // A server that answers CAPA without STLS will not upgrade; one without CAPA may still.
+  if (capaAnswered_ && !offersStls_) throw EMailError(refusal);
+  SendCommand("STLS");
+  if (!Positive(ReadReply())) throw EMailError(refusal);
+  StartTls();
+}
+
+void TPOP3::ReadMultiline(TStream& stream, int64_t expectedSize) {
+  SetPercent(0);
+  std::string status;
+  TIoResult result = ReceiveLine(status);
+  if (result != TIoResult::kOk) RaiseReceiveFailure(result);
+  if (!Positive(status)) {
+    throw Exception(std::string(LoadText(kTextNoMessageData)) + "\r\n\r\n" + status);
+  }
+  TMultilineDecoder decoder;
+  std::string decoded;
+  std::string peek;
+  bool peeked = false;
+  int64_t stored = 0;
+  while (!decoder.Finished()) {
+    std::string_view view;
+    result = ReceiveView(view);
+    if (result != TIoResult::kOk) break;
+    size_t used = 0;
+    decoder.Feed(view, decoded, used);
+    ConsumeInput(used);
+    if (!peeked) {
+      peek.append(decoded, 0, kPeekBytes - peek.size());
+      if (decoder.Finished() || peek.size() >= kPeekBytes || peek.find("\r\n\r\n") != std::string::npos) {
+        peeked = true;
+        std::string line = PeekText(peek);
+        if (!line.empty()) RaiseCommandChange(line);
+      }
+    }
+    stream.Write(decoded);
+    stored += static_cast<int64_t>(decoded.size());
+    decoded.clear();
+    double percent = expectedSize > 0 ? std::round(stored * 100.0 / expectedSize) : 0;
+    SetPercent(static_cast<int16_t>(std::min(percent, 100.0)));
+    Pump().Pump();
+    if (Canceled()) break;
+  }
+  if (decoder.Finished()) return;
+  if (Canceled()) throw ECanceledError();
+  if (result == TIoResult::kClosed) throw ESocketError(kClosedByServer);
+  if (result == TIoResult::kFailed) throw ESocketError(SocketErrorMessage(LoadText(kTextReceiveFailed)));
+  throw ETimedOutError();
+}
+
+bool TPOP3::Login() {
+  SetStatus(mailstatus::kLoggingIn);
+  messageCount_ = 0;
+  SendCommand("USER " + userName_);
+  if (!Positive(ReadReply())) {
+    throw EMailError(std::string(LoadText(kTextBadAccount)) + ": " + userName_);
+  }
+  for (;;) {
+    if (password_.empty() && OnPassword) {
+      std::string entered;
+      bool cancelIt = false;
+      bool remember = false;
+      OnPassword(*this, entered, cancelIt, remember);
+      if (cancelIt) {
+        Quit();
+        return false;
+      }
+      password_ = std::move(entered);
+      rememberPassword_ = remember;
+    }
+    SendCommand("PASS " + password_);
+    std::string reply = ReadReply();
+    if (Positive(reply)) return true;
+    std::string question = reply + "\r\n\r\n" + std::string(LoadText(kTextAskPasswordAgain));
+    if (prompt_.Ask(question, TMsgKind::kWarning, msgbtn::kYes | msgbtn::kCancel) !=
+        msgresult::kYes) {
+      Quit();
+      return false;
+    }
+    Disconnect();
+    Connect();
+    SendCommand("USER " + userName_);
+    ReadReply();
+    password_.clear();
+  }
+}
+
+void TPOP3::GetStatistics() {
+  newUidls_.clear();
+  SendCommand("STAT");
+  std::string reply = ReadReply();
+  if (!Positive(reply)) throw EMailError("Can not get the mail statistics");
+  std::string_view counts = AfterBlank(reply);
+  std::string_view countText = BeforeBlank(counts);
+  std::optional<int32_t> count = ParseCount(countText);
+  if (!count) throw EPop3Error("'" + std::string(countText) + "' is not a valid integer value");
+  messageCount_ = *count;
+  mailboxOctets_ = ParseCount(WithoutTrailingNonDigits(AfterBlank(counts))).value_or(0);
+
+  ListUidls();
+  ListSizes();
+  std::unordered_set<std::string> known;
+  for (const std::string& uidl : knownUidls_) known.insert(AsciiLowerCopy(uidl));
+  uidlSupported_ = false;
+  for (int32_t number = 1; number <= messageCount_; ++number) {
+    std::string uidl;
+    if (!GetUidl(number, uidl)) break;
+    uidlSupported_ = true;
+    if (known.count(AsciiLowerCopy(uidl)) == 0) newUidls_.push_back({uidl, number});
+  }
+  toFetch_ = uidlSupported_ ? static_cast<int32_t>(newUidls_.size()) : messageCount_;
+}
+
+// One round trip for every identifier; a server that refuses the list form is asked
+// message by message as before.
+void TPOP3::ListUidls() {
+  if (uidlListed_ || messageCount_ == 0) return;
+  SendCommand("UIDL");
+  if (!Positive(ReadReply())) return;
+  uidlListed_ = true;
+  for (const std::string& line : ReadListLines(static_cast<size_t>(messageCount_))) {
+    std::optional<int32_t> number = LineNumber(line);
+    std::string_view uidl = AfterBlank(line);
+    if (number && !uidl.empty()) uidlByNumber_.emplace(*number, uidl);
+  }
+}
+
+void TPOP3::ListSizes() {
+  if (sizesListed_ || messageCount_ == 0) return;
+  SendCommand("LIST");
+  if (!Positive(ReadReply())) return;
+  sizesListed_ = true;
+  for (const std::string& line : ReadListLines(static_cast<size_t>(messageCount_))) {
+    std::optional<int32_t> number = LineNumber(line);
+    if (number) sizeTokenByNumber_.emplace(*number, BeforeBlank(AfterBlank(line)));
+  }
+}
+
+bool TPOP3::GetUidl(int32_t number, std::string& uidl) {
+  if (number <= 0) return false;
+  if (uidlListed_) {
+    auto found = uidlByNumber_.find(number);
+    if (found == uidlByNumber_.end()) return false;
+    uidl = found->second;
+    return true;
+  }
+  SendCommand("UIDL " + std::to_string(number));
+  std::string reply = ReadReply();
+  if (!Positive(reply)) return false;
+  uidl = AfterBlank(AfterBlank(reply));
+  return !uidl.empty();
+}
+
+int32_t TPOP3::ParseSize(std::string_view token) {
+  std::optional<int32_t> size = ParseCount(WithoutTrailingNonDigits(token));
+  if (size) return *size;
+  prompt_.Ask("Message Size \"" + std::string(token) + "\" is not integer\r\nThe server reply is error",
+              TMsgKind::kWarning, msgbtn::kOK);
+  return INT32_MAX;
+}
+
+int32_t TPOP3::GetMessageSize(int32_t number) {
+  if (sizesListed_) {
+    auto found = sizeTokenByNumber_.find(number);
+    if (found != sizeTokenByNumber_.end()) return ParseSize(found->second);
+  }
+  SendCommand("LIST " + std::to_string(number));
+  std::string reply = ReadReply();
+  if (!Positive(reply)) throw EPop3Error("Can not receive List reply");
+  return ParseSize(BeforeBlank(AfterBlank(AfterBlank(reply))));
+}
+
+void TPOP3::Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, const std::string& uidl) {
+  TMailMessage message(std::move(body));
+  try {
+    message.ParseHeaders();
+  } catch (const Exception& error) {
+    prompt_.Ask(error.Message(), TMsgKind::kError, msgbtn::kOK);
+  }
+  if (listSize >= 0) message.Size = listSize;
+  message.Uidl = uidl;
+  message.Stream().SetPosition(0);
+  if (!OnMessage) throw Exception("Internal Error");
+  OnMessage(*this, message);
+  ++received_;
+}
+
+// Sends the command of message `index`, and while the server pipelines and no size needs
+// asking for, those of the next few, so that the server never waits for the client.
+std::unique_ptr<TMessageBody> TPOP3::ReceiveOne(const TFetch& fetch, TFetchKind kind, size_t index,
+                                                const std::vector<TFetch>& fetches, size_t window,
+                                                size_t& sentAhead, int32_t& size) {
+  size = GetMessageSize(fetch.number);
+  auto body = std::make_unique<TMessageBody>(kind == TFetchKind::kRetrieve ? size : 0);
+  while (sentAhead < fetches.size() && sentAhead < index + window) {
+    std::string number = std::to_string(fetches[sentAhead].number);
+    SendCommand(kind == TFetchKind::kRetrieve ? "RETR " + number : "TOP " + number + " 1");
+    ++sentAhead;
+  }
+  ReadMultiline(body->Stream(), size);
+  return body;
+}
+
+void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
+  bool noRoundTrips = sizesListed_ && (kind == TFetchKind::kRetrieve || uidlListed_);
+  size_t window = pipelining_ && noRoundTrips ? kPipelineWindow : 1;
+  size_t sentAhead = 0;
+  for (size_t index = 0; index < fetches.size(); ++index) {
+    const TFetch& fetch = fetches[index];
+    currentIndex_ = static_cast<int32_t>(index + 1);
+    SetStatus(mailstatus::kReceivingOne);
+    int32_t size = 0;
+    if (kind == TFetchKind::kHeaders) {
+      Deliver(ReceiveOne(fetch, kind, index, fetches, window, sentAhead, size), size, fetch.uidl);
+      continue;
+    }
+    std::unique_ptr<TMessageBody> body;
+    try {
+      body = ReceiveOne(fetch, kind, index, fetches, window, sentAhead, size);
+    } catch (const Exception& error) {
+      throw Exception("Can not retrieve message: " + error.Message());
+    }
+    Deliver(std::move(body), -1, fetch.uidl);
+    if (uidlSupported_) knownUidls_.push_back(fetch.uidl);
+  }
+}
+
+void TPOP3::RetrieveAll() {
+  if (marks_ != nullptr && !marks_->empty()) {
+    ProcessMarks();
+    return;
+  }
+  SetStatus(mailstatus::kReceiving);
+  GetStatistics();
+  std::vector<TFetch> fetches;
+  for (int32_t i = 0; i < toFetch_; ++i) {
+    if (uidlSupported_) {
+      fetches.push_back({newUidls_[static_cast<size_t>(i)].number, newUidls_[static_cast<size_t>(i)].uidl});
+    } else {
+      fetches.push_back({i + 1, {}});
+    }
+  }
+  FetchSeries(fetches, TFetchKind::kRetrieve);
+}
+
+void TPOP3::ListHeaders() {
+  SetStatus(mailstatus::kReceiving);
+  toFetch_ = messageCount_;
+  std::vector<TFetch> fetches;
+  for (int32_t number = 1; number <= messageCount_; ++number) {
+    std::string uidl;
+    if (uidlListed_) GetUidl(number, uidl);
+    fetches.push_back({number, uidl});
+  }
+  if (uidlListed_) {
+    FetchSeries(fetches, TFetchKind::kHeaders);
+    return;
+  }
+  // Without the list form every identifier costs a round trip between the TOP commands.
+  for (size_t index = 0; index < fetches.size(); ++index) {
+    currentIndex_ = static_cast<int32_t>(index + 1);
+    SetStatus(mailstatus::kReceivingOne);
+    int32_t size = GetMessageSize(fetches[index].number);
+    auto body = std::make_unique<TMessageBody>(0);
+    GetUidl(fetches[index].number, fetches[index].uidl);
+    SendCommand("TOP " + std::to_string(fetches[index].number) + " 1");
+    ReadMultiline(body->Stream(), size);
+    Deliver(std::move(body), size, fetches[index].uidl);
+  }
+}
+
+void TPOP3::ProcessMarks() {
+  SetStatus(mailstatus::kReceiving);
+  GetStatistics();
+  std::unordered_map<std::string, uint8_t> markByUidl;
+  for (const TMsgHeader& header : *marks_) markByUidl.emplace(header.Uidl, header.Mark);
+  for (int32_t number = 1; number <= messageCount_; ++number) {
+    std::string uidl;
+    // A message without an identifier cannot be matched to a mark: leave it alone.
+    if (!GetUidl(number, uidl) || uidl.empty()) continue;
+    auto found = markByUidl.find(uidl);
+    if (found == markByUidl.end() || found->second == remotemark::kFetched) continue;
+    uint8_t mark = found->second;
+    if (mark == remotemark::kFetchKeep || mark == remotemark::kFetchDelete) {
+      currentIndex_ = number;
+      int32_t size = GetMessageSize(number);
+      auto body = std::make_unique<TMessageBody>(size);
+      SendCommand("RETR " + std::to_string(number));
+      ReadMultiline(body->Stream(), size);
+      Deliver(std::move(body), size, uidl);
+      if (uidlSupported_) knownUidls_.push_back(uidl);
+    }
+    if (mark == remotemark::kFetchDelete || mark == remotemark::kDeleteOnly) Dele(number);
+  }
+}
+
+void TPOP3::Dele(int32_t number) {
+  SendCommand("DELE " + std::to_string(number));
+  if (!Positive(ReadReply())) throw EMailError("Can not Delete messages");
+}
+
+void TPOP3::DeleteAllOnServer() {
+  if (leaveOnServer_ || marks_ != nullptr) return;
+  SetStatus(mailstatus::kDeleting);
+  for (int32_t number = 1; number <= messageCount_; ++number) Dele(number);
+  knownUidls_.clear();
+}
+
+void TPOP3::Quit() {
+  SetStatus(mailstatus::kLoggingOut);
+  SendCommand("QUIT");
+  if (!Positive(ReadReply())) throw EMailError("Error occured while log out");
+}
+
+void TPOP3::DisconnectAfterFailure() {
+  try {
+    Disconnect();
+  } catch (const Exception&) {
+    // The failure that ended the session is the one to report.
+  }
+}
+
+void TPOP3::ReceiveMail() {
+  try {
+    Connect();
+    if (Login()) {
+      RetrieveAll();
+      DeleteAllOnServer();
+      Quit();
+    }
+  } catch (...) {
+    DisconnectAfterFailure();
+    throw;
+  }
+  Disconnect();
+}
+
+void TPOP3::ReceiveHeaders() {
+  try {
+    Connect();
+    if (Login()) {
+      GetStatistics();
+      ListHeaders();
+      Quit();
+    }
+  } catch (...) {
+    DisconnectAfterFailure();
+    throw;
+  }
+  Disconnect();
+}
+
+}  // namespace kestrel

@@ -1,0 +1,155 @@
+#pragma once
+// TPOP3: the POP3 client (RFC 1939, with CAPA, STLS and PIPELINING of RFC 2449/2595).
+// One object serves a whole receive run: the run points it at each connection in turn
+// and calls ReceiveMail (fetch the new messages, or carry out the remote mailbox's marks)
+// or ReceiveHeaders (list every message's header). Each message that comes off the wire
+// is handed to OnMessage as a TMailMessage whose text streams into memory or, above 8192
+// bytes, into a temporary file.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "transfer/mail_base.h"
+#include "transfer/pop3_marks.h"
+#include "transfer/pop3_message.h"
+
+namespace kestrel {
+
+class TPrompt;
+class TPOP3;
+
+// A POP3 answer that could not be used.
+class EPop3Error : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Asks the user for the password: `password` in/out, `cancelIt` and `remember` out.
+using TNeedPasswordEvent =
+    std::function<void(TPOP3& sender, std::string& password, bool& cancelIt, bool& remember)>;
+// Receives every fetched message; the message and its text live until the call returns.
+using TMailMessageEvent = std::function<void(TPOP3& sender, TMailMessage& message)>;
+
+// A message to fetch in this session: its identifier and its number on the server.
+struct TUidlEntry {
+  std::string uidl;
+  int32_t number = 0;
+};
+
+class TPOP3 : public TMailBase {
+ public:
+  // `prompt` shows the warnings of a session (re-enter the password, a bad size, a
+  // header that cannot be read).
+  TPOP3(TPump& pump, TPrompt& prompt);
+
+  void Reset() override;
+  void Cancel() override;
+  // The base connect, the greeting, CAPA, and for STARTTLS the upgrade (which must
+  // succeed before anything else is sent).
+  void Connect() override;
+
+  // Connect, log in, fetch the new messages (or carry out the marks), delete on the
+  // server unless kept, log out; always disconnects.
+  void ReceiveMail();
+  // Connect, log in, list the header of every message through OnMessage, log out.
+  void ReceiveHeaders();
+
+  const std::string& UserName() const { return userName_; }
+  void SetUserName(std::string name) { userName_ = std::move(name); }
+  const std::string& Password() const { return password_; }
+  void SetPassword(std::string password) { password_ = std::move(password); }
+  bool LeaveOnServer() const { return leaveOnServer_; }
+  void SetLeaveOnServer(bool leave) { leaveOnServer_ = leave; }
+  // Identifiers already fetched from this connection (compared without ASCII case).
+  std::vector<std::string>& KnownUidls() { return knownUidls_; }
+  const std::vector<TUidlEntry>& NewUidls() const { return newUidls_; }
+  // The remote mailbox's list for this connection, or null for an ordinary receive.
+  void SetMarks(std::vector<TMsgHeader>* marks) { marks_ = marks; }
+
+  int32_t MessageCount() const { return messageCount_; }
+  int32_t MailboxOctets() const { return mailboxOctets_; }
+  int32_t CurrentIndex() const { return currentIndex_; }
+  int32_t ToFetch() const { return toFetch_; }
+  int32_t Received() const { return received_; }
+  bool UidlSupported() const { return uidlSupported_; }
+  // What the user answered to "remember the password" in the last OnPassword call.
+  bool RememberPassword() const { return rememberPassword_; }
+  // CAPA of the current connection listed PIPELINING.
+  bool ServerPipelines() const { return pipelining_; }
+
+  TNeedPasswordEvent OnPassword;
+  TMailMessageEvent OnMessage;
+
+  // How many RETR or TOP commands are in flight at most when the server pipelines.
+  static constexpr size_t kPipelineWindow = 8;
+
+ protected:
+  TServicePort ServiceFor(TConnectionSecurity security) const override;
+
+ private:
+  struct TFetch {
+    int32_t number;
+    std::string uidl;
+  };
+  enum class TFetchKind { kRetrieve, kHeaders };
+
+  void SendCommand(std::string_view command);
+  std::string ReadReply();
+  [[noreturn]] void RaiseReceiveFailure(TIoResult result);
+  void ReadCapabilities();
+  void UpgradeToTls();
+  // The lines of a multi-line answer's body (UIDL, LIST, CAPA), un-stuffed; at most
+  // `maxLines` are kept.
+  std::vector<std::string> ReadListLines(size_t maxLines);
+  void ReadMultiline(TStream& stream, int64_t expectedSize);
+  bool Login();
+  void GetStatistics();
+  void ListUidls();
+  void ListSizes();
+  bool GetUidl(int32_t number, std::string& uidl);
+  int32_t GetMessageSize(int32_t number);
+  int32_t ParseSize(std::string_view token);
+  void RetrieveAll();
+  void ListHeaders();
+  void ProcessMarks();
+  void FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind);
+  std::unique_ptr<TMessageBody> ReceiveOne(const TFetch& fetch, TFetchKind kind, size_t index,
+                                           const std::vector<TFetch>& fetches, size_t window,
+                                           size_t& sentAhead, int32_t& size);
+  void Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, const std::string& uidl);
+  void Dele(int32_t number);
+  void DeleteAllOnServer();
+  void Quit();
+  void DisconnectAfterFailure();
+
+  TPrompt& prompt_;
+  std::string userName_;
+  std::string password_;
+  bool leaveOnServer_ = false;
+  bool rememberPassword_ = false;
+  std::vector<std::string> knownUidls_;
+  std::vector<TUidlEntry> newUidls_;
+  std::vector<TMsgHeader>* marks_ = nullptr;
+  int32_t messageCount_ = 0;
+  int32_t mailboxOctets_ = 0;
+  int32_t currentIndex_ = 0;
+  int32_t toFetch_ = 0;
+  int32_t received_ = 0;
+  bool uidlSupported_ = false;
+
+  // Per connection: what CAPA said, and the answers of the multi-line UIDL and LIST.
+  bool capaAnswered_ = false;
+  bool offersStls_ = false;
+  bool pipelining_ = false;
+  bool uidlListed_ = false;
+  bool sizesListed_ = false;
+  std::unordered_map<int32_t, std::string> uidlByNumber_;
+  std::unordered_map<int32_t, std::string> sizeTokenByNumber_;
+};
+
+}  // namespace kestrel
