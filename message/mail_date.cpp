@@ -1,0 +1,137 @@
+#include "message/mail_date.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "message/text_bytes.h"
+
+namespace kestrel {
+namespace {
+
+constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// A token keeps at most this many characters.
+constexpr size_t kTokenLimit = 20;
+
+// Reads the characters up to `stop` (or the end) and moves past the stop character.
+std::string_view NextToken(std::string_view& rest, std::string_view stops) {
+  const size_t at = rest.find_first_of(stops);
+  std::string_view token = rest.substr(0, at);
+  rest.remove_prefix(at == std::string_view::npos ? rest.size() : at + 1);
+  return token.substr(0, kTokenLimit);
+}
+
+std::optional<int> ToInt(std::string_view token) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (ec != std::errc() || end != token.data() + token.size() || token.empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<int> MonthOf(std::string_view token) {
+  for (int m = 0; m < 12; ++m) {
+    if (EqualsNoCase(token, kMonths[m])) return m + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<TDateParts> ParseParts(std::string_view value) {
+  const size_t digit = value.find_first_of("0123456789");
+  if (digit == std::string_view::npos) return std::nullopt;
+  std::string_view rest = value.substr(digit);
+  const std::optional<int> day = ToInt(NextToken(rest, " "));
+  const std::optional<int> month = MonthOf(NextToken(rest, " "));
+  const std::optional<int> year = ToInt(NextToken(rest, " "));
+  const std::optional<int> hour = ToInt(NextToken(rest, ":"));
+  const std::optional<int> minute = ToInt(NextToken(rest, ":"));
+  if (!day || !month || !year || !hour || !minute) return std::nullopt;
+  TDateParts parts{*year, *month, *day, *hour, *minute, 0};
+  // The index keeps the years of this century in their two-digit form.
+  if (parts.year > 1900 && parts.year < 2000) parts.year -= 1900;
+  return parts;
+}
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days since 1 March of year 0 of the proleptic Gregorian calendar.
+constexpr long DayNumber(int year, int month, int day) {
+  const long y = month <= 2 ? year - 1 : year;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long mp = (month + 9) % 12;
+  const long doy = (153 * mp + 2) / 5 + day - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+}
+
+// The day that date-times count from.
+constexpr long kEpochDay = DayNumber(1899, 12, 30);
+
+void CivilFromDays(long z, int& year, int& month, int& day) {
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+}  // namespace
+
+bool IsValidDateParts(const TDateParts& p) {
+  return p.year >= 1 && p.year <= 9999 && p.month >= 1 && p.month <= 12 && p.day >= 1 &&
+         p.day <= DaysInMonth(p.year, p.month) && p.hour >= 0 && p.hour < 24 &&
+         p.minute >= 0 && p.minute < 60 && p.second >= 0 && p.second < 60;
+}
+
+double EncodeDateTime(const TDateParts& p) {
+  const long days = DayNumber(p.year, p.month, p.day) - kEpochDay;
+  return static_cast<double>(days) + (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0;
+}
+
+TDateParts DecodeDateTime(double dateTime) {
+  double dayPart = std::floor(dateTime);
+  long seconds = std::lround((dateTime - dayPart) * 86400.0);
+  if (seconds >= 86400) {
+    seconds -= 86400;
+    dayPart += 1;
+  }
+  TDateParts p;
+  CivilFromDays(static_cast<long>(dayPart) + kEpochDay, p.year, p.month, p.day);
+  p.hour = static_cast<int>(seconds / 3600);
+  p.minute = static_cast<int>(seconds / 60 % 60);
+  p.second = static_cast<int>(seconds % 60);
+  return p;
+}
+
+TDateParts NowParts() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, 0};
+}
+
+double ParseMailDate(std::string_view value, const TDateParts& fallback) {
+  const std::optional<TDateParts> parts = ParseParts(value);
+  // A date that names no day of the calendar is as unusable as a malformed one; it must
+  // not keep a message from being received or shown.
+  if (parts && IsValidDateParts(*parts)) return EncodeDateTime(*parts);
+  TDateParts now = fallback;
+  now.second = 0;
+  return EncodeDateTime(now);
+}
+
+double ParseMailDate(std::string_view value) { return ParseMailDate(value, NowParts()); }
+
+}  // namespace kestrel

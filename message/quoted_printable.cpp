@@ -1,0 +1,161 @@
+#include "message/quoted_printable.h"
+
+#include <array>
+#include <cstring>
+
+#include "message/codec_io.h"
+
+namespace kestrel {
+namespace {
+
+// Source bytes per encoded line; a space within the next bytes may end a line earlier.
+constexpr size_t kPieceBytes = 65;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+constexpr bool NeedsEscape(unsigned char c) { return c < 32 || c == '=' || c >= 128; }
+
+constexpr std::array<int8_t, 256> MakeHexTable() {
+  std::array<int8_t, 256> table{};
+  for (auto& v : table) v = -1;
+  for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    table['A' + i] = static_cast<int8_t>(10 + i);
+    table['a' + i] = static_cast<int8_t>(10 + i);
+  }
+  return table;
+}
+constexpr std::array<int8_t, 256> kHex = MakeHexTable();
+
+std::string EscapeLine(std::string_view piece, bool soft) {
+  std::string line;
+  line.reserve(piece.size() * 3 + 1);
+  for (char ch : piece) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (NeedsEscape(c)) {
+      line += '=';
+      line += kHexDigits[c >> 4];
+      line += kHexDigits[c & 15];
+    } else {
+      line += ch;
+    }
+  }
+  if (soft) line += '=';
+  return line;
+}
+
+// Length of the next line cut from the front of a paragraph of which `pending` holds at
+// least 65 bytes: up to a space among bytes 2 to 66 (the last one found), else 65.
+size_t PieceLength(std::string_view pending) {
+  for (size_t k = pending.size() > kPieceBytes ? kPieceBytes : pending.size() - 1; k >= 1; --k) {
+    if (pending[k] == ' ') return k;
+  }
+  return kPieceBytes;
+}
+
+// Decodes one line into `out`: "=XX" escapes, a soft line loses its final "=", a hard line
+// gets CR LF. An "=" needs two more characters on the line to be an escape.
+void DecodeLine(std::string_view line, TBufferedOutput& out) {
+  const bool soft = !line.empty() && line.back() == '=';
+  if (soft) line.remove_suffix(1);
+  char* p = out.Reserve(line.size() + 2);
+  char* const begin = p;
+  const char* s = line.data();
+  const char* const end = s + line.size();
+  while (s < end) {
+    const char* eq = static_cast<const char*>(std::memchr(s, '=', static_cast<size_t>(end - s)));
+    const char* stop = eq == nullptr ? end : eq;
+    std::memcpy(p, s, static_cast<size_t>(stop - s));
+    p += stop - s;
+    s = stop;
+    if (eq == nullptr) break;
+    const int hi = end - eq > 2 ? kHex[static_cast<unsigned char>(eq[1])] : -1;
+    const int lo = hi >= 0 ? kHex[static_cast<unsigned char>(eq[2])] : -1;
+    if (lo >= 0) {
+      *p++ = static_cast<char>(hi << 4 | lo);
+      s += 3;
+    } else {
+      *p++ = '=';
+      ++s;
+    }
+  }
+  if (!soft) {
+    *p++ = '\r';
+    *p++ = '\n';
+  }
+  out.Commit(static_cast<size_t>(p - begin));
+}
+
+}  // namespace
+
+TQuotedPrintable::TQuotedPrintable(TStream& stream, std::vector<std::string>& lines,
+                                   TPump& pump)
+    : stream_(&stream), encoded_(&lines), pump_(pump) {}
+
+TQuotedPrintable::TQuotedPrintable(const std::vector<std::string>& lines, TStream& stream,
+                                   TPump& pump)
+    : stream_(&stream), lines_(&lines), pump_(pump) {}
+
+TQuotedPrintable::TQuotedPrintable(TStream& input, int64_t start, int64_t size,
+                                   TStream& output, TPump& pump)
+    : stream_(&output), input_(&input), start_(start), size_(size), pump_(pump) {}
+
+void TQuotedPrintable::Encode() {
+  TBufferedInput in(*stream_);
+  std::string pending;  // bytes of the paragraph not yet cut into lines
+  while (!Cancel && !in.AtEnd()) {
+    pending.clear();
+    for (int c = in.Get(); c >= 0; c = in.Get()) {
+      const bool lineBreak = c == '\r' || c == '\n';
+      // The stream's last byte is kept even when it is a line break.
+      if (lineBreak && !in.AtEnd()) {
+        const int next = in.Peek();
+        if (next == '\r' || next == '\n') in.Get();
+        break;
+      }
+      pending += static_cast<char>(c);
+      // A line is cut once the byte after its 65 is known; the rest of a paragraph
+      // waits for the paragraph's end.
+      if (pending.size() > kPieceBytes) {
+        const size_t len = PieceLength(pending);
+        encoded_->push_back(EscapeLine(std::string_view(pending).substr(0, len), true));
+        pending.erase(0, len);
+      }
+    }
+    while (pending.size() >= kPieceBytes) {
+      const size_t len = PieceLength(pending);
+      encoded_->push_back(EscapeLine(std::string_view(pending).substr(0, len), true));
+      pending.erase(0, len);
+    }
+    encoded_->push_back(EscapeLine(pending, false));
+    pump_.Pump();
+  }
+}
+
+void TQuotedPrintable::Decode() {
+  TBufferedOutput out(*stream_);
+  if (lines_ != nullptr) {
+    for (const std::string& line : *lines_) {
+      if (Cancel) break;
+      DecodeLine(line, out);
+      pump_.Pump();
+    }
+  } else {
+    TRangeLines lines(*input_, start_, size_);
+    std::string_view line;
+    bool started = false;
+    size_t emptyLines = 0;  // held back until a line with text shows they are not the last
+    while (!Cancel && lines.Next(line)) {
+      if (line.empty()) {
+        emptyLines += started ? 1 : 0;
+        continue;
+      }
+      started = true;
+      for (; emptyLines > 0; --emptyLines) out.Append("\r\n");
+      DecodeLine(line, out);
+      pump_.Pump();
+    }
+  }
+  out.Flush();
+}
+
+}  // namespace kestrel
