@@ -1,0 +1,157 @@
+#include "app/message_text_operations.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "app/exception.h"
+#include "app/file_io.h"
+#include "message/header_fields.h"
+#include "message/header_words.h"
+#include "message/mail_date.h"
+#include "message/msg_sections.h"
+#include "message/text_bytes.h"
+#include "resources/text_table.h"
+#include "store/line_io.h"
+
+namespace kestrel {
+namespace {
+
+constexpr uint32_t kTextRecipient = 803;
+constexpr uint32_t kTextSender = 804;
+constexpr uint32_t kTextDate = 806;
+constexpr uint32_t kTextSubject = 807;
+
+// The fields a search looks at, in order.
+constexpr std::array<std::string_view, 4> kSearchedFields{"From:", "To:", "Cc:", "Subject:"};
+
+std::unique_ptr<TMsgDecode> DecodeOn(std::unique_ptr<TWindowStream> stream, TPrompt& prompt,
+                                     TPump& pump) {
+  int64_t length = stream->Size();
+  auto decoder = std::make_unique<TMsgDecode>(std::move(stream), 0, length, pump);
+  decoder->Prompt = &prompt;
+  try {
+    decoder->Decode();
+  } catch (const Exception& failure) {
+    prompt.Ask(failure.Message(), TMsgKind::kWarning, msgbtn::kOK);
+  }
+  return decoder;
+}
+
+bool Contains(std::string_view value, std::string_view text, bool matchCase) {
+  return FindText(value, text, 0, !matchCase) != kNotFound;
+}
+
+bool HeaderFieldsMatch(const THeaderLines& headers, std::string_view text, bool matchCase) {
+  for (std::string_view field : kSearchedFields) {
+    if (Contains(DecodeHeaderWord(GetHeaderField(headers, field)), text, matchCase)) return true;
+  }
+  return false;
+}
+
+// "<label>: <name> <<address>>" for an address field.
+std::string AddressLine(uint32_t label, const THeaderLines& headers, std::string_view field) {
+  TAddressPair pair = ParseAddressList(GetHeaderField(headers, field));
+  return std::string(LoadText(label)) + ": " + DecodeHeaderWord(pair.Names) + " <" +
+         pair.Addresses + ">";
+}
+
+// The Date value as a local date and time, "YYYY-MM-DD HH:MM:SS"; empty without a date.
+std::string DateText(const THeaderLines& headers) {
+  std::string value = GetHeaderField(headers, "Date:");
+  if (value.empty()) return {};
+  TDateParts parts = DecodeDateTime(ParseMailDate(value));
+  // The index keeps 1901..1999 as two-digit years.
+  int year = parts.year > 0 && parts.year < 100 ? parts.year + 1900 : parts.year;
+  std::array<char, 48> text{};
+  std::snprintf(text.data(), text.size(), "%04d-%02d-%02d %02d:%02d:%02d", year, parts.month,
+                parts.day, parts.hour, parts.minute, parts.second);
+  return text.data();
+}
+
+void AppendBodyLines(const std::string& body, std::vector<std::string>& lines) {
+  TMemoryStream stream(body);
+  while (stream.Position() < stream.Size()) lines.push_back(ReadLine(stream));
+}
+
+}  // namespace
+
+std::unique_ptr<TMsgDecode> DecodeMessage(const std::string& basePath, int32_t number,
+                                          TPrompt& prompt, TPump& pump) {
+  TMailBox box(basePath);
+  std::unique_ptr<TWindowStream> stream = box.OpenMessage(number);
+  if (!stream) throw Exception(kMessageDeletedText);
+  return DecodeOn(std::move(stream), prompt, pump);
+}
+
+void ReadHeaderLines(TMailBox& box, int32_t number, std::vector<std::string>& lines) {
+  lines.clear();
+  std::unique_ptr<TWindowStream> stream = box.OpenMessage(number);
+  if (stream) ReadHeaderBlock(*stream, stream->Size(), &lines);
+}
+
+TMessageSearch::TMessageSearch(std::string basePath, TPrompt& prompt, TPump& pump)
+    : box_(basePath), prompt_(prompt), pump_(pump) {}
+
+std::unique_ptr<TWindowStream> TMessageSearch::OpenMessage(int32_t number) {
+  if (!loaded_) {
+    box_.ReadAllRecords(records_);
+    std::stable_sort(records_.begin(), records_.end(),
+              [](const TIdxRecord& a, const TIdxRecord& b) { return a.Identity() < b.Identity(); });
+    loaded_ = true;
+  }
+  auto found = std::lower_bound(records_.begin(), records_.end(), number,
+                                [](const TIdxRecord& r, int32_t id) { return r.Identity() < id; });
+  if (found == records_.end() || found->Identity() != number) return nullptr;
+  auto file = std::make_unique<TFileStream>(box_.BoxFileName(), TFileStream::TMode::kRead);
+  if (found->Offset() < 0 || found->Length() < 0 ||
+      static_cast<int64_t>(found->Offset()) + found->Length() > file->Size()) {
+    RaiseFileError(EFileException::kRead, box_.BoxFileName());
+  }
+  return std::make_unique<TWindowStream>(std::move(file), found->Offset(), found->Length());
+}
+
+bool TMessageSearch::Matches(int32_t number, std::string_view text, bool matchCase,
+                             bool headersOnly) {
+  if (text.empty()) return false;
+  std::unique_ptr<TWindowStream> stream = OpenMessage(number);
+  if (!stream) return false;
+  if (headersOnly) {
+    THeaderLines headers;
+    ReadHeaderBlock(*stream, stream->Size(), &headers);
+    return HeaderFieldsMatch(headers, text, matchCase);
+  }
+  std::unique_ptr<TMsgDecode> decoder = DecodeOn(std::move(stream), prompt_, pump_);
+  return HeaderFieldsMatch(decoder->Headers(), text, matchCase) ||
+         Contains(decoder->Text(), text, matchCase);
+}
+
+bool SearchMessage(const std::string& basePath, int32_t number, std::string_view text,
+                   bool matchCase, bool headersOnly, TPrompt& prompt, TPump& pump) {
+  return TMessageSearch(basePath, prompt, pump).Matches(number, text, matchCase, headersOnly);
+}
+
+void MessageAsText(const std::string& basePath, int32_t number, std::vector<std::string>& lines,
+                   TPrompt& prompt, TPump& pump) {
+  std::unique_ptr<TMsgDecode> decoder = DecodeMessage(basePath, number, prompt, pump);
+  const THeaderLines& headers = decoder->Headers();
+  lines.push_back(AddressLine(kTextSender, headers, "From:"));
+  lines.push_back(AddressLine(kTextRecipient, headers, "To:"));
+  lines.push_back(std::string(LoadText(kTextSubject)) + ": " +
+                  DecodeHeaderWord(GetHeaderField(headers, "Subject:")));
+  lines.push_back(std::string(LoadText(kTextDate)) + ": " + DateText(headers));
+  lines.emplace_back();
+  AppendBodyLines(decoder->Text(), lines);
+}
+
+void SaveMessageAsText(const std::string& basePath, const std::vector<int32_t>& numbers,
+                       const std::string& fileName, TPrompt& prompt, TPump& pump) {
+  if (numbers.empty()) return;
+  std::vector<std::string> lines;
+  MessageAsText(basePath, numbers.front(), lines, prompt, pump);
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  WriteFileAtomically(fileName, bytes);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,68 @@
+#pragma once
+// The operations on one stored message's text: decoding it for display, reading its
+// header lines, searching it for a text, and its plain-text form for saving or printing.
+// Each opens the mailbox files it needs and closes them before it returns (a decoder
+// keeps its message's box file open while it lives, as it reads its sections from it).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/prompt.h"
+#include "app/pump.h"
+#include "message/msg_decode.h"
+#include "store/idx_file.h"
+
+namespace kestrel {
+
+// A decoder on the stored message, decoded. A decoding failure is shown through `prompt`
+// as a warning and the decoder is returned with what it has decoded so far. Raises
+// Exception(kMessageDeletedText) for a deleted or absent message; file errors pass on.
+std::unique_ptr<TMsgDecode> DecodeMessage(const std::string& basePath, int32_t number,
+                                          TPrompt& prompt, TPump& pump = TNullPump::Instance());
+
+// The message's header lines as stored (whole, not unfolded), up to its first empty line.
+// Leaves `lines` empty when the message is absent.
+void ReadHeaderLines(TMailBox& box, int32_t number, std::vector<std::string>& lines);
+
+// Searches messages of one mailbox, reading its index once for all of them.
+class TMessageSearch {
+ public:
+  TMessageSearch(std::string basePath, TPrompt& prompt, TPump& pump = TNullPump::Instance());
+
+  // True when `text` occurs in the From, To, Cc or Subject field (encoded words decoded)
+  // or, unless headersOnly, in the decoded body. Without matchCase ASCII letters match in
+  // either case. An absent or deleted message matches nothing.
+  bool Matches(int32_t number, std::string_view text, bool matchCase, bool headersOnly);
+
+ private:
+  std::unique_ptr<TWindowStream> OpenMessage(int32_t number);
+
+  TMailBox box_;
+  TPrompt& prompt_;
+  TPump& pump_;
+  std::vector<TIdxRecord> records_;
+  bool loaded_ = false;
+};
+
+// One message searched as TMessageSearch::Matches does.
+bool SearchMessage(const std::string& basePath, int32_t number, std::string_view text,
+                   bool matchCase, bool headersOnly, TPrompt& prompt,
+                   TPump& pump = TNullPump::Instance());
+
+// A plain-text version of the message appended to `lines`: sender, recipient, subject
+// and date lines (texts 804, 803, 807, 806), an empty line, then the decoded body line by
+// line. A decoding failure is shown through `prompt`; the lines built so far remain.
+void MessageAsText(const std::string& basePath, int32_t number, std::vector<std::string>& lines,
+                   TPrompt& prompt, TPump& pump = TNullPump::Instance());
+
+// The save-as-text command once the file is chosen: MessageAsText of the first of
+// `numbers` written to `fileName` (replaced), every line followed by CR LF. Nothing
+// happens for an empty list.
+void SaveMessageAsText(const std::string& basePath, const std::vector<int32_t>& numbers,
+                       const std::string& fileName, TPrompt& prompt,
+                       TPump& pump = TNullPump::Instance());
+
+}  // namespace kestrel
