@@ -176,11 +176,11 @@ void Compress(TIdxFile& box, TPump& pump) {
   const TCompressNames names = TCompressNames::Of(base);
   TBuildFiles files(names);
   Build(box, names, pump);
-  Verify(box, names);
   // The pump lets windows run; should one of them have changed the mailbox meanwhile, the
-  // compressed pair would lose that change.
+  // compressed pair would lose that change. Nothing pumps from here to the commit.
   if (!(TFileState::Of(box.IndexFileName()) == index) || !(TFileState::Of(box.BoxFileName()) == texts))
     throw Exception("The mailbox changed while it was compressed: " + box.IndexFileName());
+  Verify(box, names);
   Commit(base, names, files);
   box.ReadHeader();
 }
