@@ -23,18 +23,18 @@ TCachedSettings::TCachedSettings() {
 }
 
 TCachedSettings TCachedSettings::Load(const TSetupManager& setup) {
-  using namespace section;
+  using namespace setting;
   TCachedSettings c;
-  c.wordwrap = setup.ReadFlag(kReceive, "Wordwrap", c.wordwrap);
-  c.autoCheck = setup.ReadFlag(kReceive, "AutoCheck", c.autoCheck);
-  c.autoCheckMinutes = static_cast<uint16_t>(setup.ReadNumber(kReceive, "AutoCheckMinutes", c.autoCheckMinutes));
-  c.playSoundWhenNewMsg = setup.ReadFlag(kReceive, "PlaySoundWhenNewMsg", c.playSoundWhenNewMsg);
-  c.soundOnNew = setup.ReadText(kReceive, "SoundOnNew", c.soundOnNew);
-  c.showMailTitle = setup.ReadFlag(kReceive, "ShowMailTitle", c.showMailTitle);
-  c.largeButton = setup.ReadFlag(kReceive, "LargeButton", c.largeButton);
-  c.timeOut = static_cast<uint16_t>(setup.ReadNumber(kNetwork, "TimeOut", c.timeOut));
-  c.compactAddress = setup.ReadFlag(kWindowPosition, "CompactAddress", c.compactAddress);
-  c.labelRow = setup.ReadFlag(kMsgLabel, "LabelRow", c.labelRow);
+  c.wordwrap = setup.Read(kWordwrap);
+  c.autoCheck = setup.Read(kAutoCheck);
+  c.autoCheckMinutes = static_cast<uint16_t>(setup.Read(kAutoCheckMinutes));
+  c.playSoundWhenNewMsg = setup.Read(kPlaySoundWhenNewMsg);
+  c.soundOnNew = setup.Read(kSoundOnNew);
+  c.showMailTitle = setup.Read(kShowMailTitle);
+  c.largeButton = setup.Read(kLargeButton);
+  c.timeOut = static_cast<uint16_t>(setup.Read(kTimeOut));
+  c.compactAddress = setup.Read(kCompactAddress);
+  c.labelRow = setup.Read(kLabelRow);
   for (int n = 1; n <= kLabelCount; ++n) {
     TMsgLabelSetting& label = c.labels[n - 1];
     label.colour.value = static_cast<uint32_t>(
@@ -45,18 +45,20 @@ TCachedSettings TCachedSettings::Load(const TSetupManager& setup) {
 }
 
 void TCachedSettings::Save(TSetupManager& setup) const {
-  using namespace section;
+  using namespace setting;
   setup.Update([this](TIniDocument& doc) {
-    doc.WriteBool(kReceive, "Wordwrap", wordwrap);
-    doc.WriteBool(kReceive, "AutoCheck", autoCheck);
-    doc.WriteInteger(kReceive, "AutoCheckMinutes", autoCheckMinutes);
-    doc.WriteBool(kReceive, "PlaySoundWhenNewMsg", playSoundWhenNewMsg);
-    doc.WriteString(kReceive, "SoundOnNew", soundOnNew);
-    doc.WriteBool(kReceive, "ShowMailTitle", showMailTitle);
-    doc.WriteBool(kReceive, "LargeButton", largeButton);
-    doc.WriteInteger(kNetwork, "TimeOut", timeOut);
-    doc.WriteBool(kWindowPosition, "CompactAddress", compactAddress);
-    doc.WriteBool(kMsgLabel, "LabelRow", labelRow);
+    const auto flag = [&doc](const TFlagKey& k, bool v) { doc.WriteBool(k.section, k.key, v); };
+    const auto number = [&doc](const TNumberKey& k, int32_t v) { doc.WriteInteger(k.section, k.key, v); };
+    flag(kWordwrap, wordwrap);
+    flag(kAutoCheck, autoCheck);
+    number(kAutoCheckMinutes, autoCheckMinutes);
+    flag(kPlaySoundWhenNewMsg, playSoundWhenNewMsg);
+    doc.WriteString(kSoundOnNew.section, kSoundOnNew.key, soundOnNew);
+    flag(kShowMailTitle, showMailTitle);
+    flag(kLargeButton, largeButton);
+    number(kTimeOut, timeOut);
+    flag(kCompactAddress, compactAddress);
+    flag(kLabelRow, labelRow);
     for (int n = 1; n <= kLabelCount; ++n) {
       doc.WriteString(kMsgLabel, LabelKey(n), labels[n - 1].name);
       doc.WriteInteger(kMsgLabel, ColourKey(n), static_cast<int32_t>(labels[n - 1].colour.value));

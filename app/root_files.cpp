@@ -49,9 +49,9 @@ std::string RootFilePath(const TSetupManager& setup, std::string_view fileName) 
 
 std::vector<std::string> LoadSignature(const TSetupManager& setup, TPrompt& prompt) {
   try {
-    switch (setup.ReadNumber(section::kSignature, "SigType", 0)) {
+    switch (setup.Read(setting::kSigType)) {
       case 1: return LoadLines(RootFilePath(setup, "sig"));
-      case 2: return LoadLines(setup.ReadText(section::kSignature, "ExternalFile"));
+      case 2: return LoadLines(setup.Read(setting::kExternalFile));
       default: return {};
     }
   } catch (const Exception& e) {

@@ -5,18 +5,13 @@
 namespace kestrel {
 namespace {
 
-struct TFontKey {
-  std::string_view key;
-  std::string_view defaultValue;
-};
-
-TFontKey FontKey(TFontKind kind) {
+const TTextKey& FontKey(TFontKind kind) {
   switch (kind) {
-    case TFontKind::kMessage: return {"Message", "Courier,10"};
-    case TFontKind::kMailList: return {"MailList", "Courier New,9"};
-    case TFontKind::kPrint: return {"Print", "System,10"};
+    case TFontKind::kMailList: return setting::kMailListFont;
+    case TFontKind::kPrint: return setting::kPrintFont;
+    case TFontKind::kMessage: break;
   }
-  return {"Message", "Courier,10"};
+  return setting::kMessageFont;
 }
 
 std::string_view UrlKey(int kind) {
@@ -65,24 +60,21 @@ void TSetupManager::Update(const std::function<void(TIniDocument&)>& edit) { ini
 
 void TSetupManager::Reopen() { ini_.Reload(); }
 
-std::string TSetupManager::MailRoot() const { return ReadText(section::kSystem, "mailroot"); }
+std::string TSetupManager::MailRoot() const { return Read(setting::kMailRoot); }
 
-std::string TSetupManager::SMTPHost() const { return ReadText(section::kConnection, "SMTPHost"); }
+std::string TSetupManager::SMTPHost() const { return Read(setting::kSMTPHost); }
 
-bool TSetupManager::Subject8bit() const { return ReadFlag(section::kSend, "Subject8bit", true); }
+bool TSetupManager::Subject8bit() const { return Read(setting::kSubject8bit); }
 
 bool TSetupManager::GetSendOptions(int kind) const {
   switch (kind) {
-    case 1: return ReadFlag(section::kSend, "AutoTextEncode", true);
-    case 2: return ReadFlag(section::kSend, "Subject8bit", true);
+    case 1: return Read(setting::kAutoTextEncode);
+    case 2: return Read(setting::kSubject8bit);
     default: throw Exception("Err in SysMan.GetSendOptions");
   }
 }
 
-std::string TSetupManager::FontValue(TFontKind kind) const {
-  const TFontKey key = FontKey(kind);
-  return ReadText(section::kFont, key.key, key.defaultValue);
-}
+std::string TSetupManager::FontValue(TFontKind kind) const { return Read(FontKey(kind)); }
 
 void TSetupManager::ApplyFont(TFontSpec& font, TFontKind kind) const { ApplyFontValue(FontValue(kind), font); }
 

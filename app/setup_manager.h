@@ -9,24 +9,10 @@
 #include <string_view>
 
 #include "app/ini_file.h"
+#include "app/setting_keys.h"
 #include "app/setting_values.h"
 
 namespace kestrel {
-
-// Section names of the settings file.
-namespace section {
-inline constexpr std::string_view kSystem = "System";
-inline constexpr std::string_view kConnection = "Connection";
-inline constexpr std::string_view kSend = "Send";
-inline constexpr std::string_view kReceive = "Receive";
-inline constexpr std::string_view kNetwork = "Network";
-inline constexpr std::string_view kFont = "Font";
-inline constexpr std::string_view kSignature = "Signature";
-inline constexpr std::string_view kWindowPosition = "Window Position";
-inline constexpr std::string_view kMsgLabel = "MsgLabel";
-inline constexpr std::string_view kURL = "URL";
-inline constexpr std::string_view kOtherConnections = "OtherConnections";
-}  // namespace section
 
 // Fonts of the settings file, by kind.
 enum class TFontKind { kMessage = 0, kMailList = 1, kPrint = 2 };
@@ -36,6 +22,14 @@ class TSetupManager {
   explicit TSetupManager(std::string settingsPath);
 
   const std::string& FileName() const { return ini_.FileName(); }
+
+  // Reads and writes of the keys of setting_keys.h, with their defaults.
+  std::string Read(const TTextKey& k) const { return ReadText(k.section, k.key, k.defaultValue); }
+  int32_t Read(const TNumberKey& k) const { return ReadNumber(k.section, k.key, k.defaultValue); }
+  bool Read(const TFlagKey& k) const { return ReadFlag(k.section, k.key, k.defaultValue); }
+  void Write(const TTextKey& k, std::string_view text) { WriteText(k.section, k.key, text); }
+  void Write(const TNumberKey& k, int32_t value) { WriteNumber(k.section, k.key, value); }
+  void Write(const TFlagKey& k, bool value) { WriteFlag(k.section, k.key, value); }
 
   std::string ReadText(std::string_view sect, std::string_view key,
                        std::string_view defaultValue = {}) const;

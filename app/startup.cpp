@@ -8,6 +8,7 @@
 #include "app/file_io.h"
 #include "app/ini_file.h"
 #include "app/prompt.h"
+#include "app/setting_keys.h"
 #include "kestrel_version.h"
 
 namespace kestrel {
@@ -47,12 +48,14 @@ const std::string* DirectoryArgument(const TCommandLine& commandLine) {
 void WriteFirstRunKeys(const std::string& settingsPath, const std::string& mailRoot) {
   TIniFile ini(settingsPath);
   ini.Update([&](TIniDocument& doc) {
-    doc.WriteString("System", "mailroot", mailRoot);
-    doc.WriteString("System", "inbox", "in");
-    doc.WriteString("System", "outbox", "out");
-    doc.WriteString("System", "trashbox", "trash");
-    doc.WriteString("System", "addressbox", "address");
-    doc.WriteBool("System", "Initialized", true);
+    using namespace setting;
+    const auto text = [&doc](const TTextKey& k, std::string_view v) { doc.WriteString(k.section, k.key, v); };
+    text(kMailRoot, mailRoot);
+    text(kInbox, "in");
+    text(kOutbox, "out");
+    text(kTrashbox, "trash");
+    text(kAddressbox, "address");
+    doc.WriteBool(kInitialized.section, kInitialized.key, true);
   });
 }
 
@@ -92,8 +95,9 @@ TSettingsLocation LocateSettings(const TCommandLine& commandLine) {
 bool CheckMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
   if (!FileExists(location.filePath)) return InitializeMailRoot(location, prompt);
   const TIniFile ini(location.filePath);
-  if (!ini.ReadBool("System", "Initialized", false)) return InitializeMailRoot(location, prompt);
-  const std::string mailRoot = ini.ReadString("System", "mailroot", "");
+  const TFlagKey& initialized = setting::kInitialized;
+  if (!ini.ReadBool(initialized.section, initialized.key, false)) return InitializeMailRoot(location, prompt);
+  const std::string mailRoot = ini.ReadString(setting::kMailRoot.section, setting::kMailRoot.key, "");
   if (!DirectoryExists(mailRoot)) {
     ShowError(prompt, "Can not find mail directory: " + mailRoot + "\r\nPlease check the INI file.");
     return false;
