@@ -96,6 +96,7 @@ size_t TSmtpContentFilter::FeedLineRest(std::string_view stored) {
     EndLine();
   } else {
     mode_ = TLineMode::kStart;
+    pendingCR_ = false;
   }
   return newline + 1;
 }

@@ -1,0 +1,292 @@
+// The SMTP client against a scripted peer: replies split across reads, garbage, dropped
+// connections, stalls, refusals. In every case a message counts as sent only when the
+// server accepted its text, and nothing is sent after the user said No.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "message/base64.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/transfer/scripted_smtp_server.h"
+#include "tests/transfer/smtp_test_outbox.h"
+#include "transfer/raw_smtp.h"
+
+namespace kestrel {
+namespace {
+
+using test::ScriptedSmtpServer;
+using Lines = std::vector<std::string>;
+
+const std::string kText =
+    "From: Wang <w@example.test>\r\nTo: a@example.test\r\nSubject: hi\r\n\r\nbody\r\n";
+const Lines kTextLines = {"From: Wang <w@example.test>", "To: a@example.test", "Subject: hi",
+                          "", "body", "."};
+
+class SmtpFaults : public ::testing::Test {
+ protected:
+  std::unique_ptr<TRawSMTP> Session(ScriptedSmtpServer& server, std::vector<int32_t> ids,
+                                    TConnectionSecurity security = TConnectionSecurity::kNone) {
+    auto session = std::make_unique<TRawSMTP>(pump, prompt, outbox.base(), std::move(ids));
+    session->SetHost("127.0.0.1");
+    session->SetEndpoint({security, server.port(), ""});
+    session->SetTimeOut(2);
+    session->SetClientName("client.test");
+    session->OnMessageSent = [this](TRawSMTP&, int32_t id) { sent.push_back(id); };
+    session->OnCommandChange = [this](TMailBase&, std::string_view line) {
+      trace.emplace_back(line);
+    };
+    return session;
+  }
+
+  // The client's lines for one message of kText to a@example.test.
+  static Lines OneMessage() {
+    Lines lines = {"MAIL FROM:<w@example.test>", "RCPT TO:<a@example.test>", "DATA"};
+    lines.insert(lines.end(), kTextLines.begin(), kTextLines.end());
+    return lines;
+  }
+  static Lines Join(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }
+  static std::vector<ScriptedSmtpServer::Step> AcceptOneMessage() {
+    return {ScriptedSmtpServer::Reply("250 ok\r\n"), ScriptedSmtpServer::Reply("250 ok\r\n"),
+            ScriptedSmtpServer::Reply("354 go ahead\r\n"),
+            ScriptedSmtpServer::DataText("250 queued\r\n")};
+  }
+  static std::vector<ScriptedSmtpServer::Step> Script(
+      std::initializer_list<std::vector<ScriptedSmtpServer::Step>> parts) {
+    std::vector<ScriptedSmtpServer::Step> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }
+  static std::vector<ScriptedSmtpServer::Step> Greet() {
+    return {ScriptedSmtpServer::Greeting("220 ready\r\n"),
+            ScriptedSmtpServer::Reply("250-scripted\r\n250 HELP\r\n")};
+  }
+  static std::vector<ScriptedSmtpServer::Step> Quit() {
+    return {ScriptedSmtpServer::Reply("221 bye\r\n")};
+  }
+
+  test::SmtpTestOutbox outbox;
+  test::ScriptedPrompt prompt;
+  test::CountingPump pump;
+  std::vector<int32_t> sent;
+  std::vector<std::string> trace;
+};
+
+TEST_F(SmtpFaults, RepliesSplitAcrossReadsAreReadWhole) {
+  int32_t id = outbox.Add(kText);
+  using Step = ScriptedSmtpServer::Step;
+  // The greeting and the EHLO reply arrive in pieces cut inside lines and codes.
+  ScriptedSmtpServer server(Script({{Step{Step::TRead::kNothing, {"220-wel", "come\r\n22", "0 ready\r\n"}},
+                                     ScriptedSmtpServer::Split({"250-scripted\r\n25", "0-SIZE 100",
+                                                                "0\r\n250 HELP\r\n"})},
+                                    AcceptOneMessage(),
+                                    Quit()}));
+  auto session = Session(server, {id});
+  session->SendRun();
+  EXPECT_EQ(session->Status(), mailstatus::kSendComplete);
+  EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test"}, OneMessage(), {"QUIT"}}));
+  EXPECT_EQ(sent, std::vector<int32_t>{id});
+}
+
+TEST_F(SmtpFaults, GarbageReplyAnsweredNoSendsNothingMore) {
+  int32_t id = outbox.Add(kText);
+  ScriptedSmtpServer server(Script({Greet(), {ScriptedSmtpServer::Reply("what?\r\n")}}));
+  auto session = Session(server, {id});
+  prompt.Expect(msgresult::kNo);
+  EXPECT_THROW(session->SendRun(), ECanceledError);
+  EXPECT_EQ(server.ReceivedLines(), Lines({"EHLO client.test", "MAIL FROM:<w@example.test>"}));
+  ASSERT_EQ(prompt.asked().size(), 1u);
+  EXPECT_EQ(prompt.asked()[0].text, "The server says: \r\nwhat?\r\nContinue?");
+  EXPECT_EQ(prompt.asked()[0].buttons, msgbtn::kYesNo);
+  EXPECT_EQ(session->Status(), mailstatus::kCanceled);
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(SmtpFaults, ConnectionLostAroundTheTextMarksNothingSent) {
+  using Step = ScriptedSmtpServer::Step;
+  struct Row {
+    const char* name;
+    std::vector<Step> fault;
+  } rows[] = {
+      {"closed after DATA", {ScriptedSmtpServer::Reply("250 ok\r\n"),
+                             ScriptedSmtpServer::Reply("250 ok\r\n"),
+                             ScriptedSmtpServer::CloseAfter(Step{Step::TRead::kLine, {}})}},
+      {"closed after the text", {ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                 ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                 ScriptedSmtpServer::Reply("354 go ahead\r\n"),
+                                 ScriptedSmtpServer::CloseAfter(Step{Step::TRead::kDataText, {}})}},
+      {"half a reply, then closed", {ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("354 go ahead\r\n"),
+                                     ScriptedSmtpServer::CloseAfter(
+                                         ScriptedSmtpServer::DataText("250-queued\r\n"))}},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sent.clear();
+    int32_t id = outbox.Add(kText);
+    ScriptedSmtpServer server(Script({Greet(), row.fault}));
+    auto session = Session(server, {id});
+    EXPECT_THROW(session->SendRun(), ESocketError);
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_TRUE(sent.empty());
+  }
+}
+
+TEST_F(SmtpFaults, StalledServerTimesOut) {
+  int32_t id = outbox.Add(kText);
+  std::vector<ScriptedSmtpServer::Step> steps = AcceptOneMessage();
+  steps.back() = ScriptedSmtpServer::StallAfter(ScriptedSmtpServer::DataText(""));
+  ScriptedSmtpServer server(Script({Greet(), steps}));
+  auto session = Session(server, {id});
+  try {
+    session->SendRun();
+    ADD_FAILURE() << "no time-out";
+  } catch (const ETimedOutError& e) {
+    EXPECT_EQ(e.Message(), "Time Out! The Operation Will Be Canceled");
+  }
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test"}, OneMessage()}));
+}
+
+TEST_F(SmtpFaults, RefusedTextAnsweredYesGoesOnWithTheNext) {
+  int32_t first = outbox.Add(kText);
+  int32_t second = outbox.Add(kText);
+  std::vector<ScriptedSmtpServer::Step> refused = AcceptOneMessage();
+  refused.back() = ScriptedSmtpServer::DataText("554 5.7.1 rejected\r\n");
+  ScriptedSmtpServer server(Script({Greet(), refused, AcceptOneMessage(), Quit()}));
+  auto session = Session(server, {first, second});
+  prompt.Expect(msgresult::kYes);
+  session->SendRun();
+  EXPECT_EQ(server.ReceivedLines(),
+            Join({{"EHLO client.test"}, OneMessage(), OneMessage(), {"QUIT"}}));
+  EXPECT_EQ(sent, std::vector<int32_t>{second});
+  EXPECT_EQ(session->Status(), mailstatus::kSendComplete);
+}
+
+TEST_F(SmtpFaults, RefusedDataAnsweredYesNeverSendsTheText) {
+  int32_t id = outbox.Add(kText);
+  ScriptedSmtpServer server(Script({Greet(),
+                                    {ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("554 no valid recipients\r\n"),
+                                     ScriptedSmtpServer::Reply("250 reset\r\n")},
+                                    Quit()}));
+  auto session = Session(server, {id});
+  prompt.Expect(msgresult::kYes);
+  session->SendRun();
+  // Lines of the text would have reached the server as commands.
+  EXPECT_EQ(server.ReceivedLines(),
+            Lines({"EHLO client.test", "MAIL FROM:<w@example.test>", "RCPT TO:<a@example.test>",
+                   "DATA", "RSET", "QUIT"}));
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(SmtpFaults, SecondMessageWithoutRecipientsEndsTheRun) {
+  int32_t first = outbox.Add(kText);
+  int32_t second = outbox.Add("From: w@example.test\r\nSubject: none\r\n\r\nx\r\n");
+  ScriptedSmtpServer server(Script({Greet(), AcceptOneMessage()}));
+  auto session = Session(server, {first, second});
+  try {
+    session->SendRun();
+    ADD_FAILURE() << "the run went on";
+  } catch (const ERawSmtpError& e) {
+    EXPECT_EQ(e.Message(), "None recipient specified");
+  }
+  // The first message was accepted before the run failed: it counts as sent.
+  EXPECT_EQ(sent, std::vector<int32_t>{first});
+  EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test"}, OneMessage()}));
+}
+
+TEST_F(SmtpFaults, MissingMessageEndsTheRun) {
+  ScriptedSmtpServer server(Greet());
+  auto session = Session(server, {42});
+  try {
+    session->SendRun();
+    ADD_FAILURE() << "the run went on";
+  } catch (const ERawSmtpError& e) {
+    EXPECT_EQ(e.Message(), "Can not find out mail: 42");
+  }
+}
+
+TEST_F(SmtpFaults, EhloRefusedFallsBackToHelo) {
+  int32_t id = outbox.Add(kText);
+  ScriptedSmtpServer server(Script({{ScriptedSmtpServer::Greeting("220 old\r\n"),
+                                     ScriptedSmtpServer::Reply("502 what is EHLO\r\n"),
+                                     ScriptedSmtpServer::Reply("250 hello\r\n")},
+                                    AcceptOneMessage(),
+                                    Quit()}));
+  auto session = Session(server, {id});
+  session->SendRun();
+  EXPECT_EQ(server.ReceivedLines(),
+            Join({{"EHLO client.test", "HELO client.test"}, OneMessage(), {"QUIT"}}));
+  EXPECT_EQ(sent, std::vector<int32_t>{id});
+}
+
+TEST_F(SmtpFaults, StartTlsRequiredButNotOfferedSendsNoPassword) {
+  int32_t id = outbox.Add(kText);
+  ScriptedSmtpServer server({ScriptedSmtpServer::Greeting("220 ready\r\n"),
+                             ScriptedSmtpServer::Reply("250-scripted\r\n250 AUTH PLAIN LOGIN\r\n")});
+  auto session = Session(server, {id}, TConnectionSecurity::kStartTls);
+  session->SetCredentials("test", "secret");
+  try {
+    session->SendRun();
+    ADD_FAILURE() << "the run went on";
+  } catch (const ERawSmtpError& e) {
+    EXPECT_NE(e.Message().find("does not offer STARTTLS"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(server.ReceivedLines(), Lines({"EHLO client.test"}));
+}
+
+TEST_F(SmtpFaults, AuthLoginWhenOnlyLoginIsOffered) {
+  int32_t id = outbox.Add(kText);
+  ScriptedSmtpServer server(Script({{ScriptedSmtpServer::Greeting("220 ready\r\n"),
+                                     ScriptedSmtpServer::Reply("250-scripted\r\n250 AUTH LOGIN\r\n"),
+                                     ScriptedSmtpServer::Reply("334 VXNlcm5hbWU6\r\n"),
+                                     ScriptedSmtpServer::Reply("334 UGFzc3dvcmQ6\r\n"),
+                                     ScriptedSmtpServer::Reply("235 2.7.0 ok\r\n")},
+                                    AcceptOneMessage(),
+                                    Quit()}));
+  auto session = Session(server, {id});
+  session->SetCredentials("test", "secret");
+  session->SendRun();
+  EXPECT_EQ(server.ReceivedLines(),
+            Join({{"EHLO client.test", "AUTH LOGIN", EncodeBase64Text("test"),
+                   EncodeBase64Text("secret")},
+                  OneMessage(),
+                  {"QUIT"}}));
+  for (const std::string& line : trace) {
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    EXPECT_EQ(line.find(EncodeBase64Text("secret")), std::string::npos) << line;
+  }
+}
+
+TEST_F(SmtpFaults, BlindCopyOnlyMessage) {
+  int32_t id = outbox.Add(
+      "From: w@example.test\r\nBCC: hidden@example.test,\r\n more@example.test\r\n"
+      "Subject: s\r\n\r\n.x\r\n");
+  ScriptedSmtpServer server(Script({Greet(),
+                                    {ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("354 go ahead\r\n"),
+                                     ScriptedSmtpServer::DataText("250 queued\r\n")},
+                                    Quit()}));
+  auto session = Session(server, {id});
+  session->SendRun();
+  EXPECT_EQ(server.ReceivedLines(),
+            Lines({"EHLO client.test", "MAIL FROM:<w@example.test>",
+                   "RCPT TO:<hidden@example.test>", "RCPT TO:<more@example.test>", "DATA",
+                   "From: w@example.test", "Subject: s", "", "..x", ".", "QUIT"}));
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "<No To>: s"), trace.end());
+}
+
+}  // namespace
+}  // namespace kestrel

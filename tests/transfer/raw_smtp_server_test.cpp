@@ -1,0 +1,196 @@
+// The SMTP client against the real test server (aiosmtpd on loopback, STARTTLS and AUTH
+// required on its main port): what the server received, byte for byte, and its envelope.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "message/base64.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/transfer/smtp_test_outbox.h"
+#include "tests/transfer/smtp_test_server.h"
+#include "transfer/raw_smtp.h"
+
+namespace kestrel {
+namespace {
+
+// A message as the encoder stores it: blind copies and the local attachment list in the
+// header (the first folded), a quoted-printable GB2312 body with lines that begin with a
+// dot, and two Base64 attachments, the second large enough to need many reads and writes.
+struct StoredMessage {
+  std::string stored;
+  std::string sent;  // what the server must receive
+};
+
+std::string Base64Lines(size_t bytes) {
+  std::string data;
+  for (size_t i = 0; i < bytes; ++i) data += static_cast<char>((i * 7919) & 0xFF);
+  std::string lines;
+  for (size_t at = 0; at < data.size(); at += 57) {
+    lines += EncodeBase64Text(std::string_view(data).substr(at, 57)) + "\r\n";
+  }
+  return lines;
+}
+
+StoredMessage MessageWithAttachments(const std::string& from) {
+  const std::string boundary = "=====_Condor0123456780_=====";
+  std::string top = "From: Wang <" + from + ">\r\nTo: a@example.test,\r\n c@example.test\r\n";
+  std::string blind = "BCC: hidden@example.test\r\n";
+  std::string subject = "Subject: =?GB2312?B?suLK1A==?=\r\nX-mailer: Kestrel 0.1\r\n";
+  std::string attach = "X-OwlAttach: /home/u/a.txt,\r\n /home/u/big.bin\r\n";
+  std::string rest =
+      "Mime-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n"
+      "This is a multi-part message in MIME format.\r\n\r\n--" + boundary + "\r\n"
+      "Content-Type: text/plain; charset=\"GB2312\"\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "=C4=E3=BA=C3\r\n.\r\n.leading dot\r\n" + std::string(300, 'x') + "\r\n\r\n"
+      "--" + boundary + "\r\n"
+      "Content-Type: text/plain; name=\"a.txt\"\r\nContent-Transfer-Encoding: base64\r\n"
+      "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\n" + Base64Lines(100) +
+      "\r\n--" + boundary + "\r\n"
+      "Content-Type: application/octet-stream; name=\"big.bin\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n"
+      "Content-Disposition: attachment; filename=\"big.bin\"\r\n\r\n" + Base64Lines(600000) +
+      "\r\n--" + boundary + "--\r\n";
+  return {top + blind + subject + attach + rest, top + subject + rest};
+}
+
+std::string SimpleMessage(const std::string& from, const std::string& to) {
+  return "From: " + from + "\r\nTo: " + to + "\r\nSubject: simple\r\n\r\nHello.\r\n";
+}
+
+class SmtpServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server.Load()) GTEST_SKIP() << "the SMTP test server is not running (ctest starts it)";
+  }
+
+  std::unique_ptr<TRawSMTP> Session(std::vector<int32_t> ids,
+                                    TConnectionSecurity security = TConnectionSecurity::kStartTls,
+                                    std::string password = "secret") {
+    auto session = std::make_unique<TRawSMTP>(TNullPump::Instance(), prompt, outbox.base(),
+                                              std::move(ids));
+    session->SetHost("127.0.0.1");
+    bool plain = security == TConnectionSecurity::kNone;
+    session->SetEndpoint({security, plain ? server.PlainPort() : server.Port(), server.Ca()});
+    session->SetTimeOut(20);
+    session->SetCredentials(server.Value("SMTP_USER"), std::move(password));
+    session->OnMessageSent = [this](TRawSMTP&, int32_t id) { sent.push_back(id); };
+    session->OnCommandChange = [this](TMailBase&, std::string_view line) {
+      trace.emplace_back(line);
+    };
+    return session;
+  }
+
+  test::SmtpTestServer server;
+  test::SmtpTestOutbox outbox;
+  test::ScriptedPrompt prompt;
+  std::vector<int32_t> sent;
+  std::vector<std::string> trace;
+};
+
+TEST_F(SmtpServer, SendsMessageWithAttachmentsAndBlindCopyOverStartTlsAndAuth) {
+  std::string from = server.UniqueSender("w");
+  StoredMessage message = MessageWithAttachments(from);
+  int32_t id = outbox.Add(message.stored);
+  auto session = Session({id});
+  session->SendRun();
+  EXPECT_EQ(session->Status(), mailstatus::kSendComplete);
+  EXPECT_EQ(sent, std::vector<int32_t>{id});
+
+  std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].recipients, "a@example.test,c@example.test,hidden@example.test");
+  EXPECT_EQ(got[0].authUser, "test");
+  EXPECT_TRUE(got[0].text == message.sent) << "the server received other bytes";
+
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "STARTTLS"), trace.end());
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "AUTH PLAIN <...>"), trace.end());
+  for (const std::string& line : trace) {
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+  }
+}
+
+TEST_F(SmtpServer, SeveralMessagesInOneSession) {
+  std::string from = server.UniqueSender("w");
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(outbox.Add(SimpleMessage(from, "a@example.test")));
+  auto session = Session(ids);
+  session->SendRun();
+  EXPECT_EQ(sent, ids);
+  std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
+  ASSERT_EQ(got.size(), 3u);
+  for (const test::SmtpDelivery& delivery : got) {
+    EXPECT_EQ(delivery.text, SimpleMessage(from, "a@example.test"));
+  }
+}
+
+TEST_F(SmtpServer, WrongPasswordIsRefusedBeforeAnyMessage) {
+  std::string from = server.UniqueSender("w");
+  int32_t id = outbox.Add(SimpleMessage(from, "a@example.test"));
+  auto session = Session({id}, TConnectionSecurity::kStartTls, "wrong");
+  try {
+    session->SendRun();
+    ADD_FAILURE() << "the run went on";
+  } catch (const ERawSmtpError& e) {
+    EXPECT_NE(e.Message().find("refused the login of test"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("535"), std::string::npos) << e.Message();
+  }
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(server.DeliveriesFrom(from).empty());
+}
+
+TEST_F(SmtpServer, RejectedRecipientAsksWhetherToGoOn) {
+  for (int answer : {msgresult::kNo, msgresult::kYes}) {
+    SCOPED_TRACE(answer);
+    sent.clear();
+    std::string from = server.UniqueSender(answer == msgresult::kYes ? "yes" : "no");
+    std::string refused = "refused-" + from;
+    server.RejectRecipient(refused);
+    int32_t id = outbox.Add(SimpleMessage(from, refused + ",\r\n a@example.test"));
+    auto session = Session({id});
+    prompt.Expect(answer);
+    if (answer == msgresult::kNo) {
+      EXPECT_THROW(session->SendRun(), ECanceledError);
+      EXPECT_TRUE(sent.empty());
+      EXPECT_TRUE(server.DeliveriesFrom(from).empty());
+      continue;
+    }
+    session->SendRun();
+    EXPECT_EQ(sent, std::vector<int32_t>{id});
+    std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].recipients, "a@example.test");
+  }
+  ASSERT_EQ(prompt.asked().size(), 2u);
+  EXPECT_EQ(prompt.asked()[0].text.rfind("The server says: \r\n550 ", 0), 0u)
+      << prompt.asked()[0].text;
+}
+
+TEST_F(SmtpServer, StartTlsRequiredButNotOffered) {
+  std::string from = server.UniqueSender("w");
+  int32_t id = outbox.Add(SimpleMessage(from, "a@example.test"));
+  auto session = Session({id});
+  session->SetEndpoint({TConnectionSecurity::kStartTls, server.PlainPort(), server.Ca()});
+  EXPECT_THROW(session->SendRun(), ERawSmtpError);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(server.DeliveriesFrom(from).empty());
+  for (const std::string& line : trace) EXPECT_NE(line.rfind("AUTH", 0), 0u) << line;
+}
+
+TEST_F(SmtpServer, PlainConnectionWhenChosen) {
+  std::string from = server.UniqueSender("w");
+  int32_t id = outbox.Add(SimpleMessage(from, "a@example.test"));
+  auto session = Session({id}, TConnectionSecurity::kNone);
+  session->SendRun();
+  EXPECT_EQ(sent, std::vector<int32_t>{id});
+  std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].authUser, "test");
+}
+
+}  // namespace
+}  // namespace kestrel
