@@ -32,7 +32,6 @@ const THtmlCase kCases[] = {
     {"numeric entities", "&#65;&#x42;", "AB\r\n"},
     {"non-ASCII entity in the system set", "&#20013;", "\xD6\xD0\r\n"},
     {"unknown entity stays", "&bogus; &", "&bogus; &\r\n"},
-    {"reference to no character", "&#0;&#xD800;", "\xA1\xA1"},  // replaced below
     // Hostile input ends
     {"unclosed tag", "text<div class=\"x", "text\r\n"},
     {"unclosed comment", "a<!-- b", "a\r\n"},
@@ -43,15 +42,15 @@ const THtmlCase kCases[] = {
 TEST(HtmlToText, RendersTable) {
   for (const THtmlCase& row : kCases) {
     SCOPED_TRACE(row.name);
-    if (std::string(row.name) == "reference to no character") {
-      // U+FFFD has a four-byte form in the system set; two of them, then the line end.
-      std::string text = HtmlToText(row.html);
-      EXPECT_EQ(text.size(), 10u);
-      EXPECT_TRUE(text.ends_with("\r\n"));
-      continue;
-    }
     EXPECT_EQ(HtmlToText(row.html), row.text);
   }
+}
+
+TEST(HtmlToText, ReferenceToNoCharacterGivesTheReplacementCharacter) {
+  // U+FFFD has a four-byte form in the system set; two of them, then the line end.
+  std::string text = HtmlToText("&#0;&#xD800;");
+  EXPECT_EQ(text.size(), 10u);
+  EXPECT_EQ(text.substr(0, 4), text.substr(4, 4));
 }
 
 TEST(HtmlToText, GbTextPassesThrough) {

@@ -1,0 +1,305 @@
+#include "message/msg_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "message/msg_sections.h"
+#include "store/stream.h"
+#include "tests/message/msg_test_util.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+using test::Crlf;
+
+// A full UU data line (45 bytes) and its bytes.
+const std::string kUuLine = "M04)#1$5&1TA)2DM,34Y/4%%24U155E=865I;7%U>7V!A8F-D969G:&EJ:VQM";
+std::string UuBytes() {
+  std::string bytes;
+  for (int c = 65; c < 65 + 45; ++c) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+struct TDecodeCase {
+  const char* name;
+  std::string message;
+  std::string text;                      // the expected display text
+  std::vector<std::string> attachments;  // expected names, in order
+};
+
+std::string Mixed(std::string_view parts) {
+  return Crlf("Content-Type: multipart/mixed; boundary=\"b1\"\n\npreamble\n") + Crlf(parts);
+}
+
+const std::vector<TDecodeCase>& DecodeCases() {
+  static const std::vector<TDecodeCase> cases = {
+      // Single parts
+      {"gb2312 text, raw bytes with its final line break",
+       Crlf("Content-Type: text/plain; charset=gb2312\n\n\xD6\xD0\xCE\xC4\n"), Crlf("\xD6\xD0\xCE\xC4\n"),
+       {}},
+      {"quoted-printable text",
+       Crlf("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n\nab=\ncd=3D\n\n"),
+       Crlf("abcd=\n"), {}},
+      {"utf-8 text converted to the system set",
+       Crlf("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n5Lit5paH\n"),
+       "\xD6\xD0\xCE\xC4", {}},
+      {"undeclared UTF-8 is recognised",
+       Crlf("Mime-Version: 1.0\n\n\xE4\xB8\xAD\n"), Crlf("\xD6\xD0\n"), {}},
+      {"us-ascii label on GB text keeps the bytes",
+       Crlf("Content-Type: text/plain; charset=us-ascii\n\n\xD6\xD0\n"), Crlf("\xD6\xD0\n"), {}},
+      {"HZ charset is HZ-decoded", Crlf("Content-Type: text/plain; charset=HZ-GB-2312\n\nab~{VP~}\n"),
+       Crlf("ab\xD6\xD0\n"), {}},
+      {"hz in lower case is shown raw", Crlf("Content-Type: text/plain; charset=hz-gb-2312\n\nab~{VP~}\n"),
+       Crlf("ab~{VP~}\n"), {}},
+      // Multiparts
+      {"text and a Base64 zip",
+       Mixed("--b1\n\nhello\n--b1\nContent-Type: application/octet-stream; name=\"a.zip\"\n"
+             "Content-Transfer-Encoding: base64\n\nUEsDBCB6aXAgZGF0YQ==\n--b1--\nepilogue\n"),
+       Crlf("hello\n"), {"a.zip"}},
+      {"closing delimiter with trailing blanks does not close",
+       Mixed("--b1\n\nA\n--b1-- \n\nafter\n"), Crlf("A\nafter\n"), {}},
+      {"no closing delimiter ends at the end", Mixed("--b1\n\none\n--b1\n\ntwo\n"), Crlf("one\ntwo\n"),
+       {}},
+      {"no delimiter at all shows the body",
+       Crlf("Content-Type: multipart/mixed; boundary=zz\n\nonly text\n"), Crlf("only text\n"), {}},
+      {"delimiter after a line longer than the search window",
+       Mixed("--b1\n\n" + std::string(10000, 'x') + "\n--b1\nContent-Type: text/plain; name=n.txt\n\nN\n--b1--\n"),
+       Crlf(std::string(10000, 'x') + "\n"), {"n.txt"}},
+      {"part with headers only", Mixed("--b1\nContent-Type: text/plain\n--b1\n\nB\n--b1--\n"),
+       Crlf("B\n"), {}},
+      // Binary parts are attachments
+      {"unnamed gif is an attachment, not text",
+       Mixed("--b1\nContent-Type: image/gif\nContent-Transfer-Encoding: base64\n\nR0lGODlhAQA=\n--b1--\n"),
+       "", {""}},
+      {"unnamed application part is an attachment with no name",
+       Mixed("--b1\nContent-Type: application/x-zip\nContent-Transfer-Encoding: base64\n\nUEsDBCB6aXAgZGF0YQ==\n--b1--\n"),
+       "", {""}},
+      // HTML
+      {"html only: listed as unknown.htm, words shown",
+       Crlf("Content-Type: text/html\n\n<p>Hi &amp; bye</p>\n"), Crlf("Hi & bye\n"), {"unknown.htm"}},
+      {"named html gets .htm, text part wins",
+       Mixed("--b1\n\nplain\n--b1\nContent-Type: text/html; name=\"page.html\"\n\n<b>x</b>\n--b1--\n"),
+       Crlf("plain\n"), {"page.htm"}},
+      // Attachment names
+      {"filename wins over name",
+       Mixed("--b1\nContent-Type: text/plain; name=\"n.txt\"\nContent-Disposition: attachment; filename=\"f.txt\"\n\nx\n--b1--\n"),
+       "", {"f.txt"}},
+      {"RFC 2231 name in UTF-8",
+       Mixed("--b1\nContent-Type: application/octet-stream\nContent-Disposition: attachment;"
+             " filename*=UTF-8''%E4%B8%AD%E6%96%87.txt\n\nx\n--b1--\n"),
+       "", {"\xD6\xD0\xCE\xC4.txt"}},
+      {"encoded word name in GB2312",
+       Mixed("--b1\nContent-Type: application/octet-stream; name=\"=?gb2312?B?w/vX1i50eHQ=?=\"\n\nx\n--b1--\n"),
+       "", {"\xC3\xFB\xD7\xD6.txt"}},
+      {"long name is not cut",
+       Mixed("--b1\nContent-Type: application/octet-stream; name=\"" + std::string(300, 'n') + ".bin\"\n\nx\n--b1--\n"),
+       "", {std::string(300, 'n') + ".bin"}},
+      // Mail without MIME
+      {"UU block between text",
+       Crlf("Subject: uu\n\nbefore\nbegin 644 a.txt\n" + kUuLine + "\n`\nend\nafter\n"),
+       Crlf("before\nafter\n"), {"a.txt"}},
+      {"UU block with a short data line is text",
+       Crlf("Subject: uu\n\nbefore\nbegin 644 a.txt\n#>'EZ\n`\nend\n"),
+       Crlf("before\nbegin 644 a.txt\n#>'EZ\n`\nend\n"), {}},
+      {"begin as the first body line is not found",
+       Crlf("Subject: uu\n\nbegin 644 a.txt\n" + kUuLine + "\n`\nend\n"),
+       Crlf("begin 644 a.txt\n" + kUuLine + "\n`\nend\n"), {}},
+      {"Mime-Version with X-Spry-Attachment is plain",
+       Crlf("Mime-Version: 1.0\nX-Spry-Attachment: yes\n\nx\nbegin 644 s.bin\n" + kUuLine + "\nend\n"),
+       Crlf("x\n"), {"s.bin"}},
+      {"header without a body", Crlf("Subject: only\n"), "", {}},
+      {"empty message", "", "", {}},
+  };
+  return cases;
+}
+
+TEST(MsgDecode, EdgeCases) {
+  for (const TDecodeCase& row : DecodeCases()) {
+    SCOPED_TRACE(row.name);
+    TMemoryStream source(row.message);
+    TMsgDecode decoder(source, 0, source.Size());
+    decoder.Decode();
+    EXPECT_EQ(decoder.Text(), row.text);
+    std::vector<std::string> names;
+    for (const TMsgAttachment& a : decoder.Attachments()) names.push_back(a.Name);
+    EXPECT_EQ(names, row.attachments);
+  }
+}
+
+TEST(MsgDecode, MessageInsideABoxFile) {
+  // Offsets are those of the source stream: a message after others decodes the same.
+  std::string message = Mixed("--b1\n\nhello\n--b1\nContent-Type: application/octet-stream; name=\"a.zip\"\n"
+                              "Content-Transfer-Encoding: base64\n\nUEsDBCB6aXAgZGF0YQ==\n--b1--\n");
+  std::string box = "junk before\r\n" + message + "junk after";
+  TMemoryStream source(box);
+  TMsgDecode decoder(source, 13, static_cast<int64_t>(message.size()));
+  decoder.Decode();
+  EXPECT_TRUE(decoder.IsMime());
+  EXPECT_EQ(decoder.Text(), "hello\r\n");
+  ASSERT_EQ(decoder.Attachments().size(), 1u);
+  test::TempDir dir;
+  decoder.SaveAttachFile(0, dir.File("a.zip"));
+  EXPECT_EQ(dir.Read("a.zip"), std::string("PK\x03\x04 zip data"));
+}
+
+struct TFailureCase {
+  const char* name;
+  std::string message;
+  std::string error;
+};
+
+TEST(MsgDecode, FailuresNameTheFault) {
+  const TFailureCase cases[] = {
+      {"multipart without boundary", Crlf("Content-Type: multipart/mixed\n\nx\n"), kNoBoundaryText},
+      {"nested multipart with empty boundary",
+       Mixed("--b1\nContent-Type: multipart/alternative; boundary=\"\"\n\nx\n--b1--\n"), kNoBoundaryText},
+      {"message/partial", Crlf("Content-Type: message/partial; id=1\n\nx\n"), kPartialMessageText},
+  };
+  for (const TFailureCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    TMemoryStream source(row.message);
+    TMsgDecode decoder(source, 0, source.Size());
+    try {
+      decoder.Decode();
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), row.error);
+    }
+  }
+}
+
+TEST(MsgDecode, RangeLongerThanTheStreamIsAReadError) {
+  std::string message = Mixed("--b1\n\nhello\n");
+  TMemoryStream source(message);
+  TMsgDecode decoder(source, 0, source.Size() + 100);
+  EXPECT_THROW(decoder.Decode(), EMsgDecodeError);
+}
+
+// `depth` multiparts inside each other, the innermost holding a text.
+std::string NestedMultiparts(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    std::string b = "n" + std::to_string(i);
+    open += "Content-Type: multipart/mixed; boundary=" + b + "\r\n\r\n--" + b + "\r\n";
+    close = "\r\n--" + b + "--\r\n" + close;
+  }
+  return open + "\r\ndeep" + close;
+}
+
+TEST(MsgDecode, NestingHasALimit) {
+  {
+    TMemoryStream source(NestedMultiparts(30));
+    TMsgDecode decoder(source, 0, source.Size());
+    decoder.Decode();
+    EXPECT_EQ(decoder.Text().substr(0, 4), "deep");
+  }
+  TMemoryStream source(NestedMultiparts(200));
+  TMsgDecode decoder(source, 0, source.Size());
+  try {
+    decoder.Decode();
+    ADD_FAILURE() << "no failure";
+  } catch (const EMsgDecodeError& e) {
+    EXPECT_EQ(e.Message(), kTooDeeplyNestedText);
+  }
+}
+
+std::string Embedded(std::string_view inner) {
+  return Mixed("--b1\n\nouter\n--b1\nContent-Type: message/rfc822\n\n") + std::string(inner) +
+         Crlf("\n--b1--\n");
+}
+
+TEST(MsgDecode, EmbeddedMessageIsSummarised) {
+  std::string inner = Crlf(
+      "From: =?gb2312?B?w/vX1g==?= <w1@x>\nTo: a@x,\n b@x\nSubject: in\n"
+      "Date: Mon, 21 Dec 1996 10:30:00 +0800\nContent-Type: multipart/mixed; boundary=c\n\n"
+      "--c\n\ninner text\n--c\nContent-Type: application/pdf; name=d.pdf\n\n%PDF\n--c--");
+  TMemoryStream source(Embedded(inner));
+  TMsgDecode decoder(source, 0, source.Size());
+  decoder.Decode();
+  std::string expected = "outer\r\n" + std::string(kSeparatorLine) +
+                         "From: \xC3\xFB\xD7\xD6 <w1@x>\r\nTo: a@x\r\n b@x\r\nSubject: in\r\n"
+                         "Date: Mon, 21 Dec 1996 10:30:00 +0800\r\n\r\ninner text\r\n" +
+                         std::string(kSeparatorLine);
+  EXPECT_EQ(decoder.Text(), expected);
+  ASSERT_EQ(decoder.Attachments().size(), 1u);
+  EXPECT_EQ(decoder.Attachments()[0].Name, "d.pdf");
+}
+
+TEST(MsgDecode, FailureInsideEmbeddedMessageIsShownAndDecodingGoesOn) {
+  std::string inner = Crlf("Subject: bad\nContent-Type: multipart/mixed\n\nx");
+  TMemoryStream source(Embedded(inner));
+  TMsgDecode decoder(source, 0, source.Size());
+  test::ScriptedPrompt prompt;
+  prompt.Expect(msgresult::kOK);
+  decoder.Prompt = &prompt;
+  decoder.Decode();
+  EXPECT_EQ(decoder.Text(), "outer\r\n");
+  ASSERT_EQ(decoder.EmbeddedErrors().size(), 1u);
+  EXPECT_EQ(decoder.EmbeddedErrors()[0], kNoBoundaryText);
+}
+
+TEST(MsgDecode, EmbeddedMessagesNestToTheLimitOnly) {
+  std::string message = Crlf("Subject: deep\n\ncore\n");
+  for (int i = 0; i < 60; ++i) {
+    message = Crlf("Content-Type: message/rfc822\n\n") + message;
+  }
+  TMemoryStream source(message);
+  TMsgDecode decoder(source, 0, source.Size());
+  decoder.Decode();
+  ASSERT_EQ(decoder.EmbeddedErrors().size(), 1u);
+  EXPECT_EQ(decoder.EmbeddedErrors()[0], kTooDeeplyNestedText);
+}
+
+TEST(MsgDecode, SavesEveryEncodingExactly) {
+  std::string message = Mixed(
+      "--b1\nContent-Type: application/octet-stream; name=b64\nContent-Transfer-Encoding: base64\n\n"
+      "UEsDBCB6aXAgZGF0YQ==\n"
+      "--b1\nContent-Type: text/plain; name=qp.txt\nContent-Transfer-Encoding: quoted-printable\n\n"
+      "a=3Db=\nc\n"
+      "--b1\nContent-Type: application/octet-stream; name=raw.bin\n\nline1\nline2 no break"
+      "\n--b1--\n");
+  TMemoryStream source(message);
+  TMsgDecode decoder(source, 0, source.Size());
+  decoder.Decode();
+  ASSERT_EQ(decoder.Attachments().size(), 3u);
+  test::TempDir dir;
+  decoder.SaveAttachFile(0, dir.File("0"));
+  decoder.SaveAttachFile(1, dir.File("1"));
+  decoder.SaveAttachFile(2, dir.File("2"));
+  EXPECT_EQ(dir.Read("0"), std::string("PK\x03\x04 zip data"));
+  EXPECT_EQ(dir.Read("1"), "a=bc\r\n");
+  // The line break before the delimiter belongs to the delimiter.
+  EXPECT_EQ(dir.Read("2"), "line1\r\nline2 no break");
+  EXPECT_THROW(decoder.SaveAttachFile(3, dir.File("3")), Exception);
+}
+
+TEST(MsgDecode, SavesUuBlock) {
+  TMemoryStream source(Crlf("Subject: uu\n\nbefore\nbegin 644 a.txt\n" + kUuLine + "\n`\nend\n"));
+  TMsgDecode decoder(source, 0, source.Size());
+  decoder.Decode();
+  test::TempDir dir;
+  decoder.SaveAttachFile(0, dir.File("a"));
+  EXPECT_EQ(dir.Read("a"), UuBytes());
+}
+
+TEST(MsgDecode, AttachmentNameNeverLeavesTheDirectory) {
+  const char* names[] = {"../../evil.txt", "/etc/evil.txt", "..\\..\\evil.txt", "sub/../evil.txt"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    TMemoryStream source(Mixed(std::string("--b1\nContent-Type: application/octet-stream; name=\"") +
+                               name + "\"\n\nx\n--b1--\n"));
+    TMsgDecode decoder(source, 0, source.Size());
+    decoder.Decode();
+    test::TempDir dir;
+    std::string path = decoder.SaveAttachToDirectory(0, dir.path());
+    EXPECT_EQ(path, dir.File("evil.txt"));
+    EXPECT_EQ(dir.Read("evil.txt"), "x");
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
