@@ -29,6 +29,17 @@ void Quietly(Step step) {
   }
 }
 
+// Writes a record over slot `slot`; when the write fails, the old bytes are put back as
+// far as the system lets them, so that a half-written record does not stay behind.
+void OverwriteRecord(TFileHandle& index, int64_t slot, const TIdxRecord& record, const TIdxRecord& old) {
+  try {
+    index.WriteAt(RecordPosition(slot), record.bytes.data(), kIdxRecordSize);
+  } catch (const Exception&) {
+    Quietly([&] { index.WriteAt(RecordPosition(slot), old.bytes.data(), kIdxRecordSize); });
+    throw;
+  }
+}
+
 std::vector<TIdxRecord> ReadIndexFrom(const TFileHandle& index) {
   std::vector<TIdxRecord> records(static_cast<size_t>(WholeRecords(index.Size())));
   size_t got = index.ReadAt(RecordPosition(0), records.data(), records.size() * kIdxRecordSize);
@@ -234,9 +245,15 @@ bool TIdxFile::IsEncrypted() { return ReadHeader().Encrypted(); }
 
 void TIdxFile::EditHeader(const std::function<void(TIdxHeader&)>& change) {
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
-  TIdxHeader header = ReadHeaderFrom(index);
+  const TIdxHeader old = ReadHeaderFrom(index);
+  TIdxHeader header = old;
   change(header);
-  WriteHeaderTo(index, header);
+  try {
+    WriteHeaderTo(index, header);
+  } catch (const Exception&) {
+    Quietly([&] { WriteHeaderTo(index, old); });
+    throw;
+  }
   index.Sync();
 }
 
@@ -419,7 +436,7 @@ void TIdxFile::WriteRecordOver(TFileHandle& index, const TIdxRecord& record) {
   TIdxRecord found;
   std::optional<int64_t> slot = FindSlot(index, record.Identity(), found);
   if (!slot || found.Deleted()) throw EIdxFileError();
-  index.WriteAt(RecordPosition(*slot), record.bytes.data(), kIdxRecordSize);
+  OverwriteRecord(index, *slot, record, found);
   index.Sync();
 }
 
@@ -451,7 +468,7 @@ void TIdxFile::ReplaceText(TIdxRecord& record, TStream& stream) {
   record.SetDeleted(false);
   record.SetOffset(static_cast<int32_t>(at));
   record.SetLength(static_cast<int32_t>(written));
-  index.WriteAt(RecordPosition(*slot), record.bytes.data(), kIdxRecordSize);
+  OverwriteRecord(index, *slot, record, found);
   index.Sync();
 }
 
@@ -460,8 +477,9 @@ bool TIdxFile::DeleteMessage(int32_t id) {
   TIdxRecord record;
   std::optional<int64_t> slot = FindSlot(index, id, record);
   if (!slot) return false;
-  record.SetDeleted(true);
-  index.WriteAt(RecordPosition(*slot), record.bytes.data(), kIdxRecordSize);
+  TIdxRecord deleted = record;
+  deleted.SetDeleted(true);
+  OverwriteRecord(index, *slot, deleted, record);
   index.Sync();
   return true;
 }
@@ -472,8 +490,9 @@ void TIdxFile::DeleteAll() {
   bool changed = false;
   for (size_t k = 0; k < records.size(); ++k) {
     if (records[k].Deleted()) continue;
-    records[k].SetDeleted(true);
-    index.WriteAt(RecordPosition(static_cast<int64_t>(k)), records[k].bytes.data(), kIdxRecordSize);
+    TIdxRecord deleted = records[k];
+    deleted.SetDeleted(true);
+    OverwriteRecord(index, static_cast<int64_t>(k), deleted, records[k]);
     changed = true;
   }
   if (changed) index.Sync();
@@ -491,7 +510,7 @@ std::vector<int32_t> TIdxFile::EditRecords(const std::vector<int32_t>& ids,
     if (it == slots.end() || records[it->second].Deleted()) continue;
     TIdxRecord record = records[it->second];
     if (!change(record)) continue;
-    index.WriteAt(RecordPosition(static_cast<int64_t>(it->second)), record.bytes.data(), kIdxRecordSize);
+    OverwriteRecord(index, static_cast<int64_t>(it->second), record, records[it->second]);
     records[it->second] = record;
     changed.push_back(id);
   }
@@ -517,7 +536,9 @@ std::vector<int32_t> TIdxFile::MoveMessages(const std::vector<int32_t>& ids, TId
     if (!sink) return;
     sink->Commit();
     for (size_t k : moved) {
-      index.WriteAt(RecordPosition(static_cast<int64_t>(k)), records[k].bytes.data(), kIdxRecordSize);
+      TIdxRecord present = records[k];
+      present.SetDeleted(false);
+      OverwriteRecord(index, static_cast<int64_t>(k), records[k], present);
     }
     index.Sync();
   };

@@ -54,6 +54,7 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode) {
   if (mode == TMode::kCreate) TFileHandle::CreateIfMissing(fileName);
   auto access = mode == TMode::kRead ? TFileHandle::TAccess::kRead : TFileHandle::TAccess::kReadWrite;
   file_ = std::make_unique<TFileHandle>(fileName, access);
+  readOnly_ = mode == TMode::kRead;
   if (mode == TMode::kCreate) file_->Truncate(0);
   if (mode == TMode::kAppend) position_ = file_->Size();
 }
@@ -100,6 +101,7 @@ size_t TFileStream::Read(void* buffer, size_t count) {
 }
 
 void TFileStream::Write(const void* data, size_t count) {
+  if (readOnly_) RaiseFileError(EFileException::kWrite, FileName());
   if (!writing_) {
     buffer_.clear();
     bufferStart_ = position_;

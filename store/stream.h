@@ -90,6 +90,7 @@ class TFileStream final : public TStream {
   std::string buffer_;      // read-ahead bytes from bufferStart_, or pending writes
   int64_t bufferStart_ = 0;
   bool writing_ = false;
+  bool readOnly_ = false;
 };
 
 // The bytes [offset, offset + length) of a file, read only, as positions 0..length. The
