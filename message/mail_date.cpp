@@ -7,6 +7,7 @@
 #include <string>
 
 #include "message/text_bytes.h"
+#include "store/day_count.h"
 
 namespace kestrel {
 namespace {
@@ -63,30 +64,6 @@ int DaysInMonth(int year, int month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Days since 1 March of year 0 of the proleptic Gregorian calendar.
-constexpr long DayNumber(int year, int month, int day) {
-  const long y = month <= 2 ? year - 1 : year;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long mp = (month + 9) % 12;
-  const long doy = (153 * mp + 2) / 5 + day - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
-}
-
-// The day that date-times count from.
-constexpr long kEpochDay = DayNumber(1899, 12, 30);
-
-void CivilFromDays(long z, int& year, int& month, int& day) {
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
 }  // namespace
 
 bool IsValidDateParts(const TDateParts& p) {
@@ -96,7 +73,7 @@ bool IsValidDateParts(const TDateParts& p) {
 }
 
 double EncodeDateTime(const TDateParts& p) {
-  const long days = DayNumber(p.year, p.month, p.day) - kEpochDay;
+  const int64_t days = DayNumberOf(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day));
   return static_cast<double>(days) + (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0;
 }
 
@@ -108,7 +85,13 @@ TDateParts DecodeDateTime(double dateTime) {
     dayPart += 1;
   }
   TDateParts p;
-  CivilFromDays(static_cast<long>(dayPart) + kEpochDay, p.year, p.month, p.day);
+  int64_t year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  CalendarOfDay(static_cast<int64_t>(dayPart), year, month, day);
+  p.year = static_cast<int>(year);
+  p.month = static_cast<int>(month);
+  p.day = static_cast<int>(day);
   p.hour = static_cast<int>(seconds / 3600);
   p.minute = static_cast<int>(seconds / 60 % 60);
   p.second = static_cast<int>(seconds % 60);

@@ -1,0 +1,113 @@
+#include "message/quoted_printable.h"
+
+#include <gtest/gtest.h>
+
+#include "message/codec_errors.h"
+
+namespace kestrel {
+namespace {
+
+std::vector<std::string> Encoded(const std::string& bytes) {
+  TMemoryStream in(bytes);
+  std::vector<std::string> lines;
+  TQuotedPrintable(in, lines).Encode();
+  return lines;
+}
+
+std::string Decoded(const std::vector<std::string>& lines) {
+  TMemoryStream out;
+  TQuotedPrintable(lines, out).Decode();
+  return out.Bytes();
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(QPEncode, Table) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    Lines expected;
+  };
+  const std::string letters70(70, 'a');
+  const Row rows[] = {
+      // Escapes
+      {"tab", "a\tb", {"a=09b"}},
+      {"equals sign", "a=b", {"a=3Db"}},
+      {"gb2312 character", "\xC4\xE3", {"=C4=E3"}},
+      {"spaces stay, also at the end", "a b ", {"a b "}},
+      {"DEL stays", "\x7F", {"\x7F"}},
+      // Paragraphs and breaks
+      {"CR LF is one break", "ab\r\ncd", {"ab", "cd"}},
+      {"LF CR is one break", "ab\n\rcd", {"ab", "cd"}},
+      {"blank line gives an empty line", "ab\r\n\r\ncd", {"ab", "", "cd"}},
+      {"last byte kept even when a break", "ab\n", {"ab=0A"}},
+      {"final CR LF dropped", "ab\r\n", {"ab"}},
+      {"empty stream gives no line", "", {}},
+      // Cutting into pieces of 65 source bytes
+      {"70 letters", letters70, {std::string(65, 'a') + "=", std::string(5, 'a')}},
+      {"exactly 65 letters leave an empty last line", std::string(65, 'a'), {std::string(65, 'a') + "=", ""}},
+      {"cut before the last space", std::string(60, 'a') + " " + std::string(10, 'b'),
+       {std::string(60, 'a') + "=", " " + std::string(10, 'b')}},
+      {"space as 66th byte", std::string(65, 'a') + " b", {std::string(65, 'a') + "=", " b"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Encoded(row.bytes), row.expected);
+  }
+}
+
+TEST(QPEncode, LongParagraphIsEncodedAndRoundTrips) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "word\xC4\xE3 ";
+  const Lines lines = Encoded(text);
+  EXPECT_GT(lines.size(), 100u);
+  EXPECT_EQ(Decoded(lines), text + "\r\n");
+}
+
+TEST(QPDecode, Table) {
+  struct Row {
+    const char* name;
+    Lines lines;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"soft line joins", {"ab=", "cd"}, "abcd\r\n"},
+      {"lower-case hex", {"=c4=e3"}, "\xC4\xE3\r\n"},
+      {"not hexadecimal stays", {"=G1"}, "=G1\r\n"},
+      {"equals too close to the end stays", {"a=4"}, "a=4\r\n"},
+      {"escape ending the line", {"a=3D"}, "a=\r\n"},
+      {"empty line", {""}, "\r\n"},
+      {"only a soft break", {"="}, ""},
+      {"escape before the soft break", {"a=3D="}, "a="},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Decoded(row.lines), row.expected);
+  }
+}
+
+TEST(QPDecode, ParagraphOfAnyLengthIsDecoded) {
+  Lines lines(3000, std::string(70, 'x') + "=");
+  lines.push_back("end");
+  EXPECT_EQ(Decoded(lines), std::string(3000 * 70, 'x') + "end\r\n");
+}
+
+TEST(QPDecode, RangeLeavesOutEmptyLinesAtBothEnds) {
+  TMemoryStream in(std::string("head\r\n\r\n\r\nab=\r\n\r\ncd\r\n\r\n\r\ntail"));
+  TMemoryStream out;
+  // The range runs from the first empty line to the start of "tail".
+  TQuotedPrintable(in, 6, 19, out).Decode();
+  EXPECT_EQ(out.Bytes(), "ab\r\ncd\r\n");
+}
+
+TEST(QPDecode, CancelStopsBetweenLines) {
+  TMemoryStream out;
+  const Lines lines{"a", "b", "c"};
+  TQuotedPrintable codec(lines, out);
+  codec.Cancel = true;
+  codec.Decode();
+  EXPECT_EQ(out.Bytes(), "");
+}
+
+}  // namespace
+}  // namespace kestrel
