@@ -1,0 +1,214 @@
+#include "app/box_registry.h"
+
+#include "app/file_io.h"
+#include "app/ini_file.h"
+#include "app/setting_keys.h"
+#include "app/setup_manager.h"
+#include "app/window_hub.h"
+#include "message/text_bytes.h"
+#include "resources/text_table.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr uint32_t kNoMailRootText = 640;
+constexpr size_t kBaseLetters = 5;
+constexpr int kLastBaseNumber = 999;
+
+const TTextKey& BoxKey(int kind) {
+  switch (kind) {
+    case boxkind::kInbox: return setting::kInbox;
+    case boxkind::kOutbox: return setting::kOutbox;
+    case boxkind::kTrash: return setting::kTrashbox;
+    case boxkind::kAddressBook: return setting::kAddressbox;
+    default: throw Exception("err in sysman");
+  }
+}
+
+// Whether ubi.inf can hold the name as a key and give it back unchanged.
+bool FitsAsKey(std::string_view name) {
+  return !name.empty() && name.find_first_of("=\r\n") == std::string_view::npos &&
+         name.front() != '[' && TrimBlanks(name).size() == name.size();
+}
+
+}  // namespace
+
+// --- TBoxObject ---
+
+TBoxObject::TBoxObject(uint8_t kind, std::string name, std::string basePath)
+    : kind_(kind), name_(std::move(name)), basePath_(std::move(basePath)) {}
+
+TBoxObject::~TBoxObject() = default;
+
+TMailBox& TBoxObject::Mailbox() {
+  if (!mailbox_) mailbox_ = std::make_unique<TMailBox>(basePath_);
+  return *mailbox_;
+}
+
+// --- TBoxRegistry ---
+
+TBoxRegistry::TBoxRegistry(const TSetupManager& setup, TWindowHub& hub) : setup_(setup), hub_(hub) {}
+
+std::string TBoxRegistry::MailRootChecked() const {
+  std::string root = setup_.Read(setting::kMailRoot);
+  if (!DirectoryExists(root)) throw Exception("Directory not find: " + root);
+  return root;
+}
+
+std::string TBoxRegistry::GetBoxPath(int kind) const {
+  if (setup_.Read(setting::kMailRoot).empty()) throw Exception(std::string(LoadText(kNoMailRootText)));
+  std::string root = MailRootChecked();
+  return JoinPath(root, setup_.Read(BoxKey(kind)));
+}
+
+std::string TBoxRegistry::UserBoxFile(const std::string& mailRoot) const {
+  return JoinPath(mailRoot, kUserBoxFile);
+}
+
+std::vector<std::pair<std::string, std::string>> TBoxRegistry::UserBoxes(const std::string& mailRoot) const {
+  TIniFile file(UserBoxFile(mailRoot));
+  std::vector<std::pair<std::string, std::string>> boxes;
+  for (const std::string& name : file.Document().SectionKeys(kUserBoxSection)) {
+    boxes.emplace_back(name, file.ReadString(kUserBoxSection, name, ""));
+  }
+  return boxes;
+}
+
+void TBoxRegistry::BuildBoxList(TBoxList& list) const {
+  const uint32_t names[] = {kInboxNameText, kOutboxNameText, kTrashNameText};
+  for (uint8_t kind = boxkind::kInbox; kind <= boxkind::kTrash; ++kind) {
+    list.push_back(std::make_unique<TBoxObject>(kind, std::string(LoadText(names[kind])), GetBoxPath(kind)));
+  }
+  std::string root = MailRootChecked();
+  for (auto& [name, base] : UserBoxes(root)) {
+    list.push_back(std::make_unique<TBoxObject>(boxkind::kUser, name, JoinPath(root, base)));
+  }
+}
+
+std::string TBoxRegistry::PathOfName(std::string_view name) const {
+  TBoxList list;
+  BuildBoxList(list);
+  std::string path;
+  for (const auto& entry : list) {
+    if (EqualsNoCase(entry->Name(), name)) path = entry->BasePath();
+  }
+  return path;
+}
+
+std::string TBoxRegistry::NameOfPath(std::string_view path) const {
+  TBoxList list;
+  BuildBoxList(list);
+  std::string name;
+  for (const auto& entry : list) {
+    if (EqualsNoCase(entry->BasePath(), path)) name = entry->Name();
+  }
+  return name;
+}
+
+bool TBoxRegistry::BoxExists(std::string_view name) const {
+  TBoxList list;
+  BuildBoxList(list);
+  for (const auto& entry : list) {
+    if (EqualsNoCase(entry->Name(), name)) return true;
+  }
+  return false;
+}
+
+bool TBoxRegistry::IsSystemBox(std::string_view name) {
+  for (uint32_t text : {kInboxNameText, kOutboxNameText, kTrashNameText}) {
+    if (name == LoadText(text)) return true;
+  }
+  return false;
+}
+
+std::string TBoxRegistry::MakeBaseName(std::string_view directory, std::string_view name,
+                                       std::string_view extension) {
+  std::string letters;
+  for (size_t i = 0; i < name.size() && letters.size() < kBaseLetters; i += CharLength(name, i)) {
+    char c = AsciiUpper(name[i]);
+    if (CharLength(name, i) == 1 && c >= 'A' && c <= 'Z') letters += c;
+  }
+  letters.resize(kBaseLetters, 'A');
+  int n = 1;
+  while (n < kLastBaseNumber &&
+         FileExists(std::string(directory) + letters + std::to_string(n) + std::string(extension))) {
+    ++n;
+  }
+  return letters + std::to_string(n);
+}
+
+std::string TBoxRegistry::NewBox(std::string_view name) {
+  if (!FitsAsKey(name)) throw Exception("Bad mailbox name: " + std::string(name));
+  std::string root = MailRootChecked();
+  std::string base = MakeBaseName(root + "/", name, kIndexExtension);
+  TMailBox(JoinPath(root, base));
+  TIniFile(UserBoxFile(root)).WriteString(kUserBoxSection, name, base);
+  NotifyTransferMenuChanged();
+  NotifyBoxListChanged();
+  return base;
+}
+
+void TBoxRegistry::RenameBox(std::string_view oldName, std::string_view newName) {
+  if (!FitsAsKey(newName)) throw Exception("Bad mailbox name: " + std::string(newName));
+  std::string root = MailRootChecked();
+  TIniFile(UserBoxFile(root)).Update([&](TIniDocument& doc) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const std::string& key : doc.SectionKeys(kUserBoxSection)) {
+      lines.emplace_back(key == oldName ? std::string(newName) : key, doc.ReadString(kUserBoxSection, key, ""));
+    }
+    doc.EraseSection(kUserBoxSection);
+    for (const auto& [key, value] : lines) doc.WriteString(kUserBoxSection, key, value);
+  });
+  NotifyBoxListChanged();
+  NotifyTransferMenuChanged();
+}
+
+void TBoxRegistry::DeleteBox(std::string_view name) {
+  std::string root = MailRootChecked();
+  std::vector<std::string> doomed;
+  TIniFile(UserBoxFile(root)).Update([&](TIniDocument& doc) {
+    std::vector<std::pair<std::string, std::string>> kept;
+    doomed.clear();
+    for (const std::string& key : doc.SectionKeys(kUserBoxSection)) {
+      std::string value = doc.ReadString(kUserBoxSection, key, "");
+      if (key == name) {
+        doomed.push_back(JoinPath(root, value));
+      } else {
+        kept.emplace_back(key, value);
+      }
+    }
+    doc.EraseSection(kUserBoxSection);
+    for (const auto& [key, value] : kept) doc.WriteString(kUserBoxSection, key, value);
+  });
+  // The files go only once the list no longer names them.
+  for (const std::string& base : doomed) {
+    for (const char* extension : {kIndexExtension, kBoxExtension}) {
+      try {
+        DeleteFileIfPresent(base + extension);
+      } catch (const EFileException&) {
+        // A file that cannot be deleted stays behind; the mailbox is gone from the list.
+      }
+    }
+  }
+  NotifyBoxListChanged();
+  NotifyTransferMenuChanged();
+}
+
+std::vector<std::string> TBoxRegistry::BuildTransferMenu() const {
+  TBoxList list;
+  BuildBoxList(list);
+  std::vector<std::string> names;
+  for (const auto& entry : list) names.push_back(entry->Name());
+  return names;
+}
+
+TBoxObject* TBoxRegistry::CurrentBox() const { return hub_.GetCurrentBox(); }
+
+void TBoxRegistry::NotifyBoxListChanged() const { hub_.BoxListChanged(); }
+
+void TBoxRegistry::NotifyTransferMenuChanged() const { hub_.TransferMenuChanged(); }
+
+void TBoxRegistry::NotifyUpdateCommands() const { hub_.Post(notify::kUpdateCommands, 0, 0); }
+
+}  // namespace kestrel

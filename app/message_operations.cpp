@@ -1,0 +1,104 @@
+#include "app/message_operations.h"
+
+#include "app/box_registry.h"
+#include "app/exception.h"
+#include "app/prompt.h"
+#include "app/window_hub.h"
+#include "message/text_bytes.h"
+#include "resources/text_table.h"
+#include "store/idx_file.h"
+#include "store/msg_attach_list.h"
+#include "store/msg_notify.h"
+
+namespace kestrel {
+
+namespace {
+constexpr uint32_t kNoTransferToEncryptedText = 651;
+}  // namespace
+
+TMessageOperations::TMessageOperations(const TBoxRegistry& registry, TMsgAttachList& attachments,
+                                       TWindowHub& hub, TPrompt& prompt)
+    : registry_(registry), attachments_(attachments), hub_(hub), prompt_(prompt) {}
+
+std::string TMessageOperations::BoxPath(std::string_view name) const {
+  std::string path = registry_.PathOfName(name);
+  if (path.empty()) throw Exception("Mailbox not found: " + std::string(name));
+  return path;
+}
+
+void TMessageOperations::TransferMessages(std::string_view fromName, const std::vector<int32_t>& numbers,
+                                          std::string_view toName) {
+  if (numbers.empty()) return;
+  TMailBox target(BoxPath(toName));
+  if (target.IsEncrypted()) {
+    prompt_.Ask(LoadText(kNoTransferToEncryptedText), TMsgKind::kWarning, msgbtn::kOK);
+    return;
+  }
+  const std::string_view trash = LoadText(kTrashNameText);
+  if (!EqualsNoCase(fromName, toName)) {
+    TMailBox source(BoxPath(fromName));
+    std::vector<int32_t> moved = source.MoveMessages(numbers, target);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      if (moved[i] != kNoMessage) attachments_.Rename(fromName, numbers[i], toName, moved[i]);
+    }
+  } else if (EqualsNoCase(fromName, trash)) {
+    target.EditRecords(numbers, [](TIdxRecord& record) {
+      record.SetDeleted(true);
+      return true;
+    });
+    for (int32_t number : numbers) attachments_.Rename(fromName, number, "", kNoMessage);
+  } else {
+    return;
+  }
+  NotifyMessages(hub_, fromName, numbers, notify::kMsgsRemoved);
+}
+
+void TMessageOperations::DeleteMessages(std::string_view fromName, const std::vector<int32_t>& numbers) {
+  TransferMessages(fromName, numbers, LoadText(kTrashNameText));
+}
+
+void TMessageOperations::EmptyTrash() {
+  TMailBox trash(registry_.GetBoxPath(boxkind::kTrash));
+  std::vector<int32_t> numbers;
+  trash.LoadIdentities(numbers);
+  trash.DeleteAll();
+  NotifyMessages(hub_, LoadText(kTrashNameText), numbers, notify::kMsgsRemoved);
+}
+
+template <typename Field>
+void TMessageOperations::SetField(std::string_view boxName, const std::vector<int32_t>& numbers,
+                                  Field field) {
+  if (numbers.empty()) return;
+  TMailBox box(BoxPath(boxName));
+  std::vector<int32_t> changed = box.EditHeads(numbers, field);
+  if (!changed.empty()) NotifyMessages(hub_, boxName, changed, notify::kMsgsChanged);
+}
+
+void TMessageOperations::SetUnread(std::string_view boxName, const std::vector<int32_t>& numbers,
+                                   uint8_t value) {
+  SetField(boxName, numbers, [value](TMailHead& head) {
+    if (head.unread == value) return false;
+    head.unread = value;
+    return true;
+  });
+}
+
+void TMessageOperations::SetLabel(std::string_view boxName, const std::vector<int32_t>& numbers,
+                                  uint16_t label) {
+  SetField(boxName, numbers, [label](TMailHead& head) {
+    if (head.label == label) return false;
+    head.label = label;
+    return true;
+  });
+}
+
+void TMessageOperations::SetSendState(std::string_view boxName, const std::vector<int32_t>& numbers,
+                                      uint8_t state) {
+  SetField(boxName, numbers, [state](TMailHead& head) {
+    if (head.state == state) return false;
+    head.state = state;
+    return true;
+  });
+}
+
+}  // namespace kestrel

@@ -1,0 +1,51 @@
+#include "app/system_manager.h"
+
+#include "app/prompt.h"
+#include "app/window_hub.h"
+#include "store/idx_file.h"
+#include "store/msg_notify.h"
+
+namespace kestrel {
+
+TSystemManager::TSystemManager(std::string settingsPath, TWindowHub& hub, TPrompt& prompt)
+    : hub_(hub),
+      prompt_(prompt),
+      setup_(std::move(settingsPath)),
+      settings_(TCachedSettings::Load(setup_)),
+      registry_(setup_, hub_),
+      operations_(registry_, attachments_, hub_, prompt_) {}
+
+TSystemManager::~TSystemManager() {
+  try {
+    settings_.Save(setup_);
+  } catch (const Exception& e) {
+    prompt_.Ask(e.Message(), TMsgKind::kError, msgbtn::kOK);
+  }
+}
+
+void TSystemManager::NotifyMessages(std::string_view mailboxName, const std::vector<int32_t>& numbers,
+                                    int code) {
+  kestrel::NotifyMessages(hub_, mailboxName, numbers, code);
+}
+
+void TSystemManager::NotifyRefresh(std::string_view mailboxName, int32_t number) {
+  kestrel::NotifyRefresh(hub_, mailboxName, number);
+}
+
+void TSystemManager::NotifySetting(int code) { kestrel::NotifySetting(hub_, code); }
+
+bool TSystemManager::HasSelection() { return kestrel::HasSelection(hub_); }
+
+std::optional<std::string> TSystemManager::GetSelection(std::vector<int32_t>& numbers) {
+  return kestrel::GetSelection(hub_, numbers);
+}
+
+int32_t TSystemManager::NeighbourMessage(std::string_view mailboxName, int32_t number, bool forward) {
+  TMsgIdentify message{std::string(mailboxName), number};
+  if (hub_.NeighbourMsg(forward, message)) return message.number;
+  std::string path = registry_.PathOfName(mailboxName);
+  if (path.empty()) return kNoMessage;
+  return TMailBox(path).Neighbour(number, forward);
+}
+
+}  // namespace kestrel

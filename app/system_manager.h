@@ -1,0 +1,78 @@
+#pragma once
+// The single application object: created when the main window is made and destroyed with
+// it. It owns the settings and their cached values (read at creation, written back at
+// destruction), the remembered passwords, the attachment cache, the mailbox registry and
+// the message operations, and the state of the automatic mail check. Further shared parts
+// (the name list, the assistant, the default address book) are added as members beside
+// these. It reaches the windows only through the hub and asks the user only through the
+// prompt.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/box_registry.h"
+#include "app/cached_settings.h"
+#include "app/message_operations.h"
+#include "app/password_list.h"
+#include "app/setup_manager.h"
+#include "store/msg_attach_list.h"
+
+namespace kestrel {
+
+class TPrompt;
+class TWindowHub;
+
+// The automatic mail check's clock and the flags that keep a check from starting while
+// a transfer is open.
+struct TCheckState {
+  static constexpr uint32_t kTimerIntervalMs = 200;
+  uint32_t ticks = 0;
+  bool receiving = false;
+  bool sending = false;
+};
+
+class TSystemManager {
+ public:
+  TSystemManager(std::string settingsPath, TWindowHub& hub, TPrompt& prompt);
+  // Writes the cached settings back; a failure is shown through the prompt.
+  ~TSystemManager();
+  TSystemManager(const TSystemManager&) = delete;
+  TSystemManager& operator=(const TSystemManager&) = delete;
+
+  TSetupManager& Setup() { return setup_; }
+  TCachedSettings& Settings() { return settings_; }
+  TPasswordList& Passwords() { return passwords_; }
+  TMsgAttachList& Attachments() { return attachments_; }
+  TBoxRegistry& Registry() { return registry_; }
+  TMessageOperations& Operations() { return operations_; }
+  TCheckState& CheckState() { return checkState_; }
+  TWindowHub& Hub() { return hub_; }
+  TPrompt& Prompt() { return prompt_; }
+
+  // Notifications and questions to the windows.
+  void NotifyMessages(std::string_view mailboxName, const std::vector<int32_t>& numbers, int code);
+  void NotifyRefresh(std::string_view mailboxName, int32_t number);
+  void NotifySetting(int code);
+  bool HasSelection();
+  // nullopt without a selection; otherwise the mailbox name (empty, with `numbers`
+  // emptied, when the active child named no mailbox).
+  std::optional<std::string> GetSelection(std::vector<int32_t>& numbers);
+  // The neighbour in the mailbox window's order when it answers, else in file order.
+  int32_t NeighbourMessage(std::string_view mailboxName, int32_t number, bool forward);
+
+ private:
+  TWindowHub& hub_;
+  TPrompt& prompt_;
+  TSetupManager setup_;
+  TCachedSettings settings_;
+  TPasswordList passwords_;
+  TMsgAttachList attachments_;
+  TBoxRegistry registry_;
+  TMessageOperations operations_;
+  TCheckState checkState_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,28 @@
+#include "store/msg_notify.h"
+
+namespace kestrel {
+
+void NotifyMessages(TWindowHub& hub, std::string_view mailboxName, const std::vector<int32_t>& numbers,
+                    int code) {
+  hub.UpdateMsgsDisplay(code, TMsgsIdentify{std::string(mailboxName), &numbers});
+}
+
+void NotifyRefresh(TWindowHub& hub, std::string_view mailboxName, int32_t number) {
+  hub.RefreshMsg(TMsgIdentify{std::string(mailboxName), number});
+}
+
+void NotifySetting(TWindowHub& hub, int code) { hub.SettingChanged(code); }
+
+bool HasSelection(TWindowHub& hub) { return hub.QueryCommand(notify::kQuerySelected); }
+
+std::optional<std::string> GetSelection(TWindowHub& hub, std::vector<int32_t>& numbers) {
+  if (!HasSelection(hub)) return std::nullopt;
+  std::optional<TMsgIdentify> box = hub.GetSelectedMsgs(numbers);
+  if (!box) {
+    numbers.clear();
+    return std::string();
+  }
+  return box->mailboxName;
+}
+
+}  // namespace kestrel
