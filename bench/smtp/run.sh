@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# SMTP send benchmark: 1,000 queued messages through one aiosmtpd server on loopback
+# (STARTTLS and AUTH required), sent by Kestrel's client in one session, by Python's
+# smtplib in one session, and by msmtp with one process per message; then Kestrel's peak
+# memory for one small and one large message. Builds nothing: bench/run builds into
+# $BUILD_DIR first.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${BUILD_DIR:-$root/build-release}
+bench=$build/bench/smtp/smtp_bench
+python=/usr/bin/python3
+count=${SMTP_BENCH_MESSAGES:-1000}
+size=${SMTP_BENCH_BYTES:-4096}
+
+work=$(mktemp -d)
+chmod 755 "$work"
+cleanup() { bash "$root/scripts/test-servers/smtp.sh" stop "$work/server"; rm -rf "$work"; }
+trap cleanup EXIT
+bash "$root/scripts/test-servers/smtp.sh" start "$work/server"
+. "$work/server/server.env"
+
+"$python" "$here/make_messages.py" "$work/msgs" "$count" "$size"
+"$python" "$here/make_messages.py" "$work/small" 1 $((1 << 20))
+"$python" "$here/make_messages.py" "$work/large" 1 $((48 << 20))
+files=("$work"/msgs/*.eml)
+
+delivered() { wc -l <"$SMTP_MAIL/envelopes.log" 2>/dev/null || echo 0; }
+now() { date +%s.%N; }
+
+mkdir -p "$work/kestrel"
+read -r k_sent k_secs k_kib < <("$bench" "$SMTP_HOST" "$SMTP_PORT" "$SMTP_CA" "$SMTP_USER" \
+  "$SMTP_PASSWORD" "$work/kestrel" "${files[@]}")
+
+read -r p_sent p_secs < <("$python" "$here/smtplib_session.py" "$SMTP_HOST" "$SMTP_PORT" \
+  "$SMTP_CA" "$SMTP_USER" "$SMTP_PASSWORD" "${files[@]}")
+
+cat >"$work/msmtprc" <<RC
+account bench
+host $SMTP_HOST
+port $SMTP_PORT
+tls on
+tls_starttls on
+tls_trust_file $SMTP_CA
+auth plain
+user $SMTP_USER
+password $SMTP_PASSWORD
+from sender@example.test
+domain client.test
+RC
+chmod 600 "$work/msmtprc"
+start=$(now)
+for f in "${files[@]}"; do
+  msmtp -C "$work/msmtprc" -a bench rcpt@example.test hidden@example.test <"$f"
+done
+m_secs=$(awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.3f", a - b }')
+total=$(delivered)
+
+mkdir -p "$work/k-small" "$work/k-large"
+read -r _ _ small_kib < <("$bench" "$SMTP_HOST" "$SMTP_PORT" "$SMTP_CA" "$SMTP_USER" \
+  "$SMTP_PASSWORD" "$work/k-small" "$work"/small/*.eml)
+read -r _ large_secs large_kib < <("$bench" "$SMTP_HOST" "$SMTP_PORT" "$SMTP_CA" "$SMTP_USER" \
+  "$SMTP_PASSWORD" "$work/k-large" "$work"/large/*.eml)
+
+rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%d", n / s }'; }
+echo "SMTP send: $count messages of about $size bytes, STARTTLS + AUTH PLAIN, aiosmtpd on loopback"
+printf '  %-36s %8.3f s  %6s msg/s\n' "kestrel TRawSMTP, one session" "$k_secs" "$(rate "$k_sent" "$k_secs")"
+printf '  %-36s %8.3f s  %6s msg/s\n' "python smtplib, one session" "$p_secs" "$(rate "$p_sent" "$p_secs")"
+printf '  %-36s %8.3f s  %6s msg/s\n' "msmtp, one process per message" "$m_secs" "$(rate "$count" "$m_secs")"
+echo "  server received $total of $((3 * count)) messages"
+echo "Kestrel peak memory (RSS): $count messages ${k_kib} KiB; one 1 MiB message ${small_kib} KiB;" \
+  "one 48 MiB message ${large_kib} KiB (sent in ${large_secs} s)"
