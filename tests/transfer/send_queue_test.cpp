@@ -1,0 +1,174 @@
+// The send run over the outbox of a real mail directory, against the SMTP test server:
+// which messages go, how they are marked, and that none is sent twice after a failed run.
+
+#include "transfer/send_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/password_store.h"
+#include "app/system_manager.h"
+#include "app/window_hub.h"
+#include "resources/text_table.h"
+#include "store/idx_file.h"
+#include "store/mail_head.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/support/temp_dir.h"
+#include "tests/transfer/smtp_test_server.h"
+#include "transfer/raw_smtp.h"
+
+namespace kestrel {
+namespace {
+
+class MemoryPasswords : public TPasswordStore {
+ public:
+  std::string Read(const TPasswordSlot& slot) override {
+    read.push_back(slot);
+    auto found = passwords.find(slot.host + " " + slot.account);
+    return found == passwords.end() ? std::string() : found->second;
+  }
+  void Save(const TPasswordSlot& slot, std::string_view password) override {
+    passwords[slot.host + " " + slot.account] = std::string(password);
+  }
+  std::map<std::string, std::string> passwords;
+  std::vector<TPasswordSlot> read;
+};
+
+class SendQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server.Load()) GTEST_SKIP() << "the SMTP test server is not running (ctest starts it)";
+    from = server.UniqueSender("w");
+    WriteSettings("127.0.0.1");
+  }
+
+  void WriteSettings(const std::string& smtpHost) {
+    dir.Write("kestrel.ini",
+              "[System]\r\nInitialized=1\r\nmailroot=" + dir.path() +
+                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n"
+                  "[Connection]\r\nSMTPHost=" + smtpHost + "\r\nSMTPSecurity=STARTTLS\r\n"
+                  "SMTPPort=" + std::to_string(server.Port()) + "\r\nCAFile=" + server.Ca() +
+                  "\r\nPOP3Account=" + server.Value("SMTP_USER") + "\r\n");
+    manager = std::make_unique<TSystemManager>(dir.File("kestrel.ini"), hub, prompt);
+    passwords.passwords["127.0.0.1 test"] = server.Value("SMTP_PASSWORD");
+  }
+
+  int32_t Add(const std::string& subject, uint8_t state, const std::string& to = "a@example.test") {
+    TMailHead head;
+    head.number = kNoMessage;
+    head.state = state;
+    TMemoryStream text("From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject +
+                       "\r\n\r\nbody of " + subject + "\r\n");
+    TMailBox(dir.File("out")).AppendMessage(head, text);
+    return head.number;
+  }
+
+  uint8_t StateOf(int32_t id) {
+    TMailHead head;
+    return TMailBox(dir.File("out")).ReadHead(id, head) ? head.state : 0xFF;
+  }
+
+  std::vector<std::string> DeliveredSubjects() {
+    std::vector<std::string> subjects;
+    for (const test::SmtpDelivery& delivery : server.DeliveriesFrom(from)) {
+      size_t at = delivery.text.find("Subject: ");
+      subjects.push_back(delivery.text.substr(at + 9, delivery.text.find("\r\n", at) - at - 9));
+    }
+    return subjects;
+  }
+
+  test::SmtpTestServer server;
+  test::TempDir dir;
+  test::RecordingHub hub;
+  test::ScriptedPrompt prompt;
+  MemoryPasswords passwords;
+  std::unique_ptr<TSystemManager> manager;
+  std::string from;
+};
+
+TEST_F(SendQueueTest, SendsEveryQueuedMessageAndMarksItSent) {
+  int32_t first = Add("first", sendstate::kQueued);
+  int32_t saved = Add("saved", sendstate::kSaved);
+  int32_t old = Add("old", sendstate::kSent);
+  int32_t last = Add("last", sendstate::kQueued);
+  bool flagDuringRun = false;
+  TSendQueue queue(*manager, passwords, TNullPump::Instance(), [&](TRawSMTP& session) {
+    flagDuringRun = manager->CheckState().sending;
+    session.SendRun();
+  });
+  EXPECT_EQ(queue.QueuedMessages(), (std::vector<int32_t>{first, last}));
+  queue.SendQueue();
+
+  EXPECT_EQ(DeliveredSubjects(), (std::vector<std::string>{"first", "last"}));
+  EXPECT_EQ(StateOf(first), sendstate::kSent);
+  EXPECT_EQ(StateOf(last), sendstate::kSent);
+  EXPECT_EQ(StateOf(saved), sendstate::kSaved);
+  EXPECT_EQ(StateOf(old), sendstate::kSent);
+  EXPECT_TRUE(flagDuringRun);
+  EXPECT_FALSE(manager->CheckState().sending);
+  // The password came from the store, for the SMTP host and the account.
+  ASSERT_FALSE(passwords.read.empty());
+  EXPECT_EQ(passwords.read[0].host, "127.0.0.1");
+  EXPECT_EQ(passwords.read[0].account, "test");
+  EXPECT_EQ(passwords.read[0].key, "SMTPPassword");
+  // Each message was announced as changed once it was sent.
+  size_t announced = 0;
+  for (const auto& call : hub.calls) {
+    if (call.number != notify::kUpdateMsgsDisplay) continue;
+    EXPECT_EQ(call.code, 10);
+    EXPECT_EQ(call.mailbox, LoadText(kOutboxNameText));
+    ++announced;
+  }
+  EXPECT_EQ(announced, 2u);
+}
+
+TEST_F(SendQueueTest, FailedRunLeavesOnlyTheUnsentQueued) {
+  std::string refused = "refused-" + from;
+  server.RejectRecipient(refused);
+  int32_t first = Add("first", sendstate::kQueued);
+  int32_t second = Add("second", sendstate::kQueued, refused + ", b@example.test");
+  TSendQueue queue(*manager, passwords, TNullPump::Instance());
+
+  prompt.Expect(msgresult::kNo);  // the refused recipient of the second message
+  EXPECT_THROW(queue.SendQueue(), ECanceledError);
+  EXPECT_EQ(StateOf(first), sendstate::kSent);
+  EXPECT_EQ(StateOf(second), sendstate::kQueued);
+  EXPECT_FALSE(manager->CheckState().sending);
+
+  prompt.Expect(msgresult::kYes);  // this time go on without that recipient
+  queue.SendQueue();
+  EXPECT_EQ(StateOf(second), sendstate::kSent);
+  EXPECT_EQ(DeliveredSubjects(), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(SendQueueTest, NothingQueuedMakesNoConnection) {
+  Add("saved", sendstate::kSaved);
+  WriteSettings("");  // a connection attempt would fail: no server name
+  TSendQueue queue(*manager, passwords, TNullPump::Instance());
+  prompt.Expect(msgresult::kOK);
+  queue.SendQueue();
+  ASSERT_EQ(prompt.asked().size(), 1u);
+  EXPECT_EQ(prompt.asked()[0].text, LoadText(kNoQueuedMailText));
+  EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kInformation);
+}
+
+TEST_F(SendQueueTest, NoServerNameEndsTheRunAtOnce) {
+  int32_t id = Add("first", sendstate::kQueued);
+  WriteSettings("");
+  TSendQueue queue(*manager, passwords, TNullPump::Instance());
+  try {
+    queue.SendQueue();
+    ADD_FAILURE() << "the run went on";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Server name not set");
+  }
+  EXPECT_EQ(StateOf(id), sendstate::kQueued);
+  EXPECT_FALSE(manager->CheckState().sending);
+}
+
+}  // namespace
+}  // namespace kestrel

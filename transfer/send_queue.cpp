@@ -1,0 +1,73 @@
+#include "transfer/send_queue.h"
+
+#include "app/password_store.h"
+#include "app/prompt.h"
+#include "app/system_manager.h"
+#include "resources/text_table.h"
+#include "store/idx_file.h"
+#include "store/mail_head.h"
+#include "transfer/raw_smtp.h"
+
+namespace kestrel {
+
+TSendQueue::TSendQueue(TSystemManager& manager, TPasswordStore& passwords, TPump& pump,
+                       TSendRunner runner)
+    : manager_(manager), passwords_(passwords), pump_(pump), runner_(std::move(runner)) {}
+
+std::vector<int32_t> TSendQueue::QueuedMessages() {
+  THeadList heads;
+  TMailBox(manager_.Registry().GetBoxPath(boxkind::kOutbox)).LoadHeads(heads);
+  std::vector<int32_t> queued;
+  for (const TMailHead& head : heads) {
+    if (head.state == sendstate::kQueued) queued.push_back(head.number);
+  }
+  return queued;
+}
+
+void TSendQueue::SendQueue() {
+  std::vector<int32_t> queued = QueuedMessages();
+  if (queued.empty()) {
+    manager_.Prompt().Ask(LoadText(kNoQueuedMailText), TMsgKind::kInformation, msgbtn::kOK);
+    return;
+  }
+  SendQueued(queued);
+}
+
+TPasswordSlot TSendQueue::PasswordSlot() const {
+  const TSetupManager& setup = manager_.Setup();
+  std::string account = setup.Read(smtpkey::kSMTPAccount);
+  if (account.empty()) account = setup.Read(setting::kPOP3Account);
+  return {setup.SMTPHost(), account, std::string(section::kConnection),
+          std::string(smtpkey::kSMTPPassword)};
+}
+
+void TSendQueue::Configure(TRawSMTP& session) {
+  session.SetHost(manager_.Setup().SMTPHost());
+  session.SetEndpoint(ReadSMTPEndpoint(manager_.Setup()));
+  session.SetTimeOut(static_cast<int16_t>(manager_.Settings().timeOut));
+  TPasswordSlot slot = PasswordSlot();
+  session.SetCredentials(slot.account, passwords_.Read(slot));
+  std::string outbox(LoadText(kOutboxNameText));
+  session.OnMessageSent = [this, outbox](TRawSMTP&, int32_t identity) {
+    manager_.Operations().SetSendState(outbox, {identity}, sendstate::kSent);
+  };
+}
+
+void TSendQueue::SendQueued(const std::vector<int32_t>& identities) {
+  TRawSMTP session(pump_, manager_.Prompt(), manager_.Registry().GetBoxPath(boxkind::kOutbox),
+                   identities);
+  Configure(session);
+  // The sending flag holds off the automatic mail check while the run is open.
+  struct TSendingFlag {
+    bool& flag;
+    explicit TSendingFlag(bool& f) : flag(f) { flag = true; }
+    ~TSendingFlag() { flag = false; }
+  } sending(manager_.CheckState().sending);
+  if (runner_) {
+    runner_(session);
+  } else {
+    session.SendRun();
+  }
+}
+
+}  // namespace kestrel

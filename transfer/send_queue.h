@@ -1,0 +1,62 @@
+#pragma once
+// The send run: the messages of the outbox go out through one TRawSMTP session on the
+// SMTP server of the settings, inside the progress window. Each message is marked sent as
+// soon as the server has accepted it, so a run that fails part-way leaves exactly the
+// unsent ones queued and the next run never sends a message twice.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "app/setting_keys.h"
+
+namespace kestrel {
+
+class TPasswordStore;
+class TPump;
+class TRawSMTP;
+class TSystemManager;
+struct TPasswordSlot;
+
+// The SMTP login of [Connection]: the account (the POP3 account when empty) and the
+// settings key of its password (kept through the password store, keyed by SMTP host).
+namespace smtpkey {
+inline constexpr TTextKey kSMTPAccount{section::kConnection, "SMTPAccount", ""};
+inline constexpr std::string_view kSMTPPassword = "SMTPPassword";
+}  // namespace smtpkey
+
+inline constexpr uint32_t kNoQueuedMailText = 685;  // "发件箱中没有候发邮件!"
+
+// Runs the session's SendRun inside the progress window (send mode) and returns when the
+// window has closed; what SendRun raises passes out.
+using TSendRunner = std::function<void(TRawSMTP& session)>;
+
+class TSendQueue {
+ public:
+  // Without a runner the session runs at once (the command-line front end, tests).
+  TSendQueue(TSystemManager& manager, TPasswordStore& passwords, TPump& pump,
+             TSendRunner runner = {});
+
+  // The send-queue command: every queued message of the outbox, in outbox order; when
+  // there is none, the information box "发件箱中没有候发邮件!" and no connection.
+  void SendQueue();
+  // Sends the given outbox messages in one session. Failures, a cancellation included,
+  // pass out to the caller's standard error report.
+  void SendQueued(const std::vector<int32_t>& identities);
+
+  // The queued messages of the outbox, in its order.
+  std::vector<int32_t> QueuedMessages();
+  // Where the SMTP password is kept.
+  TPasswordSlot PasswordSlot() const;
+
+ private:
+  void Configure(TRawSMTP& session);
+
+  TSystemManager& manager_;
+  TPasswordStore& passwords_;
+  TPump& pump_;
+  TSendRunner runner_;
+};
+
+}  // namespace kestrel
