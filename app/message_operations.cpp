@@ -38,8 +38,10 @@ void TMessageOperations::TransferMessages(std::string_view fromName, const std::
   if (!EqualsNoCase(fromName, toName)) {
     TMailBox source(BoxPath(fromName));
     std::vector<int32_t> moved = source.MoveMessages(numbers, target);
+    // The viewer looks attachments up by the mailbox's own display name.
+    const std::string targetName = registry_.NameOfPath(target.BasePath());
     for (size_t i = 0; i < numbers.size(); ++i) {
-      if (moved[i] != kNoMessage) attachments_.Rename(fromName, numbers[i], toName, moved[i]);
+      if (moved[i] != kNoMessage) attachments_.Rename(fromName, numbers[i], targetName, moved[i]);
     }
   } else if (EqualsNoCase(fromName, trash)) {
     target.EditRecords(numbers, [](TIdxRecord& record) {
