@@ -1,0 +1,205 @@
+#!/bin/bash
+# A sandboxed Dovecot POP3 server on loopback for the transfer tests.
+#
+#   dovecot.sh start DIR   build DIR (config, test CA and certificates, user, Maildir),
+#                          start two instances and write DIR/env
+#   dovecot.sh stop DIR    stop both instances (by the pids they wrote) and remove DIR
+#   dovecot.sh load DIR N [BYTES]
+#                          put N generated messages of about BYTES bytes into the Maildir
+#
+# Instance "main": plain port with STLS and an implicit-TLS port, listening on 127.0.0.1,
+# 127.0.0.3 and ::1, plaintext login refused unless the connection is secured (loopback
+# from 127.0.0.1 counts as secured; a client bound to 127.0.0.2 must use STLS first).
+# Instance "plain": no TLS at all, so STLS is not offered.
+#
+# DIR/env holds shell assignments the tests read: POP3_PORT, POP3S_PORT, PLAIN_PORT,
+# CA_FILE, WRONG_CA_FILE, MAILDIR, POP3_USER, POP3_PASSWORD, LOG_FILE.
+# Needs root (the mail processes run as uid 65534) and dovecot-core, dovecot-pop3d, openssl.
+set -euo pipefail
+
+MAIL_UID=65534
+USER_NAME=test
+USER_PASSWORD=secret
+
+die() { echo "dovecot.sh: $*" >&2; exit 1; }
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+
+make_certificates() {
+  local tls=$1
+  mkdir -p "$tls"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/ca.key" -out "$tls/ca.crt" -days 30 \
+    -subj "/CN=Kestrel Test CA" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/wrong-ca.key" -out "$tls/wrong-ca.crt" \
+    -days 30 -subj "/CN=Unrelated Test CA" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/server.key" -out "$tls/server.csr" \
+    -subj "/CN=localhost" 2>/dev/null
+  cat >"$tls/server.ext" <<EOF
+basicConstraints=critical,CA:FALSE
+keyUsage=critical,digitalSignature,keyEncipherment
+extendedKeyUsage=serverAuth
+subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1
+subjectKeyIdentifier=hash
+authorityKeyIdentifier=keyid,issuer
+EOF
+  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
+    -out "$tls/server.crt" -days 30 -sha256 -extfile "$tls/server.ext" 2>/dev/null
+  chmod 644 "$tls"/*.crt
+  chmod 600 "$tls"/*.key
+}
+
+# write_config FILE NAME LISTENERS SSL PLAINTEXT
+write_config() {
+  local file=$1 name=$2 listeners=$3 ssl=$4 plaintext=$5 dir
+  dir=$(dirname "$file")
+  mkdir -p "$dir/run-$name" "$dir/state-$name"
+  cat >"$file" <<EOF
+instance_name = kestrel-$name-$$
+base_dir = $dir/run-$name
+state_dir = $dir/state-$name
+log_path = $dir/log/dovecot.log
+info_log_path = $dir/log/dovecot.log
+protocols = pop3
+listen = 127.0.0.1, 127.0.0.3, ::1
+ssl = $ssl
+disable_plaintext_auth = $plaintext
+auth_mechanisms = plain login
+auth_failure_delay = 0
+stats_writer_socket_path =
+mail_location = maildir:~/Maildir
+passdb {
+  driver = passwd-file
+  args = scheme=PLAIN username_format=%u $dir/users
+}
+userdb {
+  driver = passwd-file
+  args = username_format=%u $dir/users
+}
+service anvil {
+  unix_listener anvil-auth-penalty {
+    mode = 0
+  }
+}
+service pop3-login {
+$listeners
+}
+EOF
+  if [ "$ssl" = yes ]; then
+    printf 'ssl_cert = <%s/tls/server.crt\nssl_key = <%s/tls/server.key\n' "$dir" "$dir" >>"$file"
+  fi
+}
+
+wait_for_port() {
+  local port=$1 tries=0
+  until python3 -c "import socket,sys; s=socket.create_connection(('127.0.0.1',$port),1); sys.exit(0 if s.recv(64).startswith(b'+OK') else 1)" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || die "Dovecot did not answer on port $port"
+    sleep 0.05
+  done
+}
+
+start() {
+  local dir=$1
+  command -v dovecot >/dev/null || die "dovecot is not installed (dovecot-core, dovecot-pop3d)"
+  [ "$(id -u)" = 0 ] || die "must run as root (mail processes run as uid $MAIL_UID)"
+  [ ! -e "$dir/env" ] || stop "$dir"
+  mkdir -p "$dir/log" "$dir/home/$USER_NAME/Maildir"/{cur,new,tmp}
+  chmod 755 "$dir"  # the auth and mail processes must traverse it
+  make_certificates "$dir/tls"
+  echo "$USER_NAME:{PLAIN}$USER_PASSWORD:$MAIL_UID:$MAIL_UID::$dir/home/$USER_NAME::" >"$dir/users"
+  chmod 644 "$dir/users"
+  chown -R $MAIL_UID:$MAIL_UID "$dir/home"
+
+  local pop3 pop3s plain
+  pop3=$(free_port); pop3s=$(free_port); plain=$(free_port)
+  write_config "$dir/main.conf" main \
+    "  inet_listener pop3 {
+    port = $pop3
+  }
+  inet_listener pop3s {
+    port = $pop3s
+    ssl = yes
+  }" yes yes
+  write_config "$dir/plain.conf" plain \
+    "  inet_listener pop3 {
+    port = $plain
+  }
+  inet_listener pop3s {
+    port = 0
+  }" no no
+  # Detached from our output: a daemon holding it open would keep a test runner waiting.
+  dovecot -c "$dir/main.conf" </dev/null >/dev/null 2>&1
+  dovecot -c "$dir/plain.conf" </dev/null >/dev/null 2>&1
+  wait_for_port "$pop3"
+  wait_for_port "$plain"
+  cat >"$dir/env" <<EOF
+POP3_PORT=$pop3
+POP3S_PORT=$pop3s
+PLAIN_PORT=$plain
+CA_FILE=$dir/tls/ca.crt
+WRONG_CA_FILE=$dir/tls/wrong-ca.crt
+MAILDIR=$dir/home/$USER_NAME/Maildir
+POP3_USER=$USER_NAME
+POP3_PASSWORD=$USER_PASSWORD
+LOG_FILE=$dir/log/dovecot.log
+EOF
+  echo "Dovecot ready: POP3 $pop3 (STLS), POP3S $pop3s, plain $plain; env in $dir/env"
+}
+
+stop_instance() {
+  local pidfile=$1 pid tries=0
+  [ -f "$pidfile" ] || return 0
+  pid=$(cat "$pidfile")
+  kill -TERM "$pid" 2>/dev/null || return 0
+  # The master is re-parented once it forked: wait until it is gone or a zombie.
+  while [ -d "/proc/$pid" ] && ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ $tries -ge 150 ]; then kill -KILL "$pid" 2>/dev/null || true; break; fi
+    sleep 0.05
+  done
+}
+
+stop() {
+  local dir=$1
+  [ -d "$dir" ] || return 0
+  stop_instance "$dir/run-main/master.pid"
+  stop_instance "$dir/run-plain/master.pid"
+  rm -rf "$dir"
+}
+
+# Messages of about `bytes` bytes, LF line ends, named as Dovecot names them (S= file size,
+# W= size with CR LF) so that it answers STAT and LIST without reading them.
+load() {
+  local dir=$1 count=$2 bytes=${3:-2048}
+  [ -f "$dir/env" ] || die "no running sandbox in $dir"
+  # shellcheck disable=SC1091
+  . "$dir/env"
+  python3 - "$MAILDIR" "$count" "$bytes" <<'EOF'
+import os, sys, time
+maildir, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+now = int(time.time())
+body_line = "The quick brown fox jumps over the lazy dog 0123456789.\n"
+for n in range(1, count + 1):
+    head = (f"From: Sender {n} <sender{n}@example.test>\nTo: test@example.test\n"
+            f"Subject: Message {n}\nDate: Mon, 21 Dec 2026 10:30:00 +0800\n"
+            f"Message-ID: <{n}.{now}@example.test>\n\n")
+    text = head + body_line * max(1, (size - len(head)) // len(body_line))
+    data = text.encode()
+    vsize = len(data) + data.count(b"\n")
+    name = f"{now}.M{n:06d}P{os.getpid()}.kestrel,S={len(data)},W={vsize}:2,"
+    with open(os.path.join(maildir, "cur", name), "wb") as f:
+        f.write(data)
+EOF
+  chown -R 65534:65534 "$MAILDIR"
+}
+
+case "${1:-}" in
+  start) [ $# -eq 2 ] || die "usage: $0 start DIR"; start "$2" ;;
+  stop) [ $# -eq 2 ] || die "usage: $0 stop DIR"; stop "$2" ;;
+  load) [ $# -ge 3 ] || die "usage: $0 load DIR N [BYTES]"; load "$2" "$3" "${4:-2048}" ;;
+  *) die "usage: $0 start|stop|load DIR ..." ;;
+esac
