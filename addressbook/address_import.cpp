@@ -39,8 +39,29 @@ std::string ReadImportFile(const std::string& fileName) {
   return std::move(*bytes);
 }
 
+// Marks the entries deleted again. A failure here changes nothing for the caller, who
+// is already handling the error that made the import stop.
+void TakeBack(TAddressBox& book, const std::vector<int32_t>& ids) {
+  for (int32_t id : ids) {
+    try {
+      book.DeleteMessage(id);
+    } catch (const Exception&) {
+    }
+  }
+}
+
+// An import adds all its entries or none, also when the disk fails half-way.
 size_t StoreEntries(TAddressBox& book, std::vector<TAddressNote> entries) {
-  for (TAddressNote& entry : entries) AddNote(book, entry);
+  std::vector<int32_t> added;
+  try {
+    for (TAddressNote& entry : entries) {
+      AddNote(book, entry);
+      added.push_back(entry.head.Id);
+    }
+  } catch (const Exception&) {
+    TakeBack(book, added);
+    throw;
+  }
   return entries.size();
 }
 

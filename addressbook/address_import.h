@@ -2,7 +2,8 @@
 // Taking over the address books of two other mail programs into an address book: the
 // nickname file of Eudora ("nndbase.txt": "alias" and "note" lines) and the address book
 // that Netscape exports as HTML ("address.htm"). A file is read and checked as a whole
-// before the first entry is stored, so a malformed file adds nothing.
+// before the first entry is stored, so a malformed file adds nothing; a store failure
+// half-way takes the entries already added back out (they are marked deleted).
 
 #include <cstddef>
 #include <string>
@@ -39,7 +40,8 @@ std::vector<TAddressNote> ParseEudora(std::string_view bytes);
 std::vector<TAddressNote> ParseNetscape(std::string_view bytes);
 
 // Parses the file named `fileName` and adds its entries to `book`; returns how many were
-// added. A file that does not exist raises EFileException kOpen.
+// added. A file that does not exist raises EFileException kOpen; an error while storing
+// leaves no entry of the file in the book.
 size_t ImportEudora(TAddressBox& book, const std::string& fileName);
 size_t ImportNetscape(TAddressBox& book, const std::string& fileName);
 // By kind (TImportKind); any other kind adds nothing and gives 0.

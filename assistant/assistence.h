@@ -38,7 +38,9 @@ class TAssistence {
   const std::string& Path() const { return path_; }
 
   // The target mailbox of the first rule that matches `header` (the header lines of a
-  // received message), or an empty text: file the message into the inbox.
+  // received message as they arrived; encoded words are decoded here), or an empty text:
+  // file the message into the inbox. Whether that mailbox still exists is the caller's
+  // question.
   std::string FindTarget(const THeaderLines& header) const;
 
  private:

@@ -8,6 +8,7 @@
 
 #include "addressbook/address_entries.h"
 #include "addressbook/address_import.h"
+#include "store/file_handle.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {
@@ -190,6 +191,28 @@ TEST_F(ImportIntoBookTest, MalformedFileAddsNothing) {
   const std::string file = dir.Write("nndbase.txt", "alias a 1\r\nalias b 2\r\n# comment\r\n");
   EXPECT_THROW(ImportEudora(book, file), EAddressFormat);
   EXPECT_TRUE(Heads().empty());
+}
+
+TEST_F(ImportIntoBookTest, StoreFailureHalfWayTakesTheAddedEntriesBack) {
+  const std::string file = dir.Write("nndbase.txt", "alias a 1\r\nalias b 2\r\nalias c 3\r\n");
+  // How many box writes one entry takes, measured on a book of its own.
+  size_t boxWrites = 0;
+  SetWriteFaultForTesting([&](const std::string& name, int64_t, size_t count) {
+    if (name.ends_with(".BOX")) ++boxWrites;
+    return count;
+  });
+  TAddressBox probe(dir.File("probe"));
+  ImportEudora(probe, dir.Write("one.txt", "alias a 1\r\n"));
+  // The disk fills up while the third entry is stored.
+  size_t seen = 0;
+  SetWriteFaultForTesting([&, perEntry = boxWrites](const std::string& name, int64_t, size_t count) {
+    if (!name.ends_with(".BOX")) return count;
+    return ++seen > 2 * perEntry ? size_t{0} : count;
+  });
+  EXPECT_THROW(ImportEudora(book, file), EFileException);
+  SetWriteFaultForTesting(nullptr);
+  EXPECT_TRUE(Heads().empty());
+  EXPECT_EQ(ImportEudora(book, file), 3u);  // the book still takes the whole file
 }
 
 TEST_F(ImportIntoBookTest, FileErrorsAndOtherKinds) {

@@ -61,6 +61,8 @@ const TFilingCase kFilingCases[] = {
     // Encoded words are decoded before matching
     {"encoded subject", {"Subject: =?GB2312?B?1tDOxA==?= news"},
      {Rule("", "", "", "\xD6\xD0\xCE\xC4", "A")}, "A"},
+    {"raw UTF-8 subject is matched in the system set", {"Subject: \xE4\xB8\xAD\xE6\x96\x87"},
+     {Rule("", "", "", "\xD6\xD0\xCE\xC4", "A")}, "A"},
     {"encoded sender name", {"From: =?us-ascii?Q?Boss?= <b@x>"}, {Rule("boss", "", "", "", "A")}, "A"},
     // Two-byte characters: compared exactly, a trail byte is never a letter
     {"GB2312 condition matches exactly", {"Subject: \xB9\xA4\xD7\xF7 report"},
