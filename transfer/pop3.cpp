@@ -367,7 +367,9 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
     SetStatus(mailstatus::kReceivingOne);
     int32_t size = 0;
     if (kind == TFetchKind::kHeaders) {
-      Deliver(ReceiveOne(fetch, kind, index, fetches, window, sentAhead, size), size, fetch.uidl);
+      std::unique_ptr<TMessageBody> header =
+          ReceiveOne(fetch, kind, index, fetches, window, sentAhead, size);
+      Deliver(std::move(header), size, fetch.uidl);
       continue;
     }
     std::unique_ptr<TMessageBody> body;

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
+#include <vector>
+#include <chrono>
 
 namespace kestrel::test {
 
@@ -77,14 +80,29 @@ size_t DovecotSandbox::MessageFiles() const {
   return count;
 }
 
-std::string DovecotSandbox::LastLogout() const {
+namespace {
+
+std::vector<std::string> LogoutLines(const std::string& logFile) {
   std::ifstream file(logFile);
+  std::vector<std::string> lines;
   std::string line;
-  std::string last;
   while (std::getline(file, line)) {
-    if (line.find("Disconnected: Logged out") != std::string::npos) last = line;
+    if (line.find("Disconnected: Logged out") != std::string::npos) lines.push_back(line);
   }
-  return last;
+  return lines;
+}
+
+}  // namespace
+
+size_t DovecotSandbox::Logouts() const { return LogoutLines(logFile).size(); }
+
+std::string DovecotSandbox::LogoutAfter(size_t before) const {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::vector<std::string> lines = LogoutLines(logFile);
+    if (lines.size() > before) return lines[before];
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
 }
 
 std::string WithCrLf(const std::string& text) {

@@ -28,9 +28,12 @@ struct DovecotSandbox {
   void ResetMailbox(const std::vector<std::string>& messages) const;
   // How many messages the Maildir holds.
   size_t MessageFiles() const;
-  // The last "Disconnected: Logged out ..." line of the log (the server's own count of
-  // the commands a session sent), or empty.
-  std::string LastLogout() const;
+  // How many sessions the log shows as ended ("Disconnected: Logged out ...": the
+  // server's own count of the commands a session sent).
+  size_t Logouts() const;
+  // The log line of the session that ended after the first `before` ones, waiting a
+  // little for the log to be written; empty when it does not come.
+  std::string LogoutAfter(size_t before) const;
 };
 
 // `text` with every LF that lacks a CR before it written as CR LF: what a POP3 server

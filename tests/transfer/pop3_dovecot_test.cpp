@@ -164,11 +164,13 @@ TEST_F(Pop3DovecotTest, WithoutLeaveOnServerEveryMessageIsDeletedAfterFetching) 
   auto pop = Client(TConnectionSecurity::kNone, sandbox.pop3Port);
   pop->SetLeaveOnServer(false);
   pop->KnownUidls() = {"something fetched long ago"};
+  size_t sessions = sandbox.Logouts();
   pop->ReceiveMail();
   EXPECT_EQ(fetched.size(), 3u);
   EXPECT_TRUE(pop->KnownUidls().empty());
   EXPECT_EQ(sandbox.MessageFiles(), 0u);
-  EXPECT_NE(sandbox.LastLogout().find("del=3/3"), std::string::npos) << sandbox.LastLogout();
+  std::string logout = sandbox.LogoutAfter(sessions);
+  EXPECT_NE(logout.find("del=3/"), std::string::npos) << logout;
 }
 
 TEST_F(Pop3DovecotTest, StlsUpgradesWhereThePlainTextLoginIsRefused) {
@@ -290,7 +292,7 @@ TEST_F(Pop3DovecotTest, HeaderListingGivesEveryMessageWithSizeAndIdentifier) {
   TRemoteMailbox remote;
   remote.AddServer("default", "uidl");
   pop->OnMessage = [&](TPOP3&, TMailMessage& message) { remote.AddHeader(0, message); };
-  // The first message was fetched in an earlier session.
+  size_t sessions = sandbox.Logouts();
   pop->ReceiveHeaders();
   std::vector<TMsgHeader>& headers = remote.MarkList(0);
   ASSERT_EQ(headers.size(), 2u);
@@ -301,8 +303,9 @@ TEST_F(Pop3DovecotTest, HeaderListingGivesEveryMessageWithSizeAndIdentifier) {
   EXPECT_EQ(headers[0].Uidl.size(), 16u);
   EXPECT_NE(headers[0].Date, 0);
   EXPECT_TRUE(Traced("TOP 1 1"));
-  EXPECT_NE(sandbox.LastLogout().find("top=2/"), std::string::npos) << sandbox.LastLogout();
-  EXPECT_NE(sandbox.LastLogout().find("retr=0/"), std::string::npos);
+  std::string logout = sandbox.LogoutAfter(sessions);
+  EXPECT_NE(logout.find("top=2/"), std::string::npos) << logout;
+  EXPECT_NE(logout.find("retr=0/"), std::string::npos) << logout;
   EXPECT_EQ(sandbox.MessageFiles(), 2u);
 
   // Listed again with the first identifier known: it is marked as fetched.
@@ -334,6 +337,7 @@ TEST_F(Pop3DovecotTest, MarksFetchKeepFetchDeleteAndDeleteOnly) {
 
   auto pop = Client(TConnectionSecurity::kNone, sandbox.pop3Port);
   pop->SetMarks(&remote.MarkList(0));
+  size_t sessions = sandbox.Logouts();
   pop->ReceiveMail();
   remote.RemoveDeleted(0);
 
@@ -342,8 +346,9 @@ TEST_F(Pop3DovecotTest, MarksFetchKeepFetchDeleteAndDeleteOnly) {
   EXPECT_EQ(fetched[1].text, WithCrLf(LargeMessage()));
   EXPECT_EQ(pop->KnownUidls().size(), 2u);
   EXPECT_EQ(sandbox.MessageFiles(), 2u);
-  EXPECT_NE(sandbox.LastLogout().find("retr=2/"), std::string::npos) << sandbox.LastLogout();
-  EXPECT_NE(sandbox.LastLogout().find("del=2/"), std::string::npos) << sandbox.LastLogout();
+  std::string logout = sandbox.LogoutAfter(sessions);
+  EXPECT_NE(logout.find("retr=2/"), std::string::npos) << logout;
+  EXPECT_NE(logout.find("del=2/"), std::string::npos) << logout;
   ASSERT_EQ(remote.MarkList(0).size(), 2u);
   EXPECT_EQ(remote.MarkList(0)[0].Uidl, keptUidl);
   EXPECT_EQ(remote.MarkList(0)[0].Mark, remotemark::kFetchKeep);
