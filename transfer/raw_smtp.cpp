@@ -86,8 +86,6 @@ void TRawSMTP::SetCredentials(std::string account, std::string password) {
   password_ = std::move(password);
 }
 
-void TRawSMTP::Reset() { TMailBase::Reset(); }
-
 void TRawSMTP::Cancel() {
   SetStatus(mailstatus::kCanceled);
   TMailBase::Cancel();

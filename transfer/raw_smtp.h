@@ -43,7 +43,6 @@ class TRawSMTP : public TMailBase {
            std::vector<int32_t> messages);
   ~TRawSMTP() override;
 
-  void Reset() override;
   void Cancel() override;
   // The base connect, then the server's greeting.
   void Connect() override;

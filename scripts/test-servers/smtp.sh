@@ -17,11 +17,11 @@ make_certificates() {
   local tls=$1
   [ -s "$tls/server.crt" ] && return 0
   mkdir -p "$tls"
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tls/ca.key" -out "$tls/ca.crt" \
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/ca.key" -out "$tls/ca.crt" \
     -days 3650 -subj "/CN=Kestrel Test CA" \
     -addext "basicConstraints=critical,CA:TRUE" \
     -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-  openssl req -newkey rsa:2048 -nodes -keyout "$tls/server.key" -out "$tls/server.csr" \
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/server.key" -out "$tls/server.csr" \
     -subj "/CN=localhost" 2>/dev/null
   cat >"$tls/server.ext" <<EXT
 basicConstraints=critical,CA:FALSE
@@ -35,14 +35,21 @@ EXT
     -CAcreateserial -out "$tls/server.crt" -days 825 -sha256 -extfile "$tls/server.ext" 2>/dev/null
 }
 
+# Running and not yet a zombie (an exited server waits to be reaped by whoever adopted it).
+running() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
 stop() {
   [ -f "$dir/server.pid" ] || return 0
   local pid
   pid=$(cat "$dir/server.pid")
-  if kill -0 "$pid" 2>/dev/null; then
+  if running "$pid"; then
     kill -TERM "$pid"
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
+    for _ in $(seq 50); do running "$pid" || break; sleep 0.1; done
+    if running "$pid"; then kill -KILL "$pid"; fi
   fi
   rm -f "$dir/server.pid"
 }
@@ -58,7 +65,7 @@ start() {
   echo $! >"$dir/server.pid"
   for _ in $(seq 100); do
     [ -s "$dir/ports" ] && break
-    kill -0 "$(cat "$dir/server.pid")" 2>/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    running "$(cat "$dir/server.pid")" || { cat "$dir/server.log" >&2; exit 1; }
     sleep 0.05
   done
   [ -s "$dir/ports" ] || { echo "smtp server did not start" >&2; stop; exit 1; }

@@ -89,10 +89,17 @@ TEST_F(SmtpFaults, RepliesSplitAcrossReadsAreReadWhole) {
                                     AcceptOneMessage(),
                                     Quit()}));
   auto session = Session(server, {id});
+  std::vector<uint8_t> statuses;
+  session->OnStatusChange = [&](TMailBase& sender, std::string_view) {
+    statuses.push_back(sender.Status());
+  };
   session->SendRun();
-  EXPECT_EQ(session->Status(), mailstatus::kSendComplete);
   EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test"}, OneMessage(), {"QUIT"}}));
   EXPECT_EQ(sent, std::vector<int32_t>{id});
+  EXPECT_EQ(statuses, (std::vector<uint8_t>{mailstatus::kResolving, mailstatus::kConnecting,
+                                            mailstatus::kLoggingIn, mailstatus::kSendingEnvelope,
+                                            mailstatus::kSendingContent, mailstatus::kLoggingOut,
+                                            mailstatus::kSendComplete}));
 }
 
 TEST_F(SmtpFaults, GarbageReplyAnsweredNoSendsNothingMore) {
