@@ -18,20 +18,25 @@ namespace {
 constexpr uint32_t kDefaultBookName = 1806;  // <默认地址簿>
 constexpr size_t kBaseLetters = 5;
 constexpr int kMaxBaseNumber = 999;
+constexpr size_t kIndexExtensionSize = std::string_view(kIndexExtension).size();
 
 // The base paths of the "*.IND" files of the directory, sorted by file name.
 std::vector<std::string> FurtherBookBases(const std::string& bookDirectory) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code error;
-  for (fs::directory_iterator it(bookDirectory, error), end; !error && it != end; it.increment(error)) {
+  fs::directory_iterator it(bookDirectory, error);
+  if (error == std::errc::no_such_file_or_directory) return {};  // no further books yet
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (!it->is_regular_file(error) || name.size() <= std::string_view(kIndexExtension).size() ||
+    std::error_code statError;  // a dangling link is simply not a book
+    if (!it->is_regular_file(statError) || name.size() <= kIndexExtensionSize ||
         !name.ends_with(kIndexExtension)) {
       continue;
     }
-    names.push_back(name.substr(0, name.size() - std::string_view(kIndexExtension).size()));
+    names.push_back(name.substr(0, name.size() - kIndexExtensionSize));
   }
+  if (error) RaiseFileError(EFileException::kRead, bookDirectory);
   std::sort(names.begin(), names.end());
   std::vector<std::string> bases;
   for (const std::string& name : names) bases.push_back(JoinPath(bookDirectory, name));

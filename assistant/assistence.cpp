@@ -37,6 +37,7 @@ void TAssistence::SaveIfModified() {
 
 void TAssistence::ReplaceRules(std::vector<TOneAction> rules) {
   rules_ = std::move(rules);
+  for (TOneAction& rule : rules_) rule.CutToWidths();
   modified_ = true;
 }
 

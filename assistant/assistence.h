@@ -32,7 +32,8 @@ class TAssistence {
   void SaveIfModified();
 
   const std::vector<TOneAction>& Rules() const { return rules_; }
-  // The rule editor hands over its edited list; the file is written by SaveIfModified.
+  // The rule editor hands over its edited list (texts cut to kRuleTextWidth); the file
+  // is written by SaveIfModified.
   void ReplaceRules(std::vector<TOneAction> rules);
   bool Modified() const { return modified_; }
   const std::string& Path() const { return path_; }

@@ -19,6 +19,12 @@ void AppendCondition(std::string& out, uint32_t label, std::string_view conditio
 
 }  // namespace
 
+void TOneAction::CutToWidths() {
+  for (std::string* text : {&FromCond, &ToCond, &CcCond, &SubjectCond, &TargetBox}) {
+    if (text->size() > kRuleTextWidth) text->resize(kRuleTextWidth);
+  }
+}
+
 std::string RuleDisplayText(const TOneAction& rule) {
   std::string conditions;
   AppendCondition(conditions, kFromLabel, rule.FromCond);

@@ -25,6 +25,8 @@ struct TOneAction {
   uint8_t RuleFlag = 1;     // carried through the file, 1 for every rule created
 
   bool operator==(const TOneAction&) const = default;
+  // Cuts every text to kRuleTextWidth, as the rule file keeps it.
+  void CutToWidths();
 };
 
 // The line that shows a rule in the rule list: text 942 "如果 %s  转移到邮箱：%s" filled with

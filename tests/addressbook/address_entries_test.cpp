@@ -164,9 +164,12 @@ TEST_F(AddressBookTest, BooksListDefaultFirstThenFurtherBooksByFileName) {
   EXPECT_EQ(after[2].basePath, work);
 }
 
-TEST_F(AddressBookTest, UnreadableFurtherBookMakesTheListingFail) {
+TEST_F(AddressBookTest, ListingSkipsNonBooksAndFailsOnAnUnreadableIndex) {
   const std::string books = dir.File("Address");
   std::filesystem::create_directory(books);
+  std::filesystem::create_symlink(dir.File("nowhere"), books + "/LINKA1.IND");
+  EXPECT_EQ(ListBooks(Base("address"), books).size(), 1u);  // a dangling link is no book
+  EXPECT_EQ(ListBooks(Base("address"), dir.File("none")).size(), 1u);  // no directory yet
   dir.Write("Address/SHORT1.IND", "QRT");  // shorter than its header
   EXPECT_THROW(ListBooks(Base("address"), books), EFileException);
 }

@@ -109,6 +109,14 @@ TEST(AssistFile, WritingCutsTextsTo255Bytes) {
   EXPECT_EQ(back[0].FromCond, std::string(255, 'x'));
 }
 
+TEST(Assistence, HandedOverRulesAreCutAsTheFileKeepsThem) {
+  test::TempDir dir;
+  TAssistence assistant(dir.File("assist.dat"));
+  assistant.ReplaceRules({Rule("", "", "", std::string(300, 's'), std::string(256, 'b'))});
+  EXPECT_EQ(assistant.Rules()[0].SubjectCond, std::string(255, 's'));
+  EXPECT_EQ(assistant.Rules()[0].TargetBox, std::string(255, 'b'));
+}
+
 TEST(AssistFile, MoreRulesThanTheCountHoldsAreRefused) {
   EXPECT_THROW(FormatRules(std::vector<TOneAction>(kMaxRules + 1)), Exception);
 }
