@@ -21,7 +21,8 @@ constexpr uint8_t kInvalid = 0xFF;
 constexpr std::array<uint8_t, 256> MakeDecodeTable() {
   std::array<uint8_t, 256> table{};
   for (auto& v : table) v = kInvalid;
-  for (size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
+  for (size_t i = 0; i < kAlphabet.size(); ++i)
+    table[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
   table['='] = kPad;
   for (char c : {' ', '\t', '\r', '\n'}) table[static_cast<uint8_t>(c)] = kBlank;
   return table;
@@ -110,8 +111,8 @@ long DecodeLine(std::string_view line, unsigned char* out) {
 
 }  // namespace
 
-TBase64::TBase64(TStream& input, int64_t start, int64_t size, TStream& output,
-                 TDirection direction, TPump& pump)
+TBase64::TBase64(TStream& input, int64_t start, int64_t size, TStream& output, TDirection direction,
+                 TPump& pump)
     : TTransferCodec(input, start, size, output, direction, kProgressStep, pump) {}
 
 void TBase64::Encode() {
@@ -122,16 +123,21 @@ void TBase64::Encode() {
     input_.SetPosition(start_);
     const int64_t total = input_.Size() - start_;
     TBufferedOutput out(output_);
-    // Whole lines per chunk, so that only the last chunk holds a short line.
     constexpr size_t kChunk = kLineBytes * 4096;
-    std::string chunk(kChunk, '\0');
+    // Whole lines per chunk, so that only the last chunk holds a short line; a small
+    // input gets a chunk just larger than itself.
+    const size_t chunkSize =
+        total >= static_cast<int64_t>(kChunk)
+            ? kChunk
+            : (static_cast<size_t>(total > 0 ? total : 0) / kLineBytes + 1) * kLineBytes;
+    std::string chunk(chunkSize, '\0');
     int64_t done = 0;
     bool more = true;
     while (more) {
-      const size_t have = ReadFull(input_, chunk.data(), kChunk);
+      const size_t have = ReadFull(input_, chunk.data(), chunkSize);
       for (size_t used = 0; more; used += kLineBytes) {
         const size_t n = have - used < kLineBytes ? have - used : kLineBytes;
-        if (n == 0 && have == kChunk) break;
+        if (n == 0 && have == chunkSize) break;
         char* line = out.Reserve(80);
         const size_t len =
             EncodeLine(reinterpret_cast<const unsigned char*>(chunk.data() + used), n, line);

@@ -5,7 +5,11 @@
 namespace kestrel {
 
 TRangeLines::TRangeLines(TStream& stream, int64_t start, int64_t size)
-    : stream_(stream), end_(start + (size > 0 ? size : 0)), bufferStart_(start) {
+    : stream_(stream),
+      end_(start + (size > 0 ? size : 0)),
+      capacity_(size > 0 && size < static_cast<int64_t>(kBufferSize) ? static_cast<size_t>(size)
+                                                                     : kBufferSize),
+      bufferStart_(start) {
   stream_.SetPosition(start);
 }
 
@@ -16,9 +20,9 @@ bool TRangeLines::Fill() {
     tail_ -= head_;
     head_ = 0;
   }
-  if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
+  if (buffer_.size() < capacity_) buffer_.resize(capacity_);
   const int64_t left = end_ - (bufferStart_ + static_cast<int64_t>(tail_));
-  size_t want = kBufferSize - tail_;
+  size_t want = capacity_ - tail_;
   if (left < static_cast<int64_t>(want)) want = left > 0 ? static_cast<size_t>(left) : 0;
   if (want == 0) return false;
   const size_t got = stream_.Read(buffer_.data() + tail_, want);
@@ -39,7 +43,7 @@ bool TRangeLines::Next(std::string_view& line) {
       return true;
     }
     const size_t kept = tail_ - head_;
-    if (kept == kBufferSize || !Fill()) break;
+    if (kept == capacity_ || !Fill()) break;
     scanned = kept;  // Fill() moved the kept bytes to the front
   }
   if (head_ == tail_) return false;
@@ -58,7 +62,10 @@ TBufferedOutput::~TBufferedOutput() {
 
 char* TBufferedOutput::Reserve(size_t count) {
   if (used_ + count > kFlushSize) Flush();
-  if (buffer_.size() < used_ + count) buffer_.resize(used_ + count > kFlushSize ? used_ + count : kFlushSize);
+  if (buffer_.size() < used_ + count) {
+    const size_t grown = buffer_.size() * 2 < kFlushSize ? buffer_.size() * 2 : kFlushSize;
+    buffer_.resize(used_ + count > grown ? used_ + count : grown);
+  }
   return buffer_.data() + used_;
 }
 

@@ -14,7 +14,7 @@ namespace kestrel {
 class TRangeLines {
  public:
   // A line longer than this is returned in pieces of this size; mail lines are far
-  // shorter, so only a hostile input meets it.
+  // shorter, so only a hostile input meets it. Smaller ranges get a buffer of their size.
   static constexpr size_t kBufferSize = 1 << 20;
 
   // Seeks `stream` to `start`; nothing at or after start + size is read.
@@ -31,6 +31,7 @@ class TRangeLines {
 
   TStream& stream_;
   int64_t end_;
+  size_t capacity_;      // kBufferSize, or less for a smaller range
   std::string buffer_;
   int64_t bufferStart_;  // stream position of buffer_[0]
   size_t head_ = 0;      // first byte not yet returned
@@ -41,7 +42,7 @@ class TBufferedOutput {
  public:
   static constexpr size_t kFlushSize = 1 << 18;
 
-  explicit TBufferedOutput(TStream& stream) : stream_(stream) { buffer_.reserve(kFlushSize); }
+  explicit TBufferedOutput(TStream& stream) : stream_(stream) {}
   TBufferedOutput(const TBufferedOutput&) = delete;
   TBufferedOutput& operator=(const TBufferedOutput&) = delete;
   // Pending bytes are written; a failure to write them here cannot be reported, so

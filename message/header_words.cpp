@@ -1,5 +1,6 @@
 #include "message/header_words.h"
 
+#include <charconv>
 #include <map>
 #include <optional>
 
@@ -20,7 +21,7 @@ struct TEncodedWord {
   std::string_view text;
 };
 
-constexpr size_t kWordLimit = 75;            // longest encoded word written
+constexpr size_t kWordLimit = 75;  // longest encoded word written
 constexpr std::string_view kWordEnd = "?=";
 
 bool IsCharsetByte(char c) { return c > 32 && c < 127 && c != '?'; }
@@ -115,9 +116,8 @@ size_t CharBytes(std::string_view s, size_t i) {
 void AppendQChar(std::string_view ch, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (char c : ch) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                       (c >= '0' && c <= '9') || c == '!' || c == '*' || c == '+' ||
-                       c == '-' || c == '/';
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '!' || c == '*' || c == '+' || c == '-' || c == '/';
     if (plain) {
       out += c;
     } else if (c == ' ') {
@@ -198,8 +198,8 @@ std::string EncodeHeaderWord(std::string_view text) {
 namespace {
 
 struct TParameterParts {
-  std::optional<std::string> plain;     // name=value
-  std::optional<std::string> extended;  // name*=charset'lang'value
+  std::optional<std::string> plain;                    // name=value
+  std::optional<std::string> extended;                 // name*=charset'lang'value
   std::map<int, std::pair<bool, std::string>> pieces;  // name*N[*]=, encoded flag
 };
 
@@ -245,12 +245,11 @@ TParameterParts CollectParameters(std::string_view headerValue, std::string_view
       const bool encoded = !suffix.empty() && suffix.back() == '*';
       if (encoded) suffix.remove_suffix(1);
       int n = 0;
-      bool digits = !suffix.empty() && suffix.size() <= 3;
-      for (char c : suffix) {
-        digits = digits && c >= '0' && c <= '9';
-        n = n * 10 + (c - '0');
+      const auto [last, ec] = std::from_chars(suffix.data(), suffix.data() + suffix.size(), n);
+      if (ec == std::errc() && last == suffix.data() + suffix.size() && !suffix.empty() &&
+          suffix[0] != '-' && n < kPieceLimit) {
+        parts.pieces.emplace(n, std::make_pair(encoded, text));
       }
-      if (digits && n < kPieceLimit) parts.pieces.emplace(n, std::make_pair(encoded, text));
     }
   }
   return parts;
@@ -296,7 +295,8 @@ std::string DecodeParameterValue(std::string_view headerValue, std::string_view 
   // The plain substring search of GetParameter finds "name" inside "filename" too; an
   // RFC 2231 parameter of a longer name ("filename*=") is not taken for this one.
   const size_t at = FindText(headerValue, name, 0, true);
-  if (at == kNotFound || (at + name.size() < headerValue.size() && headerValue[at + name.size()] == '*')) {
+  if (at == kNotFound ||
+      (at + name.size() < headerValue.size() && headerValue[at + name.size()] == '*')) {
     return std::string(kNoParameter);
   }
   return DecodeHeaderWord(GetParameter(name, headerValue));

@@ -68,12 +68,13 @@ int DaysInMonth(int year, int month) {
 
 bool IsValidDateParts(const TDateParts& p) {
   return p.year >= 1 && p.year <= 9999 && p.month >= 1 && p.month <= 12 && p.day >= 1 &&
-         p.day <= DaysInMonth(p.year, p.month) && p.hour >= 0 && p.hour < 24 &&
-         p.minute >= 0 && p.minute < 60 && p.second >= 0 && p.second < 60;
+         p.day <= DaysInMonth(p.year, p.month) && p.hour >= 0 && p.hour < 24 && p.minute >= 0 &&
+         p.minute < 60 && p.second >= 0 && p.second < 60;
 }
 
 double EncodeDateTime(const TDateParts& p) {
-  const int64_t days = DayNumberOf(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day));
+  const int64_t days =
+      DayNumberOf(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day));
   return static_cast<double>(days) + (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0;
 }
 

@@ -87,16 +87,15 @@ void DecodeLine(std::string_view line, TBufferedOutput& out) {
 
 }  // namespace
 
-TQuotedPrintable::TQuotedPrintable(TStream& stream, std::vector<std::string>& lines,
-                                   TPump& pump)
+TQuotedPrintable::TQuotedPrintable(TStream& stream, std::vector<std::string>& lines, TPump& pump)
     : stream_(&stream), encoded_(&lines), pump_(pump) {}
 
 TQuotedPrintable::TQuotedPrintable(const std::vector<std::string>& lines, TStream& stream,
                                    TPump& pump)
     : stream_(&stream), lines_(&lines), pump_(pump) {}
 
-TQuotedPrintable::TQuotedPrintable(TStream& input, int64_t start, int64_t size,
-                                   TStream& output, TPump& pump)
+TQuotedPrintable::TQuotedPrintable(TStream& input, int64_t start, int64_t size, TStream& output,
+                                   TPump& pump)
     : stream_(&output), input_(&input), start_(start), size_(size), pump_(pump) {}
 
 void TQuotedPrintable::Encode() {

@@ -41,7 +41,8 @@ size_t EncodeLine(const unsigned char* in, size_t n, char* out) {
   }
   // n × 4 ÷ 3 + 1 data characters for a short line, the last carrying zero bits.
   const size_t dataChars = n == kLineBytes ? kFullDataChars : n * 4 / 3 + 1;
-  const uint32_t v = (i < n ? uint32_t{in[i]} << 16 : 0) | (i + 1 < n ? uint32_t{in[i + 1]} << 8 : 0);
+  const uint32_t v =
+      (i < n ? uint32_t{in[i]} << 16 : 0) | (i + 1 < n ? uint32_t{in[i + 1]} << 8 : 0);
   for (size_t k = 0; static_cast<size_t>(p - out - 1) < dataChars; ++k) {
     *p++ = UUChar((v >> (18 - 6 * k)) & 63);
   }
@@ -75,8 +76,8 @@ long DecodeLine(std::string_view line, unsigned char* out) {
 
 }  // namespace
 
-TUUCode::TUUCode(TStream& input, int64_t start, int64_t size, TStream& output,
-                 TDirection direction, TPump& pump)
+TUUCode::TUUCode(TStream& input, int64_t start, int64_t size, TStream& output, TDirection direction,
+                 TPump& pump)
     : TTransferCodec(input, start, size, output, direction, kProgressStep, pump) {}
 
 void TUUCode::Encode() {
@@ -88,15 +89,21 @@ void TUUCode::Encode() {
     const int64_t total = input_.Size() - start_;
     TBufferedOutput out(output_);
     constexpr size_t kChunk = kLineBytes * 4096;
-    std::string chunk(kChunk, '\0');
+    // Whole lines per chunk, so that only the last chunk holds a short line; a small
+    // input gets a chunk just larger than itself.
+    const size_t chunkSize =
+        total >= static_cast<int64_t>(kChunk)
+            ? kChunk
+            : (static_cast<size_t>(total > 0 ? total : 0) / kLineBytes + 1) * kLineBytes;
+    std::string chunk(chunkSize, '\0');
     int64_t done = 0;
     size_t n = 0;
     bool more = true;
     while (more) {
-      const size_t have = ReadFull(input_, chunk.data(), kChunk);
+      const size_t have = ReadFull(input_, chunk.data(), chunkSize);
       for (size_t used = 0; more; used += kLineBytes) {
         n = have - used < kLineBytes ? have - used : kLineBytes;
-        if (n == 0 && have == kChunk) break;
+        if (n == 0 && have == chunkSize) break;
         char* line = out.Reserve(64);
         const size_t len =
             EncodeLine(reinterpret_cast<const unsigned char*>(chunk.data() + used), n, line);
