@@ -145,8 +145,8 @@ bool TRawSMTP::CheckReply(const TSmtpReply& reply) {
   throw ECanceledError();
 }
 
-TSmtpReply TRawSMTP::Command(std::string_view text, bool trace) {
-  SendLine(text, trace);
+TSmtpReply TRawSMTP::Command(std::string_view text) {
+  SendLine(text, true);
   return ReadReply();
 }
 

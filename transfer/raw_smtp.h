@@ -83,8 +83,8 @@ class TRawSMTP : public TMailBase {
   TServicePort ServiceFor(TConnectionSecurity security) const override;
 
  private:
-  TSmtpReply Command(std::string_view text, bool trace = true);
-  void Greet();
+  // SendLine with trace, then ReadReply.
+  TSmtpReply Command(std::string_view text);
   void SecureSession();
   void Authenticate();
   void AuthenticatePlain();

@@ -16,9 +16,8 @@ struct TSmtpReply {
   int code = 0;  // the three-digit code of the first line; 0 when it has none
   std::vector<std::string> lines;  // as received, without their line ends
 
-  // A line that does not begin with a code is garbage: it ends the reply, whose code 0
-  // then reads as negative.
-  // Adds one received line; true when it was the reply's last.
+  // Adds one received line; true when it was the reply's last. A line that does not begin
+  // with a code is garbage: it ends the reply, and a reply of code 0 reads as negative.
   bool AddLine(std::string_view line);
   // Positive (or intermediate): the first line begins with "2" or "3".
   bool Positive() const;

@@ -3,7 +3,8 @@
 #   smtp.sh start [DIR]   DIR defaults to ${KESTREL_TEST_SERVERS:-/tmp/kestrel-test-servers}/smtp
 #   smtp.sh stop [DIR]
 # After start, DIR/server.env holds what clients need (shell syntax, one KEY=value a line):
-# SMTP_HOST, SMTP_PORT (STARTTLS required, AUTH required), SMTP_PLAIN_PORT (no TLS),
+# SMTP_HOST, SMTP_PORT (STARTTLS required, AUTH required), SMTP_TLS_PORT (TLS from the
+# first byte, AUTH required), SMTP_PLAIN_PORT (no TLS, AUTH allowed),
 # SMTP_USER, SMTP_PASSWORD, SMTP_CA (the CA file that signed the server's certificate),
 # SMTP_MAIL (the delivery directory: <n>.eml, envelopes.log, reject-rcpt).
 set -euo pipefail
@@ -69,10 +70,11 @@ start() {
     sleep 0.05
   done
   [ -s "$dir/ports" ] || { echo "smtp server did not start" >&2; stop; exit 1; }
-  read -r tls_port plain_port <"$dir/ports"
+  read -r starttls_port tls_port plain_port <"$dir/ports"
   cat >"$dir/server.env" <<ENV
 SMTP_HOST=127.0.0.1
-SMTP_PORT=$tls_port
+SMTP_PORT=$starttls_port
+SMTP_TLS_PORT=$tls_port
 SMTP_PLAIN_PORT=$plain_port
 SMTP_USER=test
 SMTP_PASSWORD=secret

@@ -2,8 +2,9 @@
 
 Runs aiosmtpd (Debian's python3-aiosmtpd, so start it with /usr/bin/python3) with what the
 module's own command line cannot give: AUTH PLAIN/LOGIN against one test user, STARTTLS
-required on the main port, a second, plain port (no TLS, AUTH allowed in the clear), and
-a delivery that tests can read back byte for byte:
+required on the main port, a second port with TLS from the first byte, a third, plain
+port (no TLS, AUTH allowed in the clear), and a delivery that tests can read back byte for
+byte:
 
   DIR/<n>.eml            the message as received, dot-stuffing undone, CRLF kept
                          (written as <n>.eml.tmp and renamed, so no reader sees half a file)
@@ -20,6 +21,7 @@ import logging
 import os
 import signal
 import ssl
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -80,17 +82,20 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--port", type=int, default=0, help="STARTTLS required here; 0 = any free")
+    parser.add_argument("--tls-port", type=int, default=0, help="TLS from the first byte")
     parser.add_argument("--plain-port", type=int, default=0, help="no TLS; AUTH in the clear")
     parser.add_argument("--port-file", required=True,
-                        help="written once both ports listen: 'TLS_PORT PLAIN_PORT'")
+                        help="written once all listen: 'STARTTLS_PORT TLS_PORT PLAIN_PORT'")
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--user", default="test")
     parser.add_argument("--password", default="secret")
     args = parser.parse_args()
 
-    # aiosmtpd warns on every successful AUTH about a deprecated attribute it uses itself.
+    # aiosmtpd warns on every successful AUTH about a deprecated attribute it uses itself,
+    # and about AUTH allowed without STARTTLS on the port that is TLS throughout.
     logging.getLogger("mail.log").setLevel(logging.ERROR)
+    warnings.filterwarnings("ignore", message="Requiring AUTH while not requiring TLS")
     os.makedirs(args.dir, exist_ok=True)
     delivery = Delivery(args.dir)
     authenticator = make_authenticator(args.user, args.password)
@@ -101,17 +106,24 @@ def main():
                     auth_required=True, auth_require_tls=True, authenticator=authenticator,
                     data_size_limit=64 * 1024 * 1024)
 
+    def tls_from_start_session():
+        # The connection is TLS already; aiosmtpd only knows of TLS begun by STARTTLS.
+        return SMTP(delivery, hostname="localhost", auth_required=True, auth_require_tls=False,
+                    authenticator=authenticator, data_size_limit=64 * 1024 * 1024)
+
     def plain_session():
         return SMTP(delivery, hostname="localhost", auth_required=False, auth_require_tls=False,
                     authenticator=authenticator, data_size_limit=64 * 1024 * 1024)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    servers = [loop.run_until_complete(loop.create_server(factory, "127.0.0.1", port))
-               for factory, port in ((tls_session, args.port), (plain_session, args.plain_port))]
+    listeners = ((tls_session, args.port, None), (tls_from_start_session, args.tls_port, context),
+                 (plain_session, args.plain_port, None))
+    servers = [loop.run_until_complete(loop.create_server(factory, "127.0.0.1", port, ssl=tls))
+               for factory, port, tls in listeners]
     ports = [server.sockets[0].getsockname()[1] for server in servers]
     with open(args.port_file + ".tmp", "w", encoding="utf-8") as f:
-        f.write("%d %d\n" % tuple(ports))
+        f.write("%d %d %d\n" % tuple(ports))
     os.rename(args.port_file + ".tmp", args.port_file)
     loop.add_signal_handler(signal.SIGTERM, loop.stop)
     loop.add_signal_handler(signal.SIGINT, loop.stop)

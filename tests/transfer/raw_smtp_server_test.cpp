@@ -181,15 +181,27 @@ TEST_F(SmtpServer, StartTlsRequiredButNotOffered) {
   for (const std::string& line : trace) EXPECT_NE(line.rfind("AUTH", 0), 0u) << line;
 }
 
-TEST_F(SmtpServer, PlainConnectionWhenChosen) {
-  std::string from = server.UniqueSender("w");
-  int32_t id = outbox.Add(SimpleMessage(from, "a@example.test"));
-  auto session = Session({id}, TConnectionSecurity::kNone);
-  session->SendRun();
-  EXPECT_EQ(sent, std::vector<int32_t>{id});
-  std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].authUser, "test");
+TEST_F(SmtpServer, EverySecurityDeliversWithAuth) {
+  struct Row {
+    const char* name;
+    TConnectionSecurity security;
+    uint16_t port;
+  } rows[] = {{"TLS from the first byte", TConnectionSecurity::kImplicitTls, server.TlsPort()},
+              {"plain, as the user chose", TConnectionSecurity::kNone, server.PlainPort()}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sent.clear();
+    std::string from = server.UniqueSender(row.security == TConnectionSecurity::kNone ? "p" : "t");
+    int32_t id = outbox.Add(SimpleMessage(from, "a@example.test"));
+    auto session = Session({id}, row.security);
+    session->SetEndpoint({row.security, row.port, server.Ca()});
+    session->SendRun();
+    EXPECT_EQ(sent, std::vector<int32_t>{id});
+    std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].authUser, "test");
+    EXPECT_EQ(got[0].text, SimpleMessage(from, "a@example.test"));
+  }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class SmtpTestServer {
     return found == values_.end() ? std::string() : found->second;
   }
   uint16_t Port() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_PORT"))); }
+  uint16_t TlsPort() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_TLS_PORT"))); }
   uint16_t PlainPort() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_PLAIN_PORT"))); }
   std::string Ca() const { return Value("SMTP_CA"); }
   std::string MailDir() const { return Value("SMTP_MAIL"); }
