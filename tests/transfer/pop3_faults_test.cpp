@@ -1,0 +1,345 @@
+// TPOP3 against a scripted loopback server, for what a real server does not do: replies
+// that trickle in byte by byte, a pipelined series checked on the wire, lists refused,
+// stalls, connections dropped mid-message, garbage answers, and a cancel at every step.
+// In every case the session ends with the error its step names and nothing is deleted.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <typeinfo>
+
+#include "resources/text_table.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/transfer/scripted_server.h"
+#include "transfer/pop3.h"
+
+namespace kestrel {
+namespace {
+
+using test::CountingPump;
+using test::ScriptedPrompt;
+using test::ScriptedServer;
+
+const std::string kMessage =
+    "From: \"Li Si\" <li@example.test>\r\nSubject: Hello\r\n\r\nbody\r\n.dotted\r\n";
+const std::string kStuffed =
+    "From: \"Li Si\" <li@example.test>\r\nSubject: Hello\r\n\r\nbody\r\n..dotted\r\n";
+const std::string kRetrAnswer = "+OK 66 octets\r\n" + kStuffed + ".\r\n";
+
+std::string ReadAll(TStream& stream) {
+  std::string bytes;
+  char buffer[4096];
+  size_t got;
+  while ((got = stream.Read(buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+// Greeting, a CAPA without extensions, and a login.
+ScriptedServer& LoggedIn(ScriptedServer& server) {
+  return server.Send("+OK ready\r\n")
+      .Expect("CAPA")
+      .Send("-ERR unknown\r\n")
+      .Expect("USER test")
+      .Send("+OK\r\n")
+      .Expect("PASS secret")
+      .Send("+OK logged in\r\n");
+}
+
+// After the login: one message, both lists answered.
+ScriptedServer& OneMessageListed(ScriptedServer& server) {
+  return LoggedIn(server)
+      .Expect("STAT")
+      .Send("+OK 1 66\r\n")
+      .Expect("UIDL")
+      .Send("+OK\r\n1 uid-one\r\n.\r\n")
+      .Expect("LIST")
+      .Send("+OK\r\n1 66\r\n.\r\n");
+}
+
+class Pop3FaultsTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TPOP3> Client(const ScriptedServer& server) {
+    auto pop = std::make_unique<TPOP3>(pump, prompt);
+    pop->SetHost("127.0.0.1");
+    pop->SetEndpoint({TConnectionSecurity::kNone, server.Port(), {}});
+    pop->SetUserName("test");
+    pop->SetPassword("secret");
+    pop->SetTimeOut(2);
+    pop->OnCommandChange = [this](TMailBase&, std::string_view line) { trace.emplace_back(line); };
+    pop->OnMessage = [this](TPOP3&, TMailMessage& message) {
+      texts.push_back(ReadAll(message.Stream()));
+      tempFiles.push_back(message.TempFileName());
+    };
+    return pop;
+  }
+
+  // A deletion that a QUIT made final: allowed only once the message was handed on.
+  static bool DeletionCommitted(const std::vector<std::string>& lines) {
+    auto dele = std::find_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.rfind("DELE", 0) == 0; });
+    return dele != lines.end() && std::find(dele, lines.end(), "QUIT") != lines.end();
+  }
+  bool NoMailLost(const ScriptedServer& server) const {
+    return !DeletionCommitted(server.Received()) || !texts.empty();
+  }
+
+  CountingPump pump;
+  ScriptedPrompt prompt;
+  std::vector<std::string> trace;
+  std::vector<std::string> texts;
+  std::vector<std::string> tempFiles;
+};
+
+TEST_F(Pop3FaultsTest, BytewiseAnswersAndAPipelinedSeries) {
+  ScriptedServer server;
+  server.SendBytewise("+OK ready\r\n")
+      .Expect("CAPA")
+      .SendBytewise("+OK\r\nUIDL\r\nPIPELINING\r\n.\r\n")
+      .Expect("USER test")
+      .SendBytewise("+OK\r\n")
+      .Expect("PASS secret")
+      .SendBytewise("+OK\r\n")
+      .Expect("STAT")
+      .SendBytewise("+OK 2 132\r\n")
+      .Expect("UIDL")
+      .SendBytewise("+OK\r\n1 uid-one\r\n2 uid-two\r\n.\r\n")
+      .Expect("LIST")
+      .SendBytewise("+OK\r\n1 66\r\n2 66\r\n.\r\n")
+      // Both commands arrive before the first answer is sent: the client pipelines.
+      .Expect("RETR 1")
+      .Expect("RETR 2")
+      .SendBytewise(kRetrAnswer + kRetrAnswer)
+      .Expect("DELE 1")
+      .Send("+OK\r\n")
+      .Expect("DELE 2")
+      .Send("+OK\r\n")
+      .Expect("QUIT")
+      .Send("+OK bye\r\n")
+      .Run();
+  auto pop = Client(server);
+  pop->ReceiveMail();
+  EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], kMessage);
+  EXPECT_EQ(texts[1], kMessage);
+  EXPECT_EQ(pop->KnownUidls().size(), 0u) << "all deleted on the server";
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "Li Si: Hello"), trace.end());
+}
+
+TEST_F(Pop3FaultsTest, RefusedListsFallBackToOneCommandPerMessage) {
+  ScriptedServer server;
+  LoggedIn(server)
+      .Expect("STAT")
+      .Send("+OK 2 132\r\n")
+      .Expect("UIDL")
+      .Send("-ERR not that way\r\n")
+      .Expect("LIST")
+      .Send("-ERR not that way\r\n")
+      .Expect("UIDL 1")
+      .Send("+OK 1 uid-one\r\n")
+      .Expect("UIDL 2")
+      .Send("+OK 2 uid-two\r\n")
+      .Expect("LIST 2")
+      .Send("+OK 2 66\r\n")
+      .Expect("RETR 2")
+      .Send(kRetrAnswer)
+      .Expect("QUIT")
+      .Send("+OK\r\n")
+      .Run();
+  auto pop = Client(server);
+  pop->SetLeaveOnServer(true);
+  pop->KnownUidls() = {"UID-ONE"};  // known in another letter case
+  pop->ReceiveMail();
+  EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_EQ(pop->KnownUidls(), (std::vector<std::string>{"UID-ONE", "uid-two"}));
+}
+
+TEST_F(Pop3FaultsTest, ServerWithoutUidlFetchesEveryMessage) {
+  ScriptedServer server;
+  LoggedIn(server)
+      .Expect("STAT")
+      .Send("+OK 1 66\r\n")
+      .Expect("UIDL")
+      .Send("-ERR\r\n")
+      .Expect("LIST")
+      .Send("+OK\r\n1 66\r\n.\r\n")
+      .Expect("UIDL 1")
+      .Send("-ERR\r\n")
+      .Expect("RETR 1")
+      .Send("+OK\r\n.\r\n")  // an empty body ends at once
+      .Expect("QUIT")
+      .Send("+OK\r\n")
+      .Run();
+  auto pop = Client(server);
+  pop->SetLeaveOnServer(true);
+  pop->ReceiveMail();
+  EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
+  EXPECT_FALSE(pop->UidlSupported());
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "");
+  EXPECT_TRUE(pop->KnownUidls().empty());
+}
+
+TEST_F(Pop3FaultsTest, SizeThatIsNoNumberIsWarnedAboutAndTheMessageStillFetched) {
+  ScriptedServer server;
+  LoggedIn(server)
+      .Expect("STAT")
+      .Send("+OK 1 66\r\n")
+      .Expect("UIDL")
+      .Send("+OK\r\n1 uid-one\r\n.\r\n")
+      .Expect("LIST")
+      .Send("+OK\r\n1 huge\r\n.\r\n")
+      .Expect("RETR 1")
+      .Send(kRetrAnswer)
+      .Expect("QUIT")
+      .Send("+OK\r\n")
+      .Run();
+  auto pop = Client(server);
+  pop->SetLeaveOnServer(true);
+  prompt.Expect(msgresult::kOK);
+  pop->ReceiveMail();
+  ASSERT_EQ(prompt.asked().size(), 1u);
+  EXPECT_EQ(prompt.asked()[0].text, "Message Size \"huge\" is not integer\r\nThe server reply is error");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], kMessage);
+  EXPECT_FALSE(tempFiles[0].empty()) << "a size of 2147483647 goes to a temporary file";
+  EXPECT_FALSE(std::filesystem::exists(tempFiles[0]));
+}
+
+struct FaultRow {
+  const char* name;
+  std::function<void(ScriptedServer&)> script;
+  std::string message;
+};
+
+std::string Retrieval(std::string_view text) { return "Can not retrieve message: " + std::string(text); }
+
+TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
+  const std::string receiveFailed = std::string(LoadText(1833));
+  const FaultRow rows[] = {
+      // Silence and dropped connections.
+      {"stall in a message body",
+       [](ScriptedServer& s) {
+         OneMessageListed(s).Expect("RETR 1").Send("+OK\r\nFrom: a\r\n").Stall();
+       },
+       Retrieval(receiveFailed + "\r\n\r\nWinSock Error: [10060] Connection timed out")},
+      {"stall instead of a reply",
+       [](ScriptedServer& s) { s.Send("+OK ready\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Stall(); },
+       "Time Out! The Operation Will Be Canceled"},
+      {"closed in the middle of a message",
+       [](ScriptedServer& s) { OneMessageListed(s).Expect("RETR 1").Send("+OK\r\npartial li").Close(); },
+       Retrieval("The connection has been closed by server")},
+      {"closed instead of a reply",
+       [](ScriptedServer& s) { s.Send("+OK ready\r\n").Expect("CAPA").Close(); },
+       "The connection has been closed by server"},
+      // Answers that say no, or nothing usable.
+      {"user refused",
+       [](ScriptedServer& s) { s.Send("+OK\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Send("-ERR who\r\n"); },
+       std::string(LoadText(661)) + ": test"},
+      {"statistics refused", [](ScriptedServer& s) { LoggedIn(s).Expect("STAT").Send("-ERR\r\n"); },
+       "Can not get the mail statistics"},
+      {"statistics in words", [](ScriptedServer& s) { LoggedIn(s).Expect("STAT").Send("+OK lots\r\n"); },
+       "'lots' is not a valid integer value"},
+      {"retrieval refused",
+       [](ScriptedServer& s) { OneMessageListed(s).Expect("RETR 1").Send("-ERR gone\r\n"); },
+       Retrieval(std::string(LoadText(693)) + "\r\n\r\n-ERR gone")},
+      {"endless reply line",
+       [](ScriptedServer& s) { s.Send("+OK\r\n").Expect("CAPA").Send(std::string(20000, 'x')); },
+       "The server's reply line is longer than 8192 bytes"},
+      {"deletion refused",
+       [](ScriptedServer& s) {
+         OneMessageListed(s).Expect("RETR 1").Send(kRetrAnswer).Expect("DELE 1").Send("-ERR locked\r\n");
+       },
+       "Can not Delete messages"},
+      {"log out refused",
+       [](ScriptedServer& s) {
+         OneMessageListed(s).Expect("RETR 1").Send(kRetrAnswer).Expect("DELE 1").Send("+OK\r\n").Expect("QUIT").Send("-ERR\r\n");
+       },
+       "Error occured while log out"},
+  };
+  for (const FaultRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedServer server;
+    row.script(server);
+    server.Run();
+    auto pop = Client(server);
+    try {
+      pop->ReceiveMail();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(), row.message);
+    }
+    EXPECT_FALSE(pop->IsConnected());
+    EXPECT_TRUE(NoMailLost(server));
+    texts.clear();
+  }
+}
+
+TEST_F(Pop3FaultsTest, ClearTextAheadOfTheTlsHandshakeIsRefused) {
+  ScriptedServer server;
+  server.Send("+OK ready\r\n")
+      .Expect("CAPA")
+      .Send("+OK\r\nSTLS\r\n.\r\n")
+      .Expect("STLS")
+      .Send("+OK begin\r\n+OK forged answer\r\n")
+      .ReadRest()
+      .Run();
+  auto pop = Client(server);
+  pop->SetEndpoint({TConnectionSecurity::kStartTls, server.Port(), {}});
+  EXPECT_THROW(pop->ReceiveMail(), ETlsError);
+  EXPECT_EQ(server.Received(), (std::vector<std::string>{"CAPA", "STLS"}));
+}
+
+TEST_F(Pop3FaultsTest, PasswordPromptCancelledQuits) {
+  ScriptedServer server;
+  server.Send("+OK\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Send("+OK\r\n").Expect("QUIT").Send("+OK\r\n").Run();
+  auto pop = Client(server);
+  pop->SetPassword("");
+  pop->OnPassword = [](TPOP3&, std::string&, bool& cancelIt, bool&) { cancelIt = true; };
+  pop->ReceiveMail();
+  EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
+  EXPECT_TRUE(texts.empty());
+}
+
+// One whole session, cancelled from inside the pump at its 1st, 2nd, ... call until a
+// session runs to its end untouched.
+TEST_F(Pop3FaultsTest, CancelAtEveryStepEndsWithoutCommittingADeletion) {
+  const std::string canceled(LoadText(696));
+  int completedAt = 0;
+  for (int cancelAt = 1; cancelAt < 400 && completedAt == 0; ++cancelAt) {
+    SCOPED_TRACE("cancel at pump call " + std::to_string(cancelAt));
+    ScriptedServer server;
+    OneMessageListed(server)
+        .Expect("RETR 1")
+        .Send(kRetrAnswer)
+        .Expect("DELE 1")
+        .Send("+OK\r\n")
+        .Expect("QUIT")
+        .Send("+OK\r\n")
+        .Run();
+    auto pop = Client(server);
+    pump.calls = 0;
+    pump.onPump = [&](int call) {
+      if (call == cancelAt) pop->Cancel();
+    };
+    try {
+      pop->ReceiveMail();
+      if (!pop->Canceled()) completedAt = cancelAt;
+    } catch (const ECanceledError& error) {
+      EXPECT_EQ(error.Message(), canceled);
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(), "Can not retrieve message: " + canceled);
+    }
+    pump.onPump = nullptr;
+    EXPECT_FALSE(pop->IsConnected());
+    EXPECT_TRUE(NoMailLost(server));
+    texts.clear();
+  }
+  EXPECT_GT(completedAt, 5);
+}
+
+}  // namespace
+}  // namespace kestrel
