@@ -1,0 +1,41 @@
+#pragma once
+// The identifier file of one connection while its session runs. Each identifier is added
+// once its message is on disk (the mailbox append flushes box and index before it
+// returns), and the identifiers go to the file in small batches, each appended and flushed
+// in one step; so a run that fails or is killed fetches at most the last batch again and
+// never records a message that was not stored.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+class TSetupManager;
+
+inline constexpr size_t kIdentifierBatch = 8;
+
+class TIdentifierLog {
+ public:
+  TIdentifierLog(const TSetupManager& setup, std::string fileName,
+                 size_t batchSize = kIdentifierBatch);
+
+  // The identifier of a message now on disk; a full batch is appended to the file.
+  void Add(std::string uidl);
+  // Appends the identifiers not yet written.
+  void Flush();
+  // The connection's session completed: the file is replaced by `all` (deleted when it
+  // is empty), which holds every identifier added here.
+  void Rewrite(const std::vector<std::string>& all);
+
+  const std::string& FileName() const { return fileName_; }
+  size_t Pending() const { return pending_.size(); }
+
+ private:
+  const TSetupManager& setup_;
+  std::string fileName_;
+  size_t batchSize_;
+  std::vector<std::string> pending_;
+};
+
+}  // namespace kestrel

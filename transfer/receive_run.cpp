@@ -1,0 +1,205 @@
+#include "transfer/receive_run.h"
+
+#include "app/file_io.h"
+#include "app/prompt.h"
+#include "app/root_files.h"
+#include "app/system_manager.h"
+#include "app/window_hub.h"
+#include "assistant/assistence.h"
+#include "message/header_fields.h"
+#include "message/header_words.h"
+#include "message/msg_decode.h"
+#include "resources/text_table.h"
+#include "store/idx_file.h"
+#include "transfer/identifier_log.h"
+#include "transfer/pop3_message.h"
+#include "transfer/receive_run_session.h"
+
+namespace kestrel {
+
+void TMailboxFiler::Append(TMailBox& box, TMailHead& head, TStream& text) {
+  box.AppendMessage(head, text);
+}
+
+bool AutoCheckTick(TSystemManager& manager) {
+  const TCachedSettings& settings = manager.Settings();
+  TCheckState& state = manager.CheckState();
+  if (!settings.autoCheck || settings.autoCheckMinutes == 0) {
+    state.ticks = 0;
+    return false;
+  }
+  ++state.ticks;
+  const uint64_t elapsed = uint64_t{state.ticks} * TCheckState::kTimerIntervalMs;
+  const uint64_t period = uint64_t{settings.autoCheckMinutes} * 60000;
+  if (elapsed < period || state.receiving || state.sending) return false;
+  state.ticks = 0;
+  manager.Hub().Post(notify::kCheckRequest, 0, 0);
+  return true;
+}
+
+TReceiveRun::TReceiveRun(TSystemManager& manager, TAssistence& assistant,
+                         TPasswordStore& passwords, TPump& pump)
+    : manager_(manager), assistant_(assistant), passwords_(passwords), pump_(pump) {}
+
+TReceiveRun::~TReceiveRun() = default;
+
+int TReceiveRun::Run(const TReceiveRunner& runner) {
+  std::vector<TOneConnection> list = BuildRunList(manager_.Setup(), passwords_);
+  if (list.front().POP3Server.empty() || list.front().Account.empty()) {
+    manager_.Prompt().Ask(LoadText(kNoServerText), TMsgKind::kInformation, msgbtn::kOK);
+    return 0;
+  }
+  // The receiving flag holds off the automatic check while the run is open.
+  struct TRunState {
+    TReceiveRun& run;
+    explicit TRunState(TReceiveRun& r) : run(r) { run.manager_.CheckState().receiving = true; }
+    ~TRunState() {
+      run.manager_.CheckState().receiving = false;
+      run.manager_.CheckState().ticks = 0;
+      run.inbox_.reset();
+    }
+  } state(*this);
+  TReceiveRequest request;
+  request.connections = &list;
+  const int total = runner(request);
+  if (total > 0) AnnounceNewMail(total);
+  return total;
+}
+
+void TReceiveRun::AnnounceNewMail(int total) {
+  const TCachedSettings& settings = manager_.Settings();
+  if (sound_) {
+    if (!settings.playSoundWhenNewMsg) {
+      sound_({});
+    } else if (FileExists(settings.soundOnNew)) {
+      sound_(settings.soundOnNew);
+    }
+  }
+  manager_.Prompt().Ask(LoadFormat(kNewMailText, {int64_t{total}}), TMsgKind::kInformation,
+                        msgbtn::kOK);
+}
+
+int TReceiveRun::ConnectionLoop(TReceiveSession& session, TReceiveRequest& request) {
+  int total = 0;
+  session.SetTimeOut(static_cast<int16_t>(manager_.Settings().timeOut));
+  for (size_t index = 0; index < request.connections->size(); ++index) {
+    if (!(*request.connections)[index].Enabled) continue;
+    ReceiveConnection(session, request, index, total);
+    session.Reset();
+  }
+  return total;
+}
+
+void TReceiveRun::ConfigureSession(TReceiveSession& session, const TOneConnection& connection) {
+  session.SetHost(connection.POP3Server);
+  session.SetUserName(connection.Account);
+  session.SetEndpoint(connection.Endpoint);
+  auto remembered = manager_.Passwords().Lookup(connection.POP3Server, connection.Account);
+  session.SetPassword(remembered ? *remembered : connection.Password);
+  session.SetLeaveOnServer(connection.LeaveIt);
+}
+
+void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& request,
+                                    size_t index, int& total) {
+  const TOneConnection& connection = (*request.connections)[index];
+  ConfigureSession(session, connection);
+  session.OnMessage = [&](TPOP3& sender, TMailMessage& message) {
+    try {
+      if (request.handler) {
+        request.handler(sender, message, connection);
+      } else {
+        FileReceivedMessage(message, connection);
+      }
+    } catch (...) {
+      session.AbandonTransaction();
+      throw;
+    }
+  };
+  const bool marked = request.markLists != nullptr &&
+                      request.markLists->size() == request.connections->size();
+  session.SetMarks(marked ? &(*request.markLists)[index] : nullptr);
+  log_ = std::make_unique<TIdentifierLog>(manager_.Setup(), connection.UidlFile);
+  try {
+    session.KnownUidls() = LoadRootList(manager_.Setup(), connection.UidlFile);
+    if (request.headersOnly) {
+      session.ReceiveHeaders();
+    } else {
+      session.ReceiveMail();
+      log_->Rewrite(session.KnownUidls());
+    }
+    total += session.Received();
+    manager_.Passwords().Remember(connection.POP3Server, connection.Account, session.Password());
+  } catch (const Exception& error) {
+    // The messages filed before the failure are on disk and stay counted and recorded,
+    // so that they are not fetched a second time.
+    total += session.Received();
+    try {
+      log_->Flush();
+    } catch (const Exception& logError) {
+      manager_.Prompt().Ask(logError.Message(), TMsgKind::kError, msgbtn::kOK);
+    }
+    if (dynamic_cast<const ECanceledError*>(&error) == nullptr) {
+      manager_.Prompt().Ask(error.Message(), TMsgKind::kError, msgbtn::kOK);
+    }
+  }
+  log_.reset();
+  session.SetMarks(nullptr);
+  session.OnMessage = nullptr;
+}
+
+TMailBox& TReceiveRun::Inbox() {
+  if (!inbox_) inbox_ = std::make_unique<TMailBox>(manager_.Registry().GetBoxPath(boxkind::kInbox));
+  return *inbox_;
+}
+
+void TReceiveRun::FileReceivedMessage(TMailMessage& message, const TOneConnection&) {
+  TPrompt& prompt = manager_.Prompt();
+  TStream& text = message.Stream();
+  TMailHead head;
+  head.number = kNoMessage;
+  head.state = sendstate::kReceived;
+  head.unread = 1;
+
+  TMsgDecode decoder(text, 0, text.Size(), pump_);
+  decoder.Prompt = &prompt;
+  try {
+    decoder.Decode();
+    head.attachments = decoder.Attachments().empty() ? 0 : 1;
+  } catch (const Exception& error) {
+    prompt.Ask(error.Message(), TMsgKind::kWarning, msgbtn::kOK);
+  }
+
+  TMailBox* box = &Inbox();
+  std::string boxName(LoadText(kInboxNameText));
+  std::unique_ptr<TMailBox> targetBox;
+  const std::string target = assistant_.FindTarget(decoder.Headers());
+  if (!target.empty()) {
+    const std::string path = manager_.Registry().PathOfName(target);
+    if (path.empty()) {
+      prompt.Ask("Assistence: box \"" + target + "\" not exist!", TMsgKind::kWarning, msgbtn::kOK);
+    } else {
+      targetBox = std::make_unique<TMailBox>(path);
+      // An enciphered mailbox cannot take mail: the inbox does, without a word.
+      if (!targetBox->IsEncrypted()) {
+        box = targetBox.get();
+        boxName = manager_.Registry().NameOfPath(path);
+      }
+    }
+  }
+
+  head.priority = message.Priority;
+  head.address = DisplayNameOf(DecodeHeaderWord(message.From));
+  head.subject = DecodeHeaderWord(message.Subject);
+  head.date = message.Date;
+  head.size = message.Size;
+  text.SetPosition(0);
+  try {
+    filer_->Append(*box, head, text);
+  } catch (const Exception& error) {
+    throw EFilingError(error.Message());
+  }
+  manager_.NotifyMessages(boxName, {head.number}, notify::kMsgsAdded);
+  if (log_) log_->Add(message.Uidl);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,131 @@
+#pragma once
+// The receive run: fetches the new mail of every enabled connection, files each message
+// into the inbox or the mailbox an assistant rule names, and reports how many arrived.
+//
+// Mail safety. A message is on disk (box and index flushed) before its identifier is
+// recorded, identifiers reach the connection's file in small batches while the session
+// runs, and nothing is deleted on the server before every fetched message is stored. When
+// a message cannot be filed, the session ends with RSET and QUIT, so the server keeps
+// everything and the next run fetches the unfiled messages again.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/exception.h"
+#include "store/mail_head.h"
+#include "transfer/pop3_marks.h"
+#include "transfer/pop_connections.h"
+
+namespace kestrel {
+
+class TAssistence;
+class TIdentifierLog;
+class TMailBox;
+class TMailMessage;
+class TPOP3;
+class TPasswordStore;
+class TPump;
+class TReceiveSession;
+class TStream;
+class TSystemManager;
+
+inline constexpr uint32_t kNoServerText = 646;    // "请先设置服务器信息"
+inline constexpr uint32_t kNewMailText = 785;     // "收到 %d 封新邮件"
+inline constexpr uint32_t kNoNewMailText = 786;   // "对不起，没有新邮件"
+
+// A received message could not be stored here; the message names the cause.
+class EFilingError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Where received messages are written. The mailbox files by default; tests put a failing
+// writer in its place.
+class TMessageFiler {
+ public:
+  virtual ~TMessageFiler() = default;
+  // Appends the text as a new message of `box`; the head's number becomes its identity.
+  // Returns once the message is on disk.
+  virtual void Append(TMailBox& box, TMailHead& head, TStream& text) = 0;
+};
+
+class TMailboxFiler final : public TMessageFiler {
+ public:
+  void Append(TMailBox& box, TMailHead& head, TStream& text) override;
+};
+
+// Receives every fetched message with the connection it came from.
+using TReceivedMessageHandler =
+    std::function<void(TPOP3& sender, TMailMessage& message, const TOneConnection& connection)>;
+
+// What the connection loop does: the run list, and for the remote mailbox a header listing
+// or one mark list per connection.
+struct TReceiveRequest {
+  std::vector<TOneConnection>* connections = nullptr;
+  bool headersOnly = false;
+  std::vector<std::vector<TMsgHeader>>* markLists = nullptr;
+  TReceivedMessageHandler handler;  // empty: FileReceivedMessage
+};
+
+// Runs the connection loop inside the progress display and returns the number of
+// messages it counted.
+using TReceiveRunner = std::function<int(TReceiveRequest& request)>;
+// Plays the new-mail sound: the wave file, or the default beep for an empty name.
+using TNewMailSound = std::function<void(const std::string& waveFile)>;
+
+// The automatic mail check, on every tick of the mailbox window's 200 ms timer: once
+// AutoCheckMinutes have passed and no receive or send run is open, the check request is
+// posted to the main window (and true returned). While a run is open the ticks go on
+// counting, so the check follows on the first tick after it.
+bool AutoCheckTick(TSystemManager& manager);
+
+class TReceiveRun {
+ public:
+  TReceiveRun(TSystemManager& manager, TAssistence& assistant, TPasswordStore& passwords,
+              TPump& pump);
+  ~TReceiveRun();
+  TReceiveRun(const TReceiveRun&) = delete;
+  TReceiveRun& operator=(const TReceiveRun&) = delete;
+
+  // The get-new-mail command. Text 646 without a default server or account; otherwise
+  // the receiving flag is set while `runner` runs the loop; when messages arrived, the
+  // sound and text 785. Returns the count.
+  int Run(const TReceiveRunner& runner);
+
+  // The connection loop on `session`: every enabled connection in turn; one connection's
+  // failure is shown (a cancellation is not) and the next one is tried.
+  int ConnectionLoop(TReceiveSession& session, TReceiveRequest& request);
+
+  // Files one fetched message: decoded for its header fields and attachments, offered to
+  // the assistant, appended to the target mailbox or the inbox, announced (code 12), and
+  // its identifier recorded. Raises EFilingError when it cannot be stored.
+  void FileReceivedMessage(TMailMessage& message, const TOneConnection& connection);
+
+  void SetFiler(TMessageFiler& filer) { filer_ = &filer; }
+  void SetSound(TNewMailSound sound) { sound_ = std::move(sound); }
+  TSystemManager& Manager() { return manager_; }
+  TPump& Pump() { return pump_; }
+
+ private:
+  void ReceiveConnection(TReceiveSession& session, TReceiveRequest& request, size_t index,
+                         int& total);
+  void ConfigureSession(TReceiveSession& session, const TOneConnection& connection);
+  TMailBox& Inbox();
+  void AnnounceNewMail(int total);
+
+  TSystemManager& manager_;
+  TAssistence& assistant_;
+  TPasswordStore& passwords_;
+  TPump& pump_;
+  TMailboxFiler defaultFiler_;
+  TMessageFiler* filer_ = &defaultFiler_;
+  TNewMailSound sound_;
+  std::unique_ptr<TMailBox> inbox_;
+  // The identifier file of the connection being received, while its session runs.
+  std::unique_ptr<TIdentifierLog> log_;
+};
+
+}  // namespace kestrel
