@@ -13,6 +13,7 @@
 #include "app/password_store.h"
 #include "app/system_manager.h"
 #include "app/window_hub.h"
+#include "message/msg_encode.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/mail_head.h"
@@ -124,6 +125,61 @@ TEST_F(SendQueueTest, SendsEveryQueuedMessageAndMarksItSent) {
     ++announced;
   }
   EXPECT_EQ(announced, 2u);
+}
+
+// The stored text less the header fields that stay at home, by a rule of the test's own:
+// the BCC and X-OwlAttach lines and the lines that continue them.
+std::string WithoutLocalFields(const std::string& stored) {
+  std::string out;
+  bool inHeader = true;
+  bool dropping = false;
+  for (size_t at = 0; at < stored.size();) {
+    size_t end = stored.find("\r\n", at) + 2;
+    std::string line = stored.substr(at, end - at);
+    at = end;
+    if (inHeader && line == "\r\n") inHeader = false;
+    if (inHeader && line[0] == ' ' && dropping) continue;
+    dropping = inHeader && (line.rfind("BCC:", 0) == 0 || line.rfind("X-OwlAttach:", 0) == 0);
+    if (!dropping) out += line;
+  }
+  return out;
+}
+
+TEST_F(SendQueueTest, EncodedMessageWithAttachmentsAndBlindCopy) {
+  std::string binary;
+  for (int i = 0; i < 300000; ++i) binary += static_cast<char>((i * 131) & 0xFF);
+  TMailHead head;
+  head.number = kNoMessage;
+  head.state = sendstate::kQueued;
+  head.priority = priority::kHigh;
+  TMsgEncode encoder(dir.File("out"), head, manager->Setup(), prompt);
+  encoder.From = "Wang <" + from + ">";
+  encoder.ToLines = {"a@example.test, b@example.test"};
+  encoder.CcLines = {"c@example.test"};
+  encoder.BccLines = {"hidden@example.test, secret@example.test"};
+  encoder.Subject = "\xB2\xE2\xCA\xD4";  // GB2312
+  encoder.BodyLines = {"\xC4\xE3\xBA\xC3", ".", ".x", std::string(300, 'y')};
+  encoder.AttachmentFiles = {dir.Write("notes.txt", "line one\r\n.line two\r\n"),
+                             dir.Write("data.bin", binary)};
+  encoder.Encode(true);
+  TMemoryStream stored;
+  ASSERT_TRUE(TMailBox(dir.File("out")).ReadMessage(encoder.Head.number, stored));
+  ASSERT_NE(stored.Bytes().find("\r\nBCC: "), std::string::npos);
+  ASSERT_NE(stored.Bytes().find("\r\nX-OwlAttach: "), std::string::npos);
+
+  TSendQueue queue(*manager, passwords, TNullPump::Instance());
+  queue.SendQueue();
+
+  std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].recipients,
+            "a@example.test,b@example.test,c@example.test,hidden@example.test,"
+            "secret@example.test");
+  EXPECT_EQ(got[0].authUser, "test");
+  EXPECT_TRUE(got[0].text == WithoutLocalFields(stored.Bytes())) << "other bytes arrived";
+  EXPECT_EQ(got[0].text.find("hidden@"), std::string::npos);
+  EXPECT_EQ(got[0].text.find("notes.txt,"), std::string::npos);
+  EXPECT_EQ(StateOf(encoder.Head.number), sendstate::kSent);
 }
 
 TEST_F(SendQueueTest, FailedRunLeavesOnlyTheUnsentQueued) {
