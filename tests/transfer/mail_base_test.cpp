@@ -1,0 +1,161 @@
+// The session base: the time-out rule, the connect and its trace, a refused connection,
+// the socket error table and its texts, and the security settings of a connection.
+
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/setup_manager.h"
+#include "resources/text_table.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/support/temp_dir.h"
+#include "tests/transfer/scripted_server.h"
+#include "transfer/pop3.h"
+#include "transfer/socket_error.h"
+
+namespace kestrel {
+namespace {
+
+using test::CountingPump;
+using test::ScriptedPrompt;
+using test::ScriptedServer;
+using test::TempDir;
+
+uint16_t UnusedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+class MailBaseTest : public ::testing::Test {
+ protected:
+  CountingPump pump;
+  ScriptedPrompt prompt;
+  TPOP3 pop{pump, prompt};
+};
+
+TEST_F(MailBaseTest, TimeOutBelowTwoSecondsStoresSixty) {
+  const std::pair<int16_t, int16_t> rows[] = {{0, 60}, {1, 60}, {-3, 60}, {2, 2}, {45, 45}};
+  for (auto [given, stored] : rows) {
+    pop.SetTimeOut(given);
+    EXPECT_EQ(pop.TimeOut(), stored) << given;
+  }
+}
+
+TEST_F(MailBaseTest, DisconnectWithoutAConnectionDoesNothing) {
+  EXPECT_NO_THROW(pop.Disconnect());
+  EXPECT_NO_THROW(pop.Disconnect());
+  EXPECT_FALSE(pop.IsConnected());
+}
+
+TEST_F(MailBaseTest, DottedAddressIsUsedAsItIsAndTracedWithThePort) {
+  ScriptedServer server;
+  server.Send("+OK hello\r\n").Expect("CAPA").Send("-ERR\r\n").ReadRest().Run();
+  std::vector<std::string> trace;
+  std::vector<uint8_t> statuses;
+  pop.OnCommandChange = [&](TMailBase&, std::string_view line) { trace.emplace_back(line); };
+  pop.OnStatusChange = [&](TMailBase& sender, std::string_view) { statuses.push_back(sender.Status()); };
+  pop.SetHost("127.0.0.1");
+  pop.SetEndpoint({TConnectionSecurity::kNone, server.Port(), {}});
+  pop.Connect();
+  EXPECT_TRUE(pop.IsConnected());
+  EXPECT_EQ(pop.AddressText(), "127.0.0.1");
+  pop.Disconnect();
+  pop.Disconnect();
+  EXPECT_EQ(trace, (std::vector<std::string>{"127.0.0.1", "127.0.0.1: " + std::to_string(server.Port()),
+                                             "CAPA"}));
+  EXPECT_EQ(statuses, (std::vector<uint8_t>{mailstatus::kResolving, mailstatus::kConnecting}));
+}
+
+TEST_F(MailBaseTest, RefusedConnectionNamesTheSocketError) {
+  pop.SetHost("127.0.0.1");
+  pop.SetEndpoint({TConnectionSecurity::kNone, UnusedPort(), {}});
+  try {
+    pop.ReceiveMail();
+    FAIL() << "connected to a closed port";
+  } catch (const ESocketError& error) {
+    EXPECT_EQ(error.Message(), std::string(LoadText(1831)) +
+                                   "\r\n\r\nWinSock Error: [10061] Connection refused");
+  }
+  EXPECT_FALSE(pop.IsConnected());
+}
+
+TEST_F(MailBaseTest, EmptyHostIsNotLookedUp) {
+  try {
+    pop.Connect();
+    FAIL();
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "Server name not set");
+  }
+}
+
+TEST_F(MailBaseTest, DefaultPortFollowsTheSecurity) {
+  EXPECT_EQ(pop.DefaultPort(), 995) << "TLS unless chosen otherwise";
+  pop.SetEndpoint({TConnectionSecurity::kStartTls, 0, {}});
+  EXPECT_EQ(pop.DefaultPort(), 110);
+  pop.SetEndpoint({TConnectionSecurity::kNone, 0, {}});
+  EXPECT_EQ(pop.DefaultPort(), 110);
+}
+
+TEST(SocketErrorTest, TextsOfTheTable) {
+  EXPECT_EQ(SocketErrorText(0), "");
+  EXPECT_EQ(SocketErrorText(10061), "WinSock Error: [10061] Connection refused");
+  EXPECT_EQ(SocketErrorText(11001), "WinSock Error: [11001] Host not found");
+  EXPECT_EQ(SocketErrorText(12345), "Winsock Error No. 12345");
+}
+
+TEST(SocketErrorTest, SystemErrorsMapOntoTheTable) {
+  const std::pair<int, int> errnoRows[] = {
+      {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ECONNRESET, 10054}, {EPIPE, 10054},
+      {EHOSTUNREACH, 10065}, {ENETUNREACH, 10051}, {EINTR, 10004},    {ENOTCONN, 10057},
+      {EADDRINUSE, 10048},   {ENOENT, ENOENT},
+  };
+  for (auto [system, table] : errnoRows) EXPECT_EQ(SocketErrorFromErrno(system), table) << system;
+  const std::pair<int, int> resolverRows[] = {
+      {EAI_NONAME, 11001}, {EAI_AGAIN, 11002}, {EAI_FAIL, 11003}, {EAI_NODATA, 11004}, {0, 0},
+  };
+  for (auto [code, table] : resolverRows) EXPECT_EQ(SocketErrorFromResolver(code), table) << code;
+}
+
+TEST(ConnectionSecurityTest, SettingValues) {
+  EXPECT_EQ(ParseConnectionSecurity("STARTTLS"), TConnectionSecurity::kStartTls);
+  EXPECT_EQ(ParseConnectionSecurity(" starttls "), TConnectionSecurity::kStartTls);
+  EXPECT_EQ(ParseConnectionSecurity("none"), TConnectionSecurity::kNone);
+  EXPECT_EQ(ParseConnectionSecurity("TLS"), TConnectionSecurity::kImplicitTls);
+  EXPECT_EQ(ParseConnectionSecurity(""), TConnectionSecurity::kImplicitTls);
+  EXPECT_EQ(ParseConnectionSecurity("plain please"), TConnectionSecurity::kImplicitTls);
+  for (auto security : {TConnectionSecurity::kImplicitTls, TConnectionSecurity::kStartTls,
+                        TConnectionSecurity::kNone}) {
+    EXPECT_EQ(ParseConnectionSecurity(FormatConnectionSecurity(security)), security);
+  }
+}
+
+TEST(ConnectionSecurityTest, EndpointsInTheSettingsFile) {
+  TempDir dir;
+  TSetupManager setup(dir.Write("kestrel.ini", "[Connection]\nPOP3Port=70000\n"));
+  EXPECT_EQ(ReadPOP3Endpoint(setup, "Connection"), TSecureEndpoint{});
+  EXPECT_EQ(ReadSMTPEndpoint(setup), TSecureEndpoint{});
+
+  TSecureEndpoint pop3{TConnectionSecurity::kStartTls, 1110, "/etc/ssl/extra.pem"};
+  WritePOP3Endpoint(setup, "Connection2", pop3);
+  TSecureEndpoint smtp{TConnectionSecurity::kNone, 2525, ""};
+  WriteSMTPEndpoint(setup, smtp);
+  TSetupManager reread(setup.FileName());
+  EXPECT_EQ(ReadPOP3Endpoint(reread, "Connection2"), pop3);
+  EXPECT_EQ(ReadSMTPEndpoint(reread).security, TConnectionSecurity::kNone);
+  EXPECT_EQ(ReadSMTPEndpoint(reread).port, 2525);
+  EXPECT_EQ(reread.ReadText("Connection2", "POP3Security"), "STARTTLS");
+}
+
+}  // namespace
+}  // namespace kestrel
