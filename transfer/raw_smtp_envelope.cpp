@@ -4,6 +4,7 @@
 
 #include "message/header_fields.h"
 #include "message/header_words.h"
+#include "message/text_bytes.h"
 #include "store/idx_file.h"
 #include "store/line_io.h"
 #include "transfer/raw_smtp.h"
@@ -30,9 +31,9 @@ THeaderLines ReadHeaderLines(TStream& message) {
 }
 
 // The bare address of one item ("Wang <w@x>", "<w@x>", "w@x (Wang)"); empty when it has
-// none.
+// none. The blank that a removed comment leaves behind is no part of a path.
 std::string AddressOfItem(std::string_view item) {
-  return ParseAddressList(DecodeHeaderWord(item)).Addresses;
+  return std::string(TrimBlanks(ParseAddressList(DecodeHeaderWord(item)).Addresses));
 }
 }  // namespace
 

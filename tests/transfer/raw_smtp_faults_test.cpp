@@ -295,5 +295,47 @@ TEST_F(SmtpFaults, BlindCopyOnlyMessage) {
   EXPECT_NE(std::find(trace.begin(), trace.end(), "<No To>: s"), trace.end());
 }
 
+TEST_F(SmtpFaults, CancelWhileTheTextGoesSendsNoEnd) {
+  std::string big = "From: w@example.test\r\nTo: a@example.test\r\nSubject: big\r\n\r\n";
+  while (big.size() < 1000000) big += std::string(70, 'z') + "\r\n";
+  int32_t id = outbox.Add(big);
+  std::vector<ScriptedSmtpServer::Step> steps = AcceptOneMessage();
+  steps.back() = ScriptedSmtpServer::StallAfter(ScriptedSmtpServer::DataText(""));
+  ScriptedSmtpServer server(Script({Greet(), steps}));
+  auto session = Session(server, {id});
+  int pumpsInText = 0;
+  pump.onPump = [&](int) {
+    if (session->Status() == mailstatus::kSendingContent && ++pumpsInText == 3) session->Cancel();
+  };
+  EXPECT_THROW(session->SendRun(), ECanceledError);
+  EXPECT_TRUE(sent.empty());
+  const std::string& received = server.Received();
+  EXPECT_LT(received.size(), big.size());
+  EXPECT_EQ(received.find("\r\n.\r\n"), std::string::npos);  // the server never saw an end
+}
+
+TEST_F(SmtpFaults, EnvelopeFromEncodedNamesAndComments) {
+  int32_t id = outbox.Add(
+      "From: =?GB2312?B?zfXO5w==?= <w@example.test>, other@example.test\r\n"
+      "To: =?GB2312?B?wO7LxA==?= <a@example.test>\r\nCC: c@example.test (Li)\r\n"
+      "Subject: s\r\n\r\nx\r\n");
+  ScriptedSmtpServer server(Script({Greet(),
+                                    {ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                     ScriptedSmtpServer::Reply("354 go ahead\r\n"),
+                                     ScriptedSmtpServer::DataText("250 queued\r\n")},
+                                    Quit()}));
+  auto session = Session(server, {id});
+  session->SendRun();
+  Lines lines = server.ReceivedLines();
+  ASSERT_GE(lines.size(), 4u);
+  // One reverse path: the first address of the From field.
+  EXPECT_EQ(Lines(lines.begin() + 1, lines.begin() + 4),
+            Lines({"MAIL FROM:<w@example.test>", "RCPT TO:<a@example.test>",
+                   "RCPT TO:<c@example.test>"}));
+  EXPECT_EQ(sent, std::vector<int32_t>{id});
+}
+
 }  // namespace
 }  // namespace kestrel
