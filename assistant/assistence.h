@@ -4,7 +4,6 @@
 // hold names the mailbox a new message is filed into.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "assistant/one_action.h"
@@ -22,9 +21,10 @@ class TAssistence {
   TAssistence(const TAssistence&) = delete;
   TAssistence& operator=(const TAssistence&) = delete;
 
-  // Reads the rule file; a missing file is created holding no rules. A damaged file
-  // (shorter than its count says, a text too long, larger than any rule file) raises
-  // EFileException kRead and leaves the list empty and the file as it is.
+  // Reads the rule file; a missing file is created holding no rules (EFileException
+  // kWrite when it cannot be). A damaged file (shorter than its count says, a text too
+  // long, larger than any rule file) raises EFileException kRead, leaving the list empty
+  // and the file as it is for the user to keep.
   void LoadRules();
   // Replaces the rule file atomically with the present rules.
   void SaveRules();
