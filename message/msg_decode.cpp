@@ -1,5 +1,6 @@
 #include "message/msg_decode.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/file_io.h"
@@ -58,12 +59,55 @@ std::string ToDisplay(std::string_view bytes, std::string_view charsetName) {
   return charset::ToSystem(bytes, charsetName);
 }
 
-std::string ReadRange(TStream& source, int64_t start, int64_t length) {
-  TMemoryStream buffer;
+// The first data position of [start, end) after leading line breaks and blanks: the Base64
+// and UU codecs end at an empty line, and some senders leave empty lines before the data.
+int64_t SkipLeadingBreaks(TStream& source, int64_t start, int64_t end) {
+  constexpr size_t kProbe = 256;
   source.SetPosition(start);
-  buffer.CopyFrom(source, length);
-  return buffer.Bytes();
+  while (start < end) {
+    std::string probe(static_cast<size_t>(std::min<int64_t>(kProbe, end - start)), '\0');
+    probe.resize(source.Read(probe.data(), probe.size()));
+    size_t data = probe.find_first_not_of("\r\n \t");
+    if (data != std::string::npos) return start + static_cast<int64_t>(data);
+    if (probe.empty()) break;
+    start += static_cast<int64_t>(probe.size());
+  }
+  return std::min(start, end);
 }
+
+bool EndsWithLineBreak(TStream& source, int64_t start, int64_t end) {
+  if (end <= start) return false;
+  char last = 0;
+  source.SetPosition(end - 1);
+  return source.Read(&last, 1) == 1 && last == '\n';
+}
+
+// Passes writes on, holding back the last two bytes; Finish drops them when they are
+// the CR LF that quoted-printable decoding puts after a last line that had none.
+class TTrailingBreakFilter final : public TStream {
+ public:
+  explicit TTrailingBreakFilter(TStream& target) : target_(target) {}
+  size_t Read(void*, size_t) override { return 0; }
+  void Write(const void* data, size_t count) override {
+    held_.append(static_cast<const char*>(data), count);
+    if (held_.size() > 2) {
+      target_.Write(held_.data(), held_.size() - 2);
+      held_.erase(0, held_.size() - 2);
+    }
+  }
+  using TStream::Write;
+  int64_t Position() const override { return target_.Position() + static_cast<int64_t>(held_.size()); }
+  void SetPosition(int64_t) override {}
+  int64_t Size() const override { return Position(); }
+  void Finish(bool dropBreak) {
+    if (!(dropBreak && held_ == "\r\n")) target_.Write(held_);
+    held_.clear();
+  }
+
+ private:
+  TStream& target_;
+  std::string held_;
+};
 
 }  // namespace
 
@@ -142,8 +186,9 @@ std::string TMsgDecode::DecodeToMemory(const TMsgSection& section) {
 void TMsgDecode::WriteSectionData(const TMsgSection& section, TStream& output, bool wholeFile) {
   switch (section.Encoding) {
     case sectionencoding::kBase64: {
-      TBase64 codec(source_, section.Start, section.Length, output, TTransferCodec::kDecode,
-                    pump_);
+      const int64_t end = section.Start + section.Length;
+      const int64_t start = SkipLeadingBreaks(source_, section.Start, end);
+      TBase64 codec(source_, start, end - start, output, TTransferCodec::kDecode, pump_);
       if (OnProgress) {
         codec.OnProgress = [this](TTransferCodec&, int percent) { OnProgress(percent); };
       }
@@ -151,12 +196,18 @@ void TMsgDecode::WriteSectionData(const TMsgSection& section, TStream& output, b
       break;
     }
     case sectionencoding::kQuotedPrintable:
-      TQuotedPrintable(source_, section.Start, section.Length, output, pump_).Decode();
+      if (wholeFile) {
+        WriteQuotedPrintableFile(section, output);
+      } else {
+        TQuotedPrintable(source_, section.Start, section.Length, output, pump_).Decode();
+      }
       break;
-    case sectionencoding::kUUEncode:
-      TUUCode(source_, section.Start, section.Length, output, TTransferCodec::kDecode, pump_)
-          .Decode();
+    case sectionencoding::kUUEncode: {
+      const int64_t end = section.Start + section.Length;
+      const int64_t start = SkipLeadingBreaks(source_, section.Start, end);
+      TUUCode(source_, start, end - start, output, TTransferCodec::kDecode, pump_).Decode();
       break;
+    }
     default: {
       int64_t length = wholeFile ? section.Length - section.DelimiterBreak : section.Length;
       source_.SetPosition(section.Start);
@@ -166,6 +217,16 @@ void TMsgDecode::WriteSectionData(const TMsgSection& section, TStream& output, b
       break;
     }
   }
+}
+
+// A quoted-printable file ends as its data does: a last line without a line break (the
+// break before the delimiter is the delimiter's) gets none.
+void TMsgDecode::WriteQuotedPrintableFile(const TMsgSection& section, TStream& output) {
+  const int64_t end = section.Start + section.Length - section.DelimiterBreak;
+  const bool endsWithBreak = EndsWithLineBreak(source_, section.Start, end);
+  TTrailingBreakFilter filter(output);
+  TQuotedPrintable(source_, section.Start, end - section.Start, filter, pump_).Decode();
+  filter.Finish(!endsWithBreak);
 }
 
 void TMsgDecode::AppendEmbedded(const TMsgSection& section) {

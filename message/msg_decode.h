@@ -85,6 +85,7 @@ class TMsgDecode {
   void AppendHtmlRendering(const TMsgSection& section);
   std::string DecodeToMemory(const TMsgSection& section);
   void WriteSectionData(const TMsgSection& section, TStream& output, bool wholeFile);
+  void WriteQuotedPrintableFile(const TMsgSection& section, TStream& output);
   void ReportEmbedded(const std::string& message);
 
   std::unique_ptr<TStream> ownedSource_;

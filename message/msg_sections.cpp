@@ -31,6 +31,10 @@ uint8_t EncodingOf(std::string_view transferEncoding) {
   std::string folded = AsciiUpperCopy(TrimBlanks(transferEncoding));
   if (folded == "BASE64") return sectionencoding::kBase64;
   if (folded == "QUOTED-PRINTABLE") return sectionencoding::kQuotedPrintable;
+  // Not a MIME encoding, but common: a UU block ("begin" line included) as the part's data.
+  if (folded == "X-UUENCODE" || folded == "X-UUE" || folded == "UUENCODE") {
+    return sectionencoding::kUUEncode;
+  }
   return sectionencoding::kNone;
 }
 
@@ -41,6 +45,23 @@ std::string ParameterOrEmpty(std::string_view value, std::string_view name) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The lines with every folded line (one that begins with a blank) joined to the line
+// before it by one space, as GetHeaderField joins continuations, so that a parameter on a continuation line is found even when that line
+// holds a colon (boundary="Mon_23:07:49").
+THeaderLines Unfolded(const THeaderLines& lines) {
+  THeaderLines out;
+  for (const std::string& line : lines) {
+    bool folded = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+    if (folded && !out.empty()) {
+      out.back() += " ";
+      out.back() += TrimBlanks(line);
+    } else {
+      out.push_back(line);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -78,7 +99,7 @@ TSectionScanner::TSectionScanner(TStream& stream, std::vector<TMsgSection>& sect
 
 void TSectionScanner::ReadMime(const THeaderLines& headers, int64_t start, int64_t size) {
   CheckNestingDepth(depth_);
-  std::string type = GetHeaderField(headers, "Content-Type");
+  std::string type = GetHeaderField(Unfolded(headers), "Content-Type");
   if (ContainsMultipart(type)) {
     std::string boundary = GetParameter("Boundary", type);
     if (boundary == kNoParameter) throw EMsgDecodeError(kNoBoundaryText);
@@ -93,9 +114,10 @@ void TSectionScanner::ReadMime(const THeaderLines& headers, int64_t start, int64
 void TSectionScanner::ReadPart(int64_t start, int64_t size, int64_t delimiterBreak, int depth) {
   const int64_t end = start + size;
   stream_.SetPosition(start);
-  THeaderLines headers;
+  THeaderLines physical;
   // A part whose empty line is missing has only headers: its data is empty.
-  ReadHeaderBlock(stream_, end, &headers);
+  ReadHeaderBlock(stream_, end, &physical);
+  const THeaderLines headers = Unfolded(physical);
   int64_t dataStart = std::min(stream_.Position(), end);
   std::string type = GetHeaderField(headers, "Content-Type");
   if (ContainsMultipart(type)) {

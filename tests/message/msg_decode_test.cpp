@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "app/file_io.h"
 
 #include "message/msg_sections.h"
 #include "store/stream.h"
@@ -15,6 +19,10 @@ namespace kestrel {
 namespace {
 
 using test::Crlf;
+
+int64_t FileSize(const std::string& path) {
+  return static_cast<int64_t>(std::filesystem::file_size(path));
+}
 
 // A full UU data line (45 bytes) and its bytes.
 const std::string kUuLine = "M04)#1$5&1TA)2DM,34Y/4%%24U155E=865I;7%U>7V!A8F-D969G:&EJ:VQM";
@@ -69,6 +77,9 @@ const std::vector<TDecodeCase>& DecodeCases() {
       {"delimiter after a line longer than the search window",
        Mixed("--b1\n\n" + std::string(10000, 'x') + "\n--b1\nContent-Type: text/plain; name=n.txt\n\nN\n--b1--\n"),
        Crlf(std::string(10000, 'x') + "\n"), {"n.txt"}},
+      {"boundary on a folded line that holds a colon",
+       Crlf("Content-Type: multipart/mixed;\n boundary=\"Mon_23:07:49\"\n\n--Mon_23:07:49\n\nT\n--Mon_23:07:49--\n"),
+       Crlf("T\n"), {}},
       {"part with headers only", Mixed("--b1\nContent-Type: text/plain\n--b1\n\nB\n--b1--\n"),
        Crlf("B\n"), {}},
       // Binary parts are attachments
@@ -78,6 +89,10 @@ const std::vector<TDecodeCase>& DecodeCases() {
       {"unnamed application part is an attachment with no name",
        Mixed("--b1\nContent-Type: application/x-zip\nContent-Transfer-Encoding: base64\n\nUEsDBCB6aXAgZGF0YQ==\n--b1--\n"),
        "", {""}},
+      {"x-uuencode transfer encoding is a UU block",
+       Mixed("--b1\nContent-Type: text/plain; name=u.txt\nContent-Transfer-Encoding: x-uuencode\n\n\n"
+             "begin 600 u.txt\n" + kUuLine + "\n`\nend\n--b1--\n"),
+       "", {"u.txt"}},
       // HTML
       {"html only: listed as unknown.htm, words shown",
        Crlf("Content-Type: text/html\n\n<p>Hi &amp; bye</p>\n"), Crlf("Hi & bye\n"), {"unknown.htm"}},
@@ -257,7 +272,7 @@ TEST(MsgDecode, EmbeddedMessagesNestToTheLimitOnly) {
 TEST(MsgDecode, SavesEveryEncodingExactly) {
   std::string message = Mixed(
       "--b1\nContent-Type: application/octet-stream; name=b64\nContent-Transfer-Encoding: base64\n\n"
-      "UEsDBCB6aXAgZGF0YQ==\n"
+      "\n\nUEsDBCB6aXAgZGF0YQ==\n"
       "--b1\nContent-Type: text/plain; name=qp.txt\nContent-Transfer-Encoding: quoted-printable\n\n"
       "a=3Db=\nc\n"
       "--b1\nContent-Type: application/octet-stream; name=raw.bin\n\nline1\nline2 no break"
@@ -271,10 +286,53 @@ TEST(MsgDecode, SavesEveryEncodingExactly) {
   decoder.SaveAttachFile(1, dir.File("1"));
   decoder.SaveAttachFile(2, dir.File("2"));
   EXPECT_EQ(dir.Read("0"), std::string("PK\x03\x04 zip data"));
-  EXPECT_EQ(dir.Read("1"), "a=bc\r\n");
   // The line break before the delimiter belongs to the delimiter.
+  EXPECT_EQ(dir.Read("1"), "a=bc");
   EXPECT_EQ(dir.Read("2"), "line1\r\nline2 no break");
   EXPECT_THROW(decoder.SaveAttachFile(3, dir.File("3")), Exception);
+}
+
+// Peak and current resident memory of the process in kilobytes.
+long StatusKb(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(key)) return std::stol(line.substr(key.size()));
+  }
+  return 0;
+}
+
+TEST(MsgDecode, MemoryDoesNotGrowWithTheAttachment) {
+  // A message with a 48 MB Base64 attachment, written to disk line by line.
+  test::TempDir dir;
+  const std::string messageFile = dir.File("big.eml");
+  const std::string line(76, 'A');  // 57 zero bytes
+  constexpr int kLines = 48 * 1024 * 1024 / 57;
+  {
+    TFileStream out(messageFile, TFileStream::TMode::kCreate);
+    out.Write(Mixed("--b1\n\nsee the file\n--b1\nContent-Type: application/octet-stream; name=z.bin\n"
+                    "Content-Transfer-Encoding: base64\n\n"));
+    for (int i = 0; i < kLines; ++i) out.Write(line + "\r\n");
+    out.Write(Crlf("--b1--\n"));
+    out.Flush();
+  }
+  const std::string base = dir.File("box");
+  TMailBox box(base);
+  TMailHead head;
+  head.number = kNoMessage;
+  TFileStream in(messageFile, TFileStream::TMode::kRead);
+  box.AppendMessage(head, in);
+  DeleteFileIfPresent(messageFile);
+
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = StatusKb("VmRSS:");
+  auto decoder = test::StoredDecoder(base, head.number);
+  decoder->Decode();
+  decoder->SaveAttachFile(0, dir.File("z.bin"));
+  const long grown = StatusKb("VmHWM:") - before;
+  EXPECT_EQ(decoder->Text(), "see the file\r\n");
+  EXPECT_EQ(FileSize(dir.File("z.bin")), static_cast<int64_t>(kLines) * 57);
+  EXPECT_LT(grown, 8 * 1024) << "kilobytes grown while decoding and saving";
 }
 
 TEST(MsgDecode, SavesUuBlock) {
