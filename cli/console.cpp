@@ -1,0 +1,128 @@
+#include "cli/console.h"
+
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "message/charset.h"
+
+namespace kestrel::cli {
+
+namespace {
+
+constexpr const char* kTerminalSet = "UTF-8";
+
+// One line from standard input without its line end; false at its end.
+bool ReadLine(std::string& line) {
+  line.clear();
+  int c;
+  while ((c = std::fgetc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return c != EOF || !line.empty();
+}
+
+}  // namespace
+
+TTerminal::TTerminal() {
+  std::setlocale(LC_CTYPE, "");
+  const char* set = nl_langinfo(CODESET);
+  utf8_ = set != nullptr && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
+}
+
+std::string TTerminal::Out(std::string_view text) const {
+  return utf8_ ? charset::FromSystem(text, kTerminalSet) : std::string(text);
+}
+
+std::string TTerminal::In(std::string_view text) const {
+  return utf8_ ? charset::ToSystem(text, kTerminalSet) : std::string(text);
+}
+
+void TTerminal::Print(std::FILE* stream, std::string_view text) const {
+  const std::string out = Out(text);
+  std::fwrite(out.data(), 1, out.size(), stream);
+}
+
+TConsolePrompt::TConsolePrompt(const TTerminal& terminal) : terminal_(terminal) {}
+
+int TConsolePrompt::Ask(std::string_view text, TMsgKind kind, unsigned buttons) {
+  if (kind == TMsgKind::kError) ++errors_;
+  std::FILE* stream = kind == TMsgKind::kInformation ? stdout : stderr;
+  // A progress line under way gives way to the box's text and is drawn again later.
+  if (isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
+  std::string line(text);
+  // Box texts may hold CR LF pairs; a terminal wants LF alone.
+  for (size_t at; (at = line.find("\r\n")) != std::string::npos;) line.erase(at, 1);
+  terminal_.Print(stream, line + "\n");
+  std::fflush(stream);
+  const bool question = (buttons & ~msgbtn::kOK) != 0;
+  if (question && isatty(STDIN_FILENO)) return AskTerminal(buttons);
+  if (buttons & msgbtn::kNo) return msgresult::kNo;
+  if (buttons & msgbtn::kCancel) return msgresult::kCancel;
+  if (buttons & msgbtn::kYes && !(buttons & msgbtn::kOK)) return msgresult::kYes;
+  return msgresult::kOK;
+}
+
+int TConsolePrompt::AskTerminal(unsigned buttons) {
+  std::fputs("[y/N] ", stderr);
+  std::fflush(stderr);
+  std::string answer;
+  const bool yes = ReadLine(answer) && (answer == "y" || answer == "Y" || answer == "yes");
+  if (yes) return buttons & msgbtn::kYes ? msgresult::kYes : msgresult::kOK;
+  if (buttons & msgbtn::kNo) return msgresult::kNo;
+  return msgresult::kCancel;
+}
+
+TProgressLine::TProgressLine(const TTerminal& terminal)
+    : terminal_(terminal), active_(isatty(STDERR_FILENO) != 0) {}
+
+TProgressLine::~TProgressLine() {
+  if (drawn_) std::fputs("\r\033[K", stderr);
+}
+
+void TProgressLine::ShowStatus(std::string_view text) {
+  status_ = text;
+  Redraw();
+}
+
+void TProgressLine::ShowCounter(std::string_view text) {
+  counter_ = text;
+  Redraw();
+}
+
+void TProgressLine::ShowPercent(int percent) {
+  if (percent == percent_) return;
+  percent_ = percent;
+  Redraw();
+}
+
+void TProgressLine::Redraw() {
+  if (!active_) return;
+  std::string line = "\r\033[K" + status_;
+  if (!counter_.empty()) line += "  " + counter_;
+  line += "  " + std::to_string(percent_) + "%";
+  terminal_.Print(stderr, line);
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+bool ReadPassword(const TTerminal& terminal, std::string_view address, std::string& password) {
+  if (!isatty(STDIN_FILENO)) return false;
+  terminal.Print(stderr, "\r\033[KPassword for " + std::string(address) + ": ");
+  std::fflush(stderr);
+  termios saved{};
+  const bool hidden = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (hidden) {
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  const bool read = ReadLine(password);
+  if (hidden) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  std::fputs("\n", stderr);
+  return read && !password.empty();
+}
+
+}  // namespace kestrel::cli
