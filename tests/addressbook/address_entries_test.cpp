@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 
 namespace kestrel {
 namespace {
+
+using namespace std::string_literals;
 
 TAddressNote Note(std::string nickname, std::string address) {
   TAddressNote note;
@@ -128,6 +132,62 @@ TEST_F(AddressBookTest, EntryTextLongerThanAnyEntryIsAReadError) {
   AddNote(book, note);
   TAddressNote back;
   EXPECT_THROW(LoadNote(book, 1, back), EFileException);
+}
+
+// Changes the bytes of the book's index file at `at`.
+void Patch(const std::string& file, size_t at, const std::string& bytes) {
+  std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+  stream.seekp(static_cast<std::streamoff>(at));
+  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct TDamagedBook {
+  const char* fault;
+  std::function<void(const std::string& base)> damage;
+  size_t heads;          // entries listed afterwards
+  bool noteReadFails;    // LoadNote of the first entry raises EFileException
+};
+
+constexpr size_t kFirstRecord = 64;
+
+// Damaged books: each gives a defined listing and either the entry or a file error.
+const TDamagedBook kDamagedBooks[] = {
+    {"nickname length byte beyond its field",
+     [](const std::string& base) { Patch(base + ".IND", kFirstRecord + 18, "ÿ"); }, 2, false},
+    {"entry text offset past the end of the box file",
+     [](const std::string& base) { Patch(base + ".IND", kFirstRecord + 5, "\x00\x00\x00\x70"s); }, 2, true},
+    {"entry text longer than any entry",
+     [](const std::string& base) { Patch(base + ".IND", kFirstRecord + 9, "\x00\x00\x20\x00"s); }, 2, true},
+    {"index cut inside the last record",
+     [](const std::string& base) { std::filesystem::resize_file(base + ".IND", kFirstRecord + 176 + 100); },
+     1, false},
+    {"box file missing", [](const std::string& base) { std::filesystem::remove(base + ".BOX"); }, 2, true},
+};
+
+TEST(DamagedAddressBook, ListsWhatIsThereAndReportsWhatCannotBeRead) {
+  for (const TDamagedBook& c : kDamagedBooks) {
+    SCOPED_TRACE(c.fault);
+    test::TempDir dir;
+    const std::string base = dir.File("address");
+    {
+      TAddressBox book(base);
+      TAddressNote first = Note("wang", "w1");
+      TAddressNote second = Note("li", "l1");
+      AddNote(book, first);
+      AddNote(book, second);
+    }
+    c.damage(base);
+    TAddressBox book(base);
+    std::vector<TAddressHead> heads;
+    LoadEntryHeads(book, heads);
+    EXPECT_EQ(heads.size(), c.heads);
+    TAddressNote note;
+    if (c.noteReadFails) {
+      EXPECT_THROW(LoadNote(book, 1, note), EFileException);
+    } else {
+      EXPECT_NO_THROW(LoadNote(book, 1, note));
+    }
+  }
 }
 
 TEST_F(AddressBookTest, BooksListDefaultFirstThenFurtherBooksByFileName) {
