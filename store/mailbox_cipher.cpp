@@ -10,6 +10,7 @@
 #include "app/exception.h"
 #include "app/file_io.h"
 #include "store/file_handle.h"
+#include "store/maintenance_write_behind.h"
 
 namespace kestrel {
 namespace {
@@ -151,7 +152,8 @@ bool OpenStream(TSource& source, const std::string& name, std::string_view notEn
 // The destination while it is written: deleted unless Commit() flushed it to disk.
 class TDestination {
  public:
-  explicit TDestination(const std::string& name) : name_(name), file_(Create(name)) {}
+  explicit TDestination(const std::string& name)
+      : name_(name), file_(Create(name)), writeBehind_(file_->Descriptor()) {}
   ~TDestination() {
     if (committed_) return;
     file_.reset();
@@ -168,6 +170,7 @@ class TDestination {
   void Write(const unsigned char* bytes, size_t count) {
     file_->WriteAt(position_, bytes, count);
     position_ += static_cast<int64_t>(count);
+    writeBehind_.Written(position_);
   }
   void Commit() {
     file_->Sync();
@@ -188,6 +191,7 @@ class TDestination {
 
   std::string name_;
   std::unique_ptr<TFileHandle> file_;
+  TWriteBehind writeBehind_;
   int64_t position_ = 0;
   bool committed_ = false;
 };

@@ -1,9 +1,7 @@
 // Compress: build the compressed pair beside the originals, verify it against them, then
 // put it in place by renames (the order and its recovery: mailbox_recovery.h).
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "store/idx_file.h"
 #include "store/mailbox_recovery.h"
 #include "store/maintenance.h"
+#include "store/maintenance_write_behind.h"
 
 namespace kestrel {
 namespace {
@@ -49,31 +48,6 @@ int64_t ReadableLength(const TIdxRecord& record, int64_t boxSize) {
   return std::min(length, boxSize - offset);
 }
 
-// Starts the disk writes of the compressed box file while it is still being copied, so
-// that the flush at the end finds little left to do and copying and writing overlap.
-class TWriteBehind {
- public:
-  explicit TWriteBehind(const std::string& fileName) : fd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~TWriteBehind() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TWriteBehind(const TWriteBehind&) = delete;
-  TWriteBehind& operator=(const TWriteBehind&) = delete;
-
-  void Written(TFileStream& file) {
-    if (fd_ < 0 || file.Position() - started_ < kStep) return;
-    file.Flush();
-    // Only a hint: the final Sync() is what makes the bytes durable.
-    ::sync_file_range(fd_, started_, file.Position() - started_, SYNC_FILE_RANGE_WRITE);
-    started_ = file.Position();
-  }
-
- private:
-  static constexpr int64_t kStep = 8 * 1024 * 1024;
-  int fd_;
-  int64_t started_ = 0;
-};
-
 // Deletes the pair being built unless it was committed.
 class TBuildFiles {
  public:
@@ -102,7 +76,8 @@ void Build(TIdxFile& box, const TCompressNames& names, TPump& pump) {
   const int64_t oldSize = oldBox.Size();
   TFileStream newIndex(names.BuildIndex(), TFileStream::TMode::kCreate);
   TFileStream newBox(names.BuildBox(), TFileStream::TMode::kCreate);
-  TWriteBehind writeBehind(names.BuildBox());
+  const TFileHandle newBoxFile(names.BuildBox(), TFileHandle::TAccess::kRead);
+  TWriteBehind writeBehind(newBoxFile.Descriptor());
   newIndex.Write(header.bytes.data(), header.bytes.size());
   std::vector<char> buffer(kCopyBufferSize);
   box.ScanRecords([&](const TIdxRecord& record, int64_t) {
@@ -124,7 +99,10 @@ void Build(TIdxFile& box, const TCompressNames& names, TPump& pump) {
     }
     moved.SetLength(static_cast<int32_t>(copied));
     newIndex.Write(moved.bytes.data(), moved.bytes.size());
-    writeBehind.Written(newBox);
+    if (writeBehind.Due(newBox.Position())) {
+      newBox.Flush();
+      writeBehind.Written(newBox.Position());
+    }
     pump.Pump();
     return true;
   });

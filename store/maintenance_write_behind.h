@@ -1,0 +1,34 @@
+#pragma once
+// Starting the disk writes of a file while it is still being written, so that the flush at
+// its end finds little left to do and producing the bytes overlaps with writing them.
+// Used by the whole-file jobs (compressing, enciphering).
+
+#include <fcntl.h>
+
+#include <cstdint>
+
+namespace kestrel {
+
+class TWriteBehind {
+ public:
+  // `fd`: any descriptor of the file (the writes of the whole file are started).
+  explicit TWriteBehind(int fd) : fd_(fd) {}
+
+  // Whether enough new bytes lie before `end` to start their writes.
+  bool Due(int64_t end) const { return end - started_ >= kStep; }
+  // The file's bytes up to `end` have been handed to the system: starts their writes when
+  // they are due.
+  void Written(int64_t end) {
+    if (!Due(end)) return;
+    // Only a hint: the caller's final sync is what makes the bytes durable.
+    ::sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
+    started_ = end;
+  }
+
+ private:
+  static constexpr int64_t kStep = 8 * 1024 * 1024;
+  int fd_;
+  int64_t started_ = 0;
+};
+
+}  // namespace kestrel
