@@ -54,9 +54,14 @@ class TWorker {
   }
 
  private:
+  // Half the two-step appends store a new message, half store an edited message again
+  // under its identity (as the compose window does), which must then show the old or the
+  // new text, never a mix.
   void TwoStepAppend() {
+    const bool again = !model_.present.empty() && Pick(2) == 0;
+    const int32_t id = again ? std::next(model_.present.begin(), Pick(model_.present.size()))->first : kNoMessage;
     const uint64_t seq = seq_++;
-    Journal(journal_, "a " + std::to_string(seq));
+    Journal(journal_, again ? "r " + std::to_string(id) + " " + std::to_string(seq) : "a " + std::to_string(seq));
     const std::string name = box_.BeginAppend();
     {
       TFileStream file(name, TFileStream::TMode::kAppend);
@@ -64,10 +69,15 @@ class TWorker {
       file.Flush();
     }
     TMailHead head;
-    head.number = kNoMessage;
+    head.number = id;
     head.subject = std::to_string(seq);
     box_.CompleteAppend(head);
-    Finished('A', seq, head.number);
+    if (again) {
+      Journal(journal_, "R " + std::to_string(id) + " " + std::to_string(seq));
+      model_.present[id] = seq;
+    } else {
+      Finished('A', seq, head.number);
+    }
   }
 
   // Half the replacements fit in the old text's place, half do not.

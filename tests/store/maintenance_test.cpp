@@ -247,6 +247,22 @@ TEST_F(MaintenanceTest, AChangeDuringCompressAbortsIt) {
   EXPECT_EQ(Read(5), "arrived meanwhile");
 }
 
+// A window that opens the mailbox through the pump runs the recovery on it; it must leave
+// the compress at work alone.
+TEST_F(MaintenanceTest, OpeningTheMailboxDuringCompressDoesNotDisturbIt) {
+  for (int i = 1; i <= 4; ++i) Add(Text(i, 300));
+  TMailBox(base).DeleteMessage(2);
+  pump.onPump = [&](int) {
+    RecoverMailboxFiles(base);
+    EXPECT_EQ(Read(1), Text(1, 300));
+  };
+  Compress();
+  pump.onPump = {};
+  EXPECT_EQ(Records().size(), 3u);
+  EXPECT_EQ(Read(4), Text(4, 300));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(MaintenanceTest, EncryptedMailboxesAreRefusedAndSkipped) {
   Add(Text(1, 100));
   const std::string other = dir.File("other");
