@@ -78,9 +78,19 @@ void ReadHeaderBlock(TStream& stream, int64_t end, THeaderLines* lines) {
   }
 }
 
+// A UU data line: a count character for 1..45 bytes and as many data characters as
+// encoders write for that count (with or without the padding of a last group).
+bool IsUuDataLine(std::string_view line) {
+  if (line.empty()) return false;
+  int count = (static_cast<unsigned char>(line[0]) - 32) & 63;
+  if (count < 1 || count > 45) return false;
+  size_t least = 1 + static_cast<size_t>((count * 4 + 2) / 3);
+  size_t most = 1 + static_cast<size_t>((count + 2) / 3 * 4) + 1;
+  return line.size() >= least && line.size() <= most;
+}
+
 bool IsUuBegin(std::string_view line, std::string_view nextLine, std::string& fileName) {
-  // A full data line: the length character for 45 bytes and 60 data characters.
-  if (nextLine.size() != 61 || nextLine[0] != 'M') return false;
+  if (!IsUuDataLine(nextLine)) return false;
   if (line.size() <= 10 || !line.starts_with("begin ")) return false;
   if (!IsDigit(line[6]) || !IsDigit(line[7]) || !IsDigit(line[8]) || line[9] != ' ') return false;
   fileName = charset::SniffToSystem(line.substr(10));
@@ -138,7 +148,10 @@ void TSectionScanner::ReadMultipart(int64_t start, int64_t size, const std::stri
   int64_t bodyStart = std::min(stream_.Position(), end);
   if (!SkipPreamble(end, delimiter)) {
     // No delimiter at all: the body is shown as text rather than lost.
-    AddTextSection(bodyStart, end, std::string(kNoParameter), depth);
+    TMsgSection text;
+    text.Charset = kNoParameter;
+    text.Depth = depth;
+    AddTextSection(text, bodyStart, end);
     return;
   }
   for (;;) {
@@ -198,16 +211,20 @@ void TSectionScanner::AddSection(const THeaderLines& headers, int64_t dataStart,
   section.Length = end - dataStart;
   section.DelimiterBreak = std::min(delimiterBreak, section.Length);
   section.Depth = depth;
+  // Plain text may carry UU blocks, as mail written without MIME does.
+  bool plainText = section.ContentType.empty() || EqualsNoCase(section.ContentType, "text/plain");
+  if (section.Encoding == sectionencoding::kNone && section.Name.empty() && plainText) {
+    SplitUuBlocks(section, dataStart, end);
+    return;
+  }
   sections_.push_back(std::move(section));
 }
 
-void TSectionScanner::AddTextSection(int64_t start, int64_t end, std::string charset, int depth) {
+void TSectionScanner::AddTextSection(const TMsgSection& text, int64_t start, int64_t end) {
   if (end <= start) return;
-  TMsgSection section;
-  section.Charset = std::move(charset);
+  TMsgSection section = text;
   section.Start = start;
   section.Length = end - start;
-  section.Depth = depth;
   sections_.push_back(std::move(section));
 }
 
@@ -216,23 +233,35 @@ void TSectionScanner::ReadPlain(int64_t start, int64_t size) {
   const int64_t end = start + size;
   stream_.SetPosition(start);
   ReadHeaderBlock(stream_, end, nullptr);
-  while (NextUuBlock(end)) {
-  }
+  TMsgSection text;
+  text.Depth = depth_;
+  SplitUuBlocks(text, std::min(stream_.Position(), end), end);
+}
+
+// The text [start, end) as text sections around its UU blocks. After a "begin" that
+// starts no block, or a block without its "end" line, the rest is text.
+void TSectionScanner::SplitUuBlocks(const TMsgSection& text, int64_t start, int64_t end) {
+  int64_t segment = start;
+  while (NextUuBlock(text, segment, end)) segment = stream_.Position();
 }
 
 // One UU block and the text before it; false when no further block follows.
-bool TSectionScanner::NextUuBlock(int64_t end) {
-  const int64_t segmentStart = std::min(stream_.Position(), end);
+bool TSectionScanner::NextUuBlock(const TMsgSection& text, int64_t start, int64_t end) {
   int64_t textEnd = end;
   bool made = false;
-  if (segmentStart < end && SearchStream(stream_, "\r\nbegin ", end - segmentStart)) {
+  // The line break before a block's "begin" is looked for from the one that ends the
+  // line before the segment (the header block's or the last block's), so that a block
+  // may stand on the segment's first line.
+  const int64_t from = start >= 2 ? start - 2 : start;
+  stream_.SetPosition(from);
+  if (from < end && SearchStream(stream_, "\r\nbegin ", end - from)) {
     const int64_t beginAt = stream_.Position() + 2;
     stream_.SetPosition(beginAt);
     std::string line = ReadLine(stream_);
     std::string nextLine = ReadLine(stream_);
     stream_.SetPosition(beginAt);
     std::string fileName;
-    if (IsUuBegin(line, nextLine, fileName) &&
+    if (beginAt >= start && IsUuBegin(line, nextLine, fileName) &&
         SearchStream(stream_, "\r\nend\r\n", end - beginAt)) {
       stream_.SetPosition(stream_.Position() + 7);
       TMsgSection block;
@@ -240,13 +269,15 @@ bool TSectionScanner::NextUuBlock(int64_t end) {
       block.Name = std::move(fileName);
       block.Start = beginAt;
       block.Length = stream_.Position() - beginAt;
-      block.Depth = depth_;
+      block.Depth = text.Depth;
       sections_.push_back(std::move(block));
       textEnd = beginAt;
       made = true;
     }
   }
-  AddTextSection(segmentStart, textEnd, std::string(), depth_);
+  const int64_t resume = stream_.Position();
+  AddTextSection(text, start, textEnd);
+  stream_.SetPosition(resume);
   return made;
 }
 

@@ -24,8 +24,8 @@ inline constexpr const char* kTooDeeplyNestedText = "Error: message parts are ne
 // non-empty ones to `lines` (nullptr: skipped). The stream is then at the body.
 void ReadHeaderBlock(TStream& stream, int64_t end, THeaderLines* lines);
 
-// True for a "begin NNN name" line followed by a full UU data line; `fileName` gets the
-// name.
+// True for a "begin NNN name" line followed by a UU data line (its length what its count
+// character says); `fileName` gets the name.
 bool IsUuBegin(std::string_view line, std::string_view nextLine, std::string& fileName);
 
 // The name under which a text/html part is listed: its extension replaced by ".htm",
@@ -48,9 +48,10 @@ class TSectionScanner {
   bool SkipPreamble(int64_t end, const std::string& delimiter);
   void AddSection(const THeaderLines& headers, int64_t dataStart, int64_t end,
                   int64_t delimiterBreak, int depth);
-  void AddTextSection(int64_t start, int64_t end, std::string charset, int depth);
+  void AddTextSection(const TMsgSection& text, int64_t start, int64_t end);
   int64_t BreakBefore(int64_t partStart, int64_t partEnd);
-  bool NextUuBlock(int64_t end);
+  void SplitUuBlocks(const TMsgSection& text, int64_t start, int64_t end);
+  bool NextUuBlock(const TMsgSection& text, int64_t start, int64_t end);
 
   TStream& stream_;
   std::vector<TMsgSection>& sections_;

@@ -47,8 +47,7 @@ const std::map<std::string, std::string> kAttachmentDifferences = {
     {"mailparse-nested.eml", "nests multiparts past the depth limit on purpose"},
     {"stalwart-rfc_000.eml", "its Base64 parts hold placeholder text; saving names the bad character"},
     // Which parts are files.
-    {"mimetools-sig-uu.eml", "UU blocks are looked for in mail without MIME only"},
-    {"mimetools-uu-junk.eml", "UU blocks are looked for in mail without MIME only"},
+    {"mimetools-sig-uu.eml", "its second UU block names no file on its begin line: text"},
     {"mimetools-x-gzip64.eml", "the named part of a single-part message is its file; the reference reads it as the body"},
     {"mimetools-multi-badnames.eml", "the first named text part is a file here and the body there"},
     {"sa-nice_mime8.eml", "a named part of the invalid type BINARY is a file; the reference takes it for the body"},
