@@ -55,7 +55,8 @@ std::string BaseLetters(std::string_view name) {
 
 }  // namespace
 
-std::vector<TBookPlace> ListBooks(const std::string& defaultBase, const std::string& bookDirectory) {
+std::vector<TBookPlace> ListBooks(const std::string& defaultBase,
+                                  const std::string& bookDirectory) {
   std::vector<TBookPlace> places{{std::string(LoadText(kDefaultBookName)), defaultBase}};
   for (const std::string& base : FurtherBookBases(bookDirectory)) {
     places.push_back({TAddressBox(base).Header().Title(), base});
@@ -79,7 +80,8 @@ std::string MakeBookBaseName(const std::string& directory, std::string_view name
     if (!FileExists(JoinPath(directory, base + std::string(extension)))) return base;
   }
   // Taking a number in use would give two books the same files.
-  RaiseFileError(EFileException::kCreate, JoinPath(directory, letters + std::to_string(kMaxBaseNumber)));
+  RaiseFileError(EFileException::kCreate,
+                 JoinPath(directory, letters + std::to_string(kMaxBaseNumber)));
 }
 
 std::string NewBook(const std::string& bookDirectory, std::string_view title) {

@@ -42,7 +42,8 @@ void LoadNote(TAddressBox& book, int32_t id, TAddressNote& note) {
   note.Clear();
   const std::optional<TIdxRecord> record = book.GetRecord(id);
   if (!record) return;
-  if (record->Length() > kMaxEntryTextBytes) RaiseFileError(EFileException::kRead, book.BoxFileName());
+  if (record->Length() > kMaxEntryTextBytes)
+    RaiseFileError(EFileException::kRead, book.BoxFileName());
   note.head = LoadHead(record->Summary(), id);
   TMemoryStream text;
   if (book.ReadMessage(id, text)) ParseNote(text.Bytes(), note);

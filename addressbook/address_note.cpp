@@ -71,7 +71,8 @@ std::string CutText(std::string_view text, size_t width) {
 void TAddressNote::CutToWidths() {
   head.Nickname = CutText(head.Nickname, addresswidth::kNickname);
   head.Address = CutText(head.Address, addresswidth::kAddress);
-  for (const TDetailKey& detail : kDetailKeys) this->*detail.field = CutText(this->*detail.field, detail.width);
+  for (const TDetailKey& detail : kDetailKeys)
+    this->*detail.field = CutText(this->*detail.field, detail.width);
 }
 
 std::string FormatNote(const TAddressNote& note) {

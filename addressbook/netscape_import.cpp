@@ -1,6 +1,6 @@
-#include "addressbook/address_import.h"
 #include <optional>
 
+#include "addressbook/address_import.h"
 #include "message/text_bytes.h"
 
 // An exported HTML address book lists each entry as a line
@@ -17,7 +17,9 @@ constexpr std::string_view kAliasOf = "ALIASOF=";
 constexpr std::string_view kLinkEnd = "</A>";
 constexpr std::string_view kDescriptionMark = "<DD>";
 
-bool Contains(std::string_view text, std::string_view part) { return FindText(text, part) != kNotFound; }
+bool Contains(std::string_view text, std::string_view part) {
+  return FindText(text, part) != kNotFound;
+}
 
 // The entry of an entry line, or nullopt where the list ends.
 std::optional<TAddressNote> ParseEntryLine(std::string_view line) {

@@ -18,8 +18,8 @@ class TRuleReader {
 
   uint16_t Word() {
     const std::string_view b = Take(2);
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[0]) |
-                                 static_cast<unsigned char>(b[1]) << 8);
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1])
+                                                                        << 8);
   }
 
   // Only the low byte of a 16-bit field carries meaning.

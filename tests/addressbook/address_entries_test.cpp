@@ -1,5 +1,7 @@
 // Entries of a book on disk, the list of books and the recipient lookup.
 
+#include "addressbook/address_entries.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "addressbook/address_books.h"
-#include "addressbook/address_entries.h"
 #include "message/runtime_address.h"
 #include "resources/text_table.h"
 #include "tests/support/temp_dir.h"
@@ -144,8 +145,8 @@ void Patch(const std::string& file, size_t at, const std::string& bytes) {
 struct TDamagedBook {
   const char* fault;
   std::function<void(const std::string& base)> damage;
-  size_t heads;          // entries listed afterwards
-  bool noteReadFails;    // LoadNote of the first entry raises EFileException
+  size_t heads;        // entries listed afterwards
+  bool noteReadFails;  // LoadNote of the first entry raises EFileException
 };
 
 constexpr size_t kFirstRecord = 64;
@@ -155,13 +156,18 @@ const TDamagedBook kDamagedBooks[] = {
     {"nickname length byte beyond its field",
      [](const std::string& base) { Patch(base + ".IND", kFirstRecord + 18, "ÿ"); }, 2, false},
     {"entry text offset past the end of the box file",
-     [](const std::string& base) { Patch(base + ".IND", kFirstRecord + 5, "\x00\x00\x00\x70"s); }, 2, true},
+     [](const std::string& base) { Patch(base + ".IND", kFirstRecord + 5, "\x00\x00\x00\x70"s); },
+     2, true},
     {"entry text longer than any entry",
-     [](const std::string& base) { Patch(base + ".IND", kFirstRecord + 9, "\x00\x00\x20\x00"s); }, 2, true},
+     [](const std::string& base) { Patch(base + ".IND", kFirstRecord + 9, "\x00\x00\x20\x00"s); },
+     2, true},
     {"index cut inside the last record",
-     [](const std::string& base) { std::filesystem::resize_file(base + ".IND", kFirstRecord + 176 + 100); },
+     [](const std::string& base) {
+       std::filesystem::resize_file(base + ".IND", kFirstRecord + 176 + 100);
+     },
      1, false},
-    {"box file missing", [](const std::string& base) { std::filesystem::remove(base + ".BOX"); }, 2, true},
+    {"box file missing", [](const std::string& base) { std::filesystem::remove(base + ".BOX"); }, 2,
+     true},
 };
 
 TEST(DamagedAddressBook, ListsWhatIsThereAndReportsWhatCannotBeRead) {
@@ -228,9 +234,9 @@ TEST_F(AddressBookTest, ListingSkipsNonBooksAndFailsOnAnUnreadableIndex) {
   const std::string books = dir.File("Address");
   std::filesystem::create_directory(books);
   std::filesystem::create_symlink(dir.File("nowhere"), books + "/LINKA1.IND");
-  EXPECT_EQ(ListBooks(Base("address"), books).size(), 1u);  // a dangling link is no book
+  EXPECT_EQ(ListBooks(Base("address"), books).size(), 1u);             // a dangling link is no book
   EXPECT_EQ(ListBooks(Base("address"), dir.File("none")).size(), 1u);  // no directory yet
-  dir.Write("Address/SHORT1.IND", "QRT");  // shorter than its header
+  dir.Write("Address/SHORT1.IND", "QRT");                              // shorter than its header
   EXPECT_THROW(ListBooks(Base("address"), books), EFileException);
 }
 
@@ -253,11 +259,11 @@ TEST_F(AddressBookTest, LookupTriesNamesThenBooksInOrderThenTheAtSign) {
     const char* address;
   };
   const TLookupCase cases[] = {
-      {"Zhao", "zhao@x"},        // the name list first, exact
-      {"zhao", ""},              // the name list does not ignore case, and no book knows it
-      {"WANG", "default@x"},     // the first book that knows it
-      {"li", "li@x"},            // a further book
-      {"x@y.cn", "x@y.cn"},      // an address stands for itself
+      {"Zhao", "zhao@x"},     // the name list first, exact
+      {"zhao", ""},           // the name list does not ignore case, and no book knows it
+      {"WANG", "default@x"},  // the first book that knows it
+      {"li", "li@x"},         // a further book
+      {"x@y.cn", "x@y.cn"},   // an address stands for itself
       {"nobody", ""},
   };
   for (const TLookupCase& c : cases) {

@@ -1,5 +1,7 @@
 // Importing Eudora nickname files and Netscape HTML address books into a book.
 
+#include "addressbook/address_import.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "addressbook/address_entries.h"
-#include "addressbook/address_import.h"
 #include "store/file_handle.h"
 #include "tests/support/temp_dir.h"
 
@@ -41,14 +42,21 @@ void ExpectEntries(const std::vector<TAddressNote>& got, const std::vector<TExpe
 const TImportCase kEudoraCases[] = {
     // Notes
     {"a note with byte 3 gives two note lines",
-     "alias wang w1\r\nnote wang first\x03second\r\n", {{"wang", "w1", {"first\r\n", "second"}}}},
-    {"a note ending in byte 3 adds no empty last line", "alias wang w1\r\nnote wang one\x03\r\n",
+     "alias wang w1\r\nnote wang first\x03second\r\n",
+     {{"wang", "w1", {"first\r\n", "second"}}}},
+    {"a note ending in byte 3 adds no empty last line",
+     "alias wang w1\r\nnote wang one\x03\r\n",
      {{"wang", "w1", {"one\r\n"}}}},
-    {"two note lines add up", "alias wang w1\r\nnote wang a\r\nnote wang b\r\n", {{"wang", "w1", {"a", "b"}}}},
-    {"a note for another nickname is ignored", "alias wang w1\r\nalias li l1\r\nnote wang x\r\n",
+    {"two note lines add up",
+     "alias wang w1\r\nnote wang a\r\nnote wang b\r\n",
+     {{"wang", "w1", {"a", "b"}}}},
+    {"a note for another nickname is ignored",
+     "alias wang w1\r\nalias li l1\r\nnote wang x\r\n",
      {{"wang", "w1", {}}, {"li", "l1", {}}}},
     {"a note names the nickname exactly", "alias wang w1\r\nnote Wang x\r\n", {{"wang", "w1", {}}}},
-    {"a note without text after the name is ignored", "alias wang w1\r\nnote wang\r\n", {{"wang", "w1", {}}}},
+    {"a note without text after the name is ignored",
+     "alias wang w1\r\nnote wang\r\n",
+     {{"wang", "w1", {}}}},
     {"a note without a space is ignored", "alias wang w1\r\nnote\r\n", {{"wang", "w1", {}}}},
     {"a note before any alias is ignored", "note  x\r\nalias a b\r\n", {{"a", "b", {}}}},
     // Addresses
@@ -61,7 +69,9 @@ const TImportCase kEudoraCases[] = {
     {"Chinese nickname", "alias \xCD\xF5\xCE\xE5 w5\r\n", {{"\xCD\xF5\xCE\xE5", "w5", {}}}},
     // Line ends
     {"line feed alone ends lines", "alias a 1\nalias b 2\n", {{"a", "1", {}}, {"b", "2", {}}}},
-    {"an empty line of a line feed alone ends the file", "alias a 1\n\nalias b 2\n", {{"a", "1", {}}}},
+    {"an empty line of a line feed alone ends the file",
+     "alias a 1\n\nalias b 2\n",
+     {{"a", "1", {}}}},
     {"a last line without a line feed is dropped", "alias a 1\r\nalias b 2", {{"a", "1", {}}}},
     {"a zero byte ends the line's text", "alias a 1\0junk\r\n"s, {{"a", "1", {}}}},
     {"an empty file", "", {}},
@@ -79,30 +89,38 @@ const TImportCase kNetscapeCases[] = {
      "<DL><p>\r\n<DT><A HREF=\"mailto:w1@x.cn\" NICKNAME=\"wang\">Wang Wu</A>\r\n<DD>friend\r\n",
      {{"Wang Wu", "w1@x.cn", {"friend"}}}},
     {"only the first description attaches",
-     "<DT><A HREF=\"mailto:a@x\">A</A>\r\n<DD>one\r\n<DD>two\r\n", {{"A", "a@x", {"one"}}}},
+     "<DT><A HREF=\"mailto:a@x\">A</A>\r\n<DD>one\r\n<DD>two\r\n",
+     {{"A", "a@x", {"one"}}}},
     {"a description without a line end before the end of the line",
-     "<DT><A HREF=\"mailto:a@x\">A</A>\n<DD>one\n", {{"A", "a@x", {"one"}}}},
-    {"a description with carriage returns inside", "<DT><A HREF=\"mailto:a@x\">A</A>\r\n<DD>x\ry\r\n",
+     "<DT><A HREF=\"mailto:a@x\">A</A>\n<DD>one\n",
+     {{"A", "a@x", {"one"}}}},
+    {"a description with carriage returns inside",
+     "<DT><A HREF=\"mailto:a@x\">A</A>\r\n<DD>x\ry\r\n",
      {{"A", "a@x", {"x", "y"}}}},
-    {"a description before any entry is ignored", "<DD>orphan\r\n<DT><A HREF=\"mailto:a@x\">A</A>\r\n",
+    {"a description before any entry is ignored",
+     "<DD>orphan\r\n<DT><A HREF=\"mailto:a@x\">A</A>\r\n",
      {{"A", "a@x", {}}}},
     {"an entry without a nickname takes no description",
-     "<DT><A HREF=\"mailto:a@x\"></A>\r\n<DD>lost\r\n", {{"", "a@x", {}}}},
-    {"entities stay as written", "<DT><A HREF=\"mailto:a@x\">Li &amp; Wang</A>\r\n",
+     "<DT><A HREF=\"mailto:a@x\"></A>\r\n<DD>lost\r\n",
+     {{"", "a@x", {}}}},
+    {"entities stay as written",
+     "<DT><A HREF=\"mailto:a@x\">Li &amp; Wang</A>\r\n",
      {{"Li &amp; Wang", "a@x", {}}}},
     {"ALIASOF ends the import, earlier entries stay",
      "<DT><A HREF=\"mailto:a@x\">A</A>\r\n<DT><A HREF=\"mailto:l@x\" ALIASOF=\"A\">L</A>\r\n"
      "<DT><A HREF=\"mailto:b@x\">B</A>\r\n",
      {{"A", "a@x", {}}}},
     {"a link without </A> ends the import",
-     "<DT><A HREF=\"mailto:a@x\">A</A>\r\n<DT><A HREF=\"mailto:b@x\">B\r\n<DT><A HREF=\"mailto:c@x\">C</A>\r\n",
+     "<DT><A HREF=\"mailto:a@x\">A</A>\r\n<DT><A HREF=\"mailto:b@x\">B\r\n<DT><A "
+     "HREF=\"mailto:c@x\">C</A>\r\n",
      {{"A", "a@x", {}}}},
     {"other lines are ignored", "<HTML>\r\n<TITLE>x</TITLE>\r\n\r\n<DT><H3>Folder</H3>\r\n", {}},
     {"long texts are cut",
      "<DT><A HREF=\"mailto:" + std::string(70, 'a') + "\">" + std::string(40, 'n') + "</A>\r\n",
      {{std::string(32, 'n'), std::string(64, 'a'), {}}}},
     {"a line feed alone ends the file",
-     "<DT><A HREF=\"mailto:a@x\">A</A>\n\n<DT><A HREF=\"mailto:b@x\">B</A>\n", {{"A", "a@x", {}}}},
+     "<DT><A HREF=\"mailto:a@x\">A</A>\n\n<DT><A HREF=\"mailto:b@x\">B</A>\n",
+     {{"A", "a@x", {}}}},
 };
 
 TEST(NetscapeImport, EntriesAndDescriptions) {
@@ -123,8 +141,11 @@ const TMalformedFile kMalformedEudora[] = {
     {"an empty line written as CR LF", "alias a 1\r\n\r\nalias b 2\r\n"},
     {"alias without any space", "alias\r\n"},
     {"upper-case ALIAS", "ALIAS a 1\r\n"},
-    {"binary bytes", "\x7F" "ELF\x02\x01\x01\0\0\0\n"s},
-    {"more entries than a book takes", [] {
+    {"binary bytes",
+     "\x7F"
+     "ELF\x02\x01\x01\0\0\0\n"s},
+    {"more entries than a book takes",
+     [] {
        std::string file;
        for (size_t i = 0; i <= kMaxImportEntries; ++i) file += "alias a b\n";
        return file;
@@ -164,7 +185,8 @@ class ImportIntoBookTest : public ::testing::Test {
 };
 
 TEST_F(ImportIntoBookTest, EudoraFileAddsEntriesWithNotesAndCounts) {
-  const std::string file = dir.Write("nndbase.txt", "alias wang w1\r\nnote wang first\x03second\r\n");
+  const std::string file =
+      dir.Write("nndbase.txt", "alias wang w1\r\nnote wang first\x03second\r\n");
   EXPECT_EQ(ImportAddresses(book, kImportEudora, file), 1u);
   const std::vector<TAddressHead> heads = Heads();
   ASSERT_EQ(heads.size(), 1u);
@@ -205,10 +227,11 @@ TEST_F(ImportIntoBookTest, StoreFailureHalfWayTakesTheAddedEntriesBack) {
   ImportEudora(probe, dir.Write("one.txt", "alias a 1\r\n"));
   // The disk fills up while the third entry is stored.
   size_t seen = 0;
-  SetWriteFaultForTesting([&, perEntry = boxWrites](const std::string& name, int64_t, size_t count) {
-    if (!name.ends_with(".BOX")) return count;
-    return ++seen > 2 * perEntry ? size_t{0} : count;
-  });
+  SetWriteFaultForTesting(
+      [&, perEntry = boxWrites](const std::string& name, int64_t, size_t count) {
+        if (!name.ends_with(".BOX")) return count;
+        return ++seen > 2 * perEntry ? size_t{0} : count;
+      });
   EXPECT_THROW(ImportEudora(book, file), EFileException);
   SetWriteFaultForTesting(nullptr);
   EXPECT_TRUE(Heads().empty());

@@ -1,11 +1,12 @@
 // What an address entry puts into its index record and its entry text.
 
+#include "addressbook/address_note.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "addressbook/address_note.h"
 #include "store/idx_record.h"
 
 namespace kestrel {
@@ -51,11 +52,18 @@ struct TParseCase {
 const TParseCase kParseCases[] = {
     {"keys in any order and letter case", "company: X\r\nHOMETEL: 1\r\n\r\nn\r\n", "1", "X", {"n"}},
     {"a missing key is empty", "HomeTel: 1\r\n\r\n", "1", "", {}},
-    {"key lines after the empty line are notes", "HomeTel: 1\r\n\r\nCompany: X\r\n", "1", "",
+    {"key lines after the empty line are notes",
+     "HomeTel: 1\r\n\r\nCompany: X\r\n",
+     "1",
+     "",
      {"Company: X"}},
     {"no empty line: no notes", "HomeTel: 1\r\nCompany: X", "1", "X", {}},
     {"line feeds alone end lines too", "HomeTel: 1\n\nnote\n", "1", "", {"note"}},
-    {"a value cut to its width", "HomeTel: " + std::string(30, '9') + "\r\n", std::string(24, '9'), "", {}},
+    {"a value cut to its width",
+     "HomeTel: " + std::string(30, '9') + "\r\n",
+     std::string(24, '9'),
+     "",
+     {}},
     {"an empty text", "", "", "", {}},
 };
 
@@ -75,8 +83,8 @@ TEST(AddressNote, HeadIsStoredAsCountedTextsAfterTheIdentityCopyAndFlag) {
   std::array<uint8_t, kIdxSummarySize> summary;
   summary.fill(0xEE);  // every byte is written
   StoreHead({7, 0, "wang", "w1@example.cn"}, summary.data());
-  std::string expected = "\x07\x00\x00\x00"s + '\0' + "\x04wang" + std::string(28, '\0') + "\x0Dw1@example.cn" +
-                         std::string(51, '\0') + std::string(60, '\0');
+  std::string expected = "\x07\x00\x00\x00"s + '\0' + "\x04wang" + std::string(28, '\0') +
+                         "\x0Dw1@example.cn" + std::string(51, '\0') + std::string(60, '\0');
   ASSERT_EQ(expected.size(), kIdxSummarySize);
   EXPECT_EQ(std::string(summary.begin(), summary.end()), expected);
   EXPECT_EQ(LoadHead(summary.data(), 9), (TAddressHead{9, 0, "wang", "w1@example.cn"}));

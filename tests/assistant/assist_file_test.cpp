@@ -1,6 +1,8 @@
 // The rule file: its bytes as rule records and back, damaged files, and the life of the
 // file under TAssistence.
 
+#include "assistant/assist_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "app/exception.h"
-#include "assistant/assist_file.h"
 #include "assistant/assistence.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,7 +21,9 @@ using namespace std::string_literals;
 const std::string kHeader = "CONDOR_ASSIST 1.0\r\n"s;
 
 // A 16-bit little-endian number.
-std::string W(unsigned value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
+std::string W(unsigned value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
 // A length-prefixed text.
 std::string T(const std::string& text) { return W(static_cast<unsigned>(text.size())) + text; }
 
@@ -38,9 +41,10 @@ TOneAction Rule(std::string from, std::string to, std::string cc, std::string su
 
 const std::string kWorkRecord = W(1) + W(1) + T("boss") + T("") + T("") + T("") + T("Work") + W(1);
 const std::string kChineseRecord = W(0) + W(1) + T("") + T("") + T("") +
-                                   T("\xD6\xF7\xCC\xE2 GBK \x81\x41") + T("\xCE\xC4\xBC\xFE") + W(1);
-const std::string kFullRecord =
-    W(1) + W(1) + T(std::string(255, 'f')) + T("t") + T("c") + T("s") + T(std::string(255, 'b')) + W(1);
+                                   T("\xD6\xF7\xCC\xE2 GBK \x81\x41") + T("\xCE\xC4\xBC\xFE") +
+                                   W(1);
+const std::string kFullRecord = W(1) + W(1) + T(std::string(255, 'f')) + T("t") + T("c") + T("s") +
+                                T(std::string(255, 'b')) + W(1);
 
 struct TCanonicalFile {
   const char* name;
@@ -80,17 +84,23 @@ struct TLenientFile {
 // Files the reader accepts although the program never writes them so; writing them again
 // gives the canonical form.
 const TLenientFile kLenientFiles[] = {
-    {"the signature is not compared", "GARBAGE_SIGNATURE!!"s + W(1) + kWorkRecord,
-     {Rule("boss", "", "", "", "Work")}, kHeader + W(1) + kWorkRecord},
-    {"bytes after the last rule are ignored", kHeader + W(1) + kWorkRecord + "trailing junk",
-     {Rule("boss", "", "", "", "Work")}, kHeader + W(1) + kWorkRecord},
+    {"the signature is not compared",
+     "GARBAGE_SIGNATURE!!"s + W(1) + kWorkRecord,
+     {Rule("boss", "", "", "", "Work")},
+     kHeader + W(1) + kWorkRecord},
+    {"bytes after the last rule are ignored",
+     kHeader + W(1) + kWorkRecord + "trailing junk",
+     {Rule("boss", "", "", "", "Work")},
+     kHeader + W(1) + kWorkRecord},
     {"only the low byte of the 16-bit fields counts",
-     kHeader + W(1) + W(0x0100) + W(0x0201) + T("boss") + T("") + T("") + T("") + T("Work") + W(0x0301),
+     kHeader + W(1) + W(0x0100) + W(0x0201) + T("boss") + T("") + T("") + T("") + T("Work") +
+         W(0x0301),
      {Rule("boss", "", "", "", "Work", false)},
      kHeader + W(1) + W(0) + W(1) + T("boss") + T("") + T("") + T("") + T("Work") + W(1)},
     {"a text is cut at its first zero byte",
      kHeader + W(1) + W(1) + W(1) + T("bo\0ss"s) + T("") + T("") + T("") + T("Work") + W(1),
-     {Rule("bo", "", "", "", "Work")}, kHeader + W(1) + W(1) + W(1) + T("bo") + T("") + T("") + T("") + T("Work") + W(1)},
+     {Rule("bo", "", "", "", "Work")},
+     kHeader + W(1) + W(1) + W(1) + T("bo") + T("") + T("") + T("") + T("Work") + W(1)},
 };
 
 TEST(AssistFile, LenientFilesReadAndRewriteCanonically) {
@@ -134,7 +144,8 @@ const THostileFile kHostileFiles[] = {
     {"count larger than the rules present", kHeader + W(2) + kWorkRecord},
     {"count of 65535 over one rule", kHeader + W(0xFFFF) + kWorkRecord},
     {"record cut inside a text", kHeader + W(1) + W(1) + W(1) + W(10) + "abc"},
-    {"record cut before its flag", kHeader + W(1) + W(1) + W(1) + T("a") + T("") + T("") + T("") + T("W")},
+    {"record cut before its flag",
+     kHeader + W(1) + W(1) + W(1) + T("a") + T("") + T("") + T("") + T("W")},
     {"text length beyond 255", kHeader + W(1) + W(1) + W(1) + W(256) + std::string(256, 'x') +
                                    T("") + T("") + T("") + T("W") + W(1)},
     {"text length 65535", kHeader + W(1) + W(1) + W(1) + W(0xFFFF) + std::string(300, 'x')},
@@ -163,7 +174,8 @@ TEST(Assistence, MissingFileIsCreatedAsHeaderAndZeroCount) {
 
 TEST(Assistence, ChangedRulesReachTheFileWhenTheAssistantGoes) {
   test::TempDir dir;
-  const std::vector<TOneAction> rules{Rule("boss", "", "", "", "Work"), Rule("", "", "x", "", "Y", false)};
+  const std::vector<TOneAction> rules{Rule("boss", "", "", "", "Work"),
+                                      Rule("", "", "x", "", "Y", false)};
   {
     TAssistence assistant(dir.File("assist.dat"));
     assistant.ReplaceRules(rules);
@@ -179,7 +191,8 @@ TEST(Assistence, SaveIfModifiedWritesOnceAndShowsFailures) {
   assistant.ReplaceRules({Rule("a", "", "", "", "B")});
   assistant.SaveIfModified();
   EXPECT_FALSE(assistant.Modified());
-  EXPECT_EQ(dir.Read("assist.dat"), kHeader + W(1) + W(1) + W(1) + T("a") + T("") + T("") + T("") + T("B") + W(1));
+  EXPECT_EQ(dir.Read("assist.dat"),
+            kHeader + W(1) + W(1) + W(1) + T("a") + T("") + T("") + T("") + T("B") + W(1));
 
   std::filesystem::create_directory(dir.File("sub"));
   TAssistence lost(dir.File("sub/assist.dat"));

@@ -1,13 +1,14 @@
 // Which rule files a received message: header lines x rules -> target mailbox, and the
 // line that shows a rule.
 
+#include "assistant/rule_match.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "assistant/assistence.h"
-#include "assistant/rule_match.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {
@@ -32,9 +33,8 @@ struct TFilingCase {
   std::string target;  // empty: the inbox
 };
 
-const THeaderLines kMessage = {
-    "From: Wang Wu <wang@example.cn>", "To: li@example.cn", "Cc: zhao@example.cn",
-    "Subject: Re: ABCdef"};
+const THeaderLines kMessage = {"From: Wang Wu <wang@example.cn>", "To: li@example.cn",
+                               "Cc: zhao@example.cn", "Subject: Re: ABCdef"};
 
 const TFilingCase kFilingCases[] = {
     // Letter case and substrings
@@ -46,34 +46,59 @@ const TFilingCase kFilingCases[] = {
     {"from holds, to does not", kMessage, {Rule("wang", "zhao", "", "", "A")}, ""},
     {"cc condition", kMessage, {Rule("", "", "ZHAO", "", "A")}, "A"},
     // Rule order and enabling
-    {"a disabled rule is skipped for the next", kMessage,
-     {Rule("", "", "", "abc", "Off", false), Rule("", "", "", "def", "On")}, "On"},
-    {"the earlier of two matching rules wins", kMessage,
-     {Rule("wang", "", "", "", "First"), Rule("", "", "", "abc", "Second")}, "First"},
+    {"a disabled rule is skipped for the next",
+     kMessage,
+     {Rule("", "", "", "abc", "Off", false), Rule("", "", "", "def", "On")},
+     "On"},
+    {"the earlier of two matching rules wins",
+     kMessage,
+     {Rule("wang", "", "", "", "First"), Rule("", "", "", "abc", "Second")},
+     "First"},
     {"a rule without conditions never matches", kMessage, {Rule("", "", "", "", "Any")}, ""},
     {"no rules", kMessage, {}, ""},
     // Missing fields and how fields are found
     {"a missing field is empty", {"From: a@b"}, {Rule("", "", "x", "", "A")}, ""},
     {"field names in any letter case", {"SUBJECT: Hello"}, {Rule("", "", "", "hello", "A")}, "A"},
-    {"continuation lines joined", {"Subject: first", "  second part"},
-     {Rule("", "", "", "first second", "A")}, "A"},
+    {"continuation lines joined",
+     {"Subject: first", "  second part"},
+     {Rule("", "", "", "first second", "A")},
+     "A"},
     {"To does not match Reply-To", {"Reply-To: li@example.cn"}, {Rule("", "li@", "", "", "A")}, ""},
     // Encoded words are decoded before matching
-    {"encoded subject", {"Subject: =?GB2312?B?1tDOxA==?= news"},
-     {Rule("", "", "", "\xD6\xD0\xCE\xC4", "A")}, "A"},
-    {"raw UTF-8 subject is matched in the system set", {"Subject: \xE4\xB8\xAD\xE6\x96\x87"},
-     {Rule("", "", "", "\xD6\xD0\xCE\xC4", "A")}, "A"},
-    {"encoded sender name", {"From: =?us-ascii?Q?Boss?= <b@x>"}, {Rule("boss", "", "", "", "A")}, "A"},
+    {"encoded subject",
+     {"Subject: =?GB2312?B?1tDOxA==?= news"},
+     {Rule("", "", "", "\xD6\xD0\xCE\xC4", "A")},
+     "A"},
+    {"raw UTF-8 subject is matched in the system set",
+     {"Subject: \xE4\xB8\xAD\xE6\x96\x87"},
+     {Rule("", "", "", "\xD6\xD0\xCE\xC4", "A")},
+     "A"},
+    {"encoded sender name",
+     {"From: =?us-ascii?Q?Boss?= <b@x>"},
+     {Rule("boss", "", "", "", "A")},
+     "A"},
     // Two-byte characters: compared exactly, a trail byte is never a letter
-    {"GB2312 condition matches exactly", {"Subject: \xB9\xA4\xD7\xF7 report"},
-     {Rule("", "", "", "\xB9\xA4\xD7\xF7", "A")}, "A"},
-    {"GBK trail byte 'A' is not the letter a", {"Subject: \x81\x41\x81\x42"},
-     {Rule("", "", "", "a", "A")}, ""},
-    {"GBK trail byte 'A' is not the letter A", {"Subject: \x81\x41\x81\x42"},
-     {Rule("", "", "", "AB", "A")}, ""},
-    {"GBK character followed by an ASCII word", {"Subject: \x81\x41" "Abc"},
-     {Rule("", "", "", "abc", "A")}, "A"},
-    {"two-byte characters are not folded", {"Subject: \xC4\xE3"}, {Rule("", "", "", "\xC4\xC3", "A")}, ""},
+    {"GB2312 condition matches exactly",
+     {"Subject: \xB9\xA4\xD7\xF7 report"},
+     {Rule("", "", "", "\xB9\xA4\xD7\xF7", "A")},
+     "A"},
+    {"GBK trail byte 'A' is not the letter a",
+     {"Subject: \x81\x41\x81\x42"},
+     {Rule("", "", "", "a", "A")},
+     ""},
+    {"GBK trail byte 'A' is not the letter A",
+     {"Subject: \x81\x41\x81\x42"},
+     {Rule("", "", "", "AB", "A")},
+     ""},
+    {"GBK character followed by an ASCII word",
+     {"Subject: \x81\x41"
+      "Abc"},
+     {Rule("", "", "", "abc", "A")},
+     "A"},
+    {"two-byte characters are not folded",
+     {"Subject: \xC4\xE3"},
+     {Rule("", "", "", "\xC4\xC3", "A")},
+     ""},
 };
 
 TEST(RuleMatch, FindTargetFilesEachMessageByTheFirstMatchingRule) {
@@ -101,12 +126,16 @@ struct TDisplayCase {
 
 const TDisplayCase kDisplayCases[] = {
     {"cc only: three blanks before the target", Rule("", "", "x", "", "Work"),
-     "\xC8\xE7\xB9\xFB \xB3\xAD\xCB\xCD: x;   \xD7\xAA\xD2\xC6\xB5\xBD\xD3\xCA\xCF\xE4\xA3\xBAWork"},
+     "\xC8\xE7\xB9\xFB \xB3\xAD\xCB\xCD: x;   "
+     "\xD7\xAA\xD2\xC6\xB5\xBD\xD3\xCA\xCF\xE4\xA3\xBAWork"},
     {"all four, in the order from, to, cc, subject", Rule("f", "t", "c", "s", "B"),
-     "\xC8\xE7\xB9\xFB \xB7\xA2\xBC\xFE\xC8\xCB: f; \xCA\xD5\xBC\xFE\xC8\xCB: t; \xB3\xAD\xCB\xCD: c; "
-     "\xD6\xF7\xCC\xE2: s;   \xD7\xAA\xD2\xC6\xB5\xBD\xD3\xCA\xCF\xE4\xA3\xBA" "B"},
+     "\xC8\xE7\xB9\xFB \xB7\xA2\xBC\xFE\xC8\xCB: f; \xCA\xD5\xBC\xFE\xC8\xCB: t; \xB3\xAD\xCB\xCD: "
+     "c; "
+     "\xD6\xF7\xCC\xE2: s;   \xD7\xAA\xD2\xC6\xB5\xBD\xD3\xCA\xCF\xE4\xA3\xBA"
+     "B"},
     {"a percent sign in a condition stays as written", Rule("", "", "", "50%s", "%d"),
-     "\xC8\xE7\xB9\xFB \xD6\xF7\xCC\xE2: 50%s;   \xD7\xAA\xD2\xC6\xB5\xBD\xD3\xCA\xCF\xE4\xA3\xBA%d"},
+     "\xC8\xE7\xB9\xFB \xD6\xF7\xCC\xE2: 50%s;   "
+     "\xD7\xAA\xD2\xC6\xB5\xBD\xD3\xCA\xCF\xE4\xA3\xBA%d"},
 };
 
 TEST(RuleDisplay, ShowsEachConditionWithItsLabelAndTheTarget) {
