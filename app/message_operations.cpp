@@ -69,16 +69,16 @@ void TMessageOperations::EmptyTrash() {
 
 template <typename Field>
 void TMessageOperations::SetField(std::string_view boxName, const std::vector<int32_t>& numbers,
-                                  Field field) {
+                                  bool durable, Field field) {
   if (numbers.empty()) return;
   TMailBox box(BoxPath(boxName));
-  std::vector<int32_t> changed = box.EditHeads(numbers, field);
+  std::vector<int32_t> changed = box.EditHeads(numbers, field, durable);
   if (!changed.empty()) NotifyMessages(hub_, boxName, changed, notify::kMsgsChanged);
 }
 
 void TMessageOperations::SetUnread(std::string_view boxName, const std::vector<int32_t>& numbers,
                                    uint8_t value) {
-  SetField(boxName, numbers, [value](TMailHead& head) {
+  SetField(boxName, numbers, false, [value](TMailHead& head) {
     if (head.unread == value) return false;
     head.unread = value;
     return true;
@@ -87,7 +87,7 @@ void TMessageOperations::SetUnread(std::string_view boxName, const std::vector<i
 
 void TMessageOperations::SetLabel(std::string_view boxName, const std::vector<int32_t>& numbers,
                                   uint16_t label) {
-  SetField(boxName, numbers, [label](TMailHead& head) {
+  SetField(boxName, numbers, false, [label](TMailHead& head) {
     if (head.label == label) return false;
     head.label = label;
     return true;
@@ -96,7 +96,8 @@ void TMessageOperations::SetLabel(std::string_view boxName, const std::vector<in
 
 void TMessageOperations::SetSendState(std::string_view boxName, const std::vector<int32_t>& numbers,
                                       uint8_t state) {
-  SetField(boxName, numbers, [state](TMailHead& head) {
+  // A sent mark that did not reach the disk would send the message again.
+  SetField(boxName, numbers, true, [state](TMailHead& head) {
     if (head.state == state) return false;
     head.state = state;
     return true;

@@ -45,7 +45,7 @@ class TMessageOperations {
   // none (rather than making a mailbox of an empty path).
   std::string BoxPath(std::string_view name) const;
   template <typename Field>
-  void SetField(std::string_view boxName, const std::vector<int32_t>& numbers, Field field);
+  void SetField(std::string_view boxName, const std::vector<int32_t>& numbers, bool durable, Field field);
 
   const TBoxRegistry& registry_;
   TMsgAttachList& attachments_;

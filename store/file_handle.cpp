@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -83,6 +84,40 @@ void TFileHandle::WriteAt(int64_t offset, const void* data, size_t count) {
   size_t allowed = WriteFault() ? WriteFault()(fileName_, offset, count) : count;
   bool ok = WriteFully(fd_, offset, bytes, allowed < count ? allowed : count);
   if (!ok || allowed < count) RaiseFileError(EFileException::kWrite, fileName_);
+}
+
+void TFileHandle::CopyFrom(const TFileHandle& source, int64_t from, int64_t at, int64_t count) {
+  size_t allowed = WriteFault() ? WriteFault()(fileName_, at, static_cast<size_t>(count))
+                                : static_cast<size_t>(count);
+  int64_t limit = std::min<int64_t>(count, static_cast<int64_t>(allowed));
+  off64_t in = from, out = at;
+  int64_t done = 0;
+  bool kernel = true;
+  std::string buffer;
+  while (done < limit) {
+    ssize_t n = -1;
+    if (kernel) {
+      n = ::copy_file_range(source.fd_, &in, fd_, &out, static_cast<size_t>(limit - done), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        kernel = false;
+        continue;
+      }
+      if (n < 0) RaiseFileError(EFileException::kWrite, fileName_);
+      if (n == 0) RaiseFileError(EFileException::kRead, source.fileName_);
+    } else {
+      if (buffer.empty()) buffer.resize(64 * 1024);
+      size_t want = static_cast<size_t>(std::min<int64_t>(limit - done, static_cast<int64_t>(buffer.size())));
+      size_t got = source.ReadAt(in, buffer.data(), want);
+      if (got == 0) RaiseFileError(EFileException::kRead, source.fileName_);
+      if (!WriteFully(fd_, out, buffer.data(), got)) RaiseFileError(EFileException::kWrite, fileName_);
+      n = static_cast<ssize_t>(got);
+      in += n;
+      out += n;
+    }
+    done += n;
+  }
+  if (limit < count) RaiseFileError(EFileException::kWrite, fileName_);
 }
 
 void TFileHandle::Truncate(int64_t size) {

@@ -35,6 +35,9 @@ class TFileHandle {
   // Writes all bytes at `offset`; anything less raises EFileException kWrite.
   void WriteAt(int64_t offset, const void* data, size_t count);
   void WriteAt(int64_t offset, std::string_view bytes) { WriteAt(offset, bytes.data(), bytes.size()); }
+  // Copies exactly `count` bytes of `source` from `from` to `at` in this file, inside the
+  // kernel where it can; a source that ends early raises kRead, a failed write kWrite.
+  void CopyFrom(const TFileHandle& source, int64_t from, int64_t at, int64_t count);
   // Cuts the file back to `size` bytes (EFileException kWrite).
   void Truncate(int64_t size);
   // Makes the file's bytes durable (fdatasync; EFileException kWrite).

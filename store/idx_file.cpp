@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "app/file_io.h"
 #include "store/day_count.h"
@@ -60,13 +59,41 @@ void ScanIndex(const TFileHandle& index,
   }
 }
 
-// The slot of the first record of each identity.
-std::unordered_map<int32_t, size_t> FirstSlots(const std::vector<TIdxRecord>& records) {
-  std::unordered_map<int32_t, size_t> slots;
-  slots.reserve(records.size());
-  for (size_t k = 0; k < records.size(); ++k) slots.emplace(records[k].Identity(), k);
-  return slots;
-}
+// Finds the first record of an identity among records read once. Identities are issued in
+// ascending order, so the records usually stand sorted and a binary search over them needs
+// nothing more; otherwise (a damaged or hand-made index) a sorted table of (identity,
+// slot) is built once.
+class TSlotLookup {
+ public:
+  explicit TSlotLookup(const std::vector<TIdxRecord>& records) : records_(records) {
+    for (size_t k = 1; k < records.size() && sorted_; ++k) {
+      sorted_ = records[k - 1].Identity() <= records[k].Identity();
+    }
+    if (sorted_) return;
+    table_.reserve(records.size());
+    for (size_t k = 0; k < records.size(); ++k) table_.emplace_back(records[k].Identity(), k);
+    std::stable_sort(table_.begin(), table_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+
+  std::optional<size_t> Find(int32_t id) const {
+    if (sorted_) {
+      auto it = std::lower_bound(records_.begin(), records_.end(), id,
+                                 [](const TIdxRecord& r, int32_t v) { return r.Identity() < v; });
+      if (it == records_.end() || it->Identity() != id) return std::nullopt;
+      return static_cast<size_t>(it - records_.begin());
+    }
+    auto it = std::lower_bound(table_.begin(), table_.end(), id,
+                               [](const auto& entry, int32_t v) { return entry.first < v; });
+    if (it == table_.end() || it->first != id) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  const std::vector<TIdxRecord>& records_;
+  bool sorted_ = true;
+  std::vector<std::pair<int32_t, size_t>> table_;
+};
 
 // Copies up to `count` bytes of the stream from its position into the file at `at`;
 // returns how many the stream gave.
@@ -81,19 +108,6 @@ int64_t CopyStreamToFile(TStream& source, TFileHandle& target, int64_t at, int64
     copied += static_cast<int64_t>(got);
   }
   return copied;
-}
-
-// Copies exactly `count` bytes between files; a source that ends early raises kRead.
-void CopyFileRange(const TFileHandle& source, int64_t from, TFileHandle& target, int64_t at,
-                   int64_t count) {
-  std::string buffer(static_cast<size_t>(std::min<int64_t>(count, kCopyBufferBytes)), '\0');
-  for (int64_t done = 0; done < count;) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(count - done, kCopyBufferBytes));
-    size_t got = source.ReadAt(from + done, buffer.data(), want);
-    if (got < want) RaiseFileError(EFileException::kRead, source.FileName());
-    target.WriteAt(at + done, buffer.data(), got);
-    done += static_cast<int64_t>(got);
-  }
 }
 
 }  // namespace
@@ -336,6 +350,11 @@ void TIdxFile::ScanRecords(const std::function<bool(const TIdxRecord&, int64_t s
   ScanIndex(index, visit);
 }
 
+int64_t TIdxFile::RecordCount() {
+  TFileHandle index(indexFileName_, TAccess::kRead);
+  return WholeRecords(index.Size());
+}
+
 std::vector<TIdxRecord> TIdxFile::ReadIndex() {
   TFileHandle index(indexFileName_, TAccess::kRead);
   return ReadIndexFrom(index);
@@ -499,22 +518,23 @@ void TIdxFile::DeleteAll() {
 }
 
 std::vector<int32_t> TIdxFile::EditRecords(const std::vector<int32_t>& ids,
-                                           const std::function<bool(TIdxRecord&)>& change) {
+                                           const std::function<bool(TIdxRecord&)>& change,
+                                           bool durable) {
   std::vector<int32_t> changed;
   if (ids.empty()) return changed;
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   std::vector<TIdxRecord> records = ReadIndexFrom(index);
-  std::unordered_map<int32_t, size_t> slots = FirstSlots(records);
+  TSlotLookup slots(records);
   for (int32_t id : ids) {
-    auto it = slots.find(id);
-    if (it == slots.end() || records[it->second].Deleted()) continue;
-    TIdxRecord record = records[it->second];
+    std::optional<size_t> slot = slots.Find(id);
+    if (!slot || records[*slot].Deleted()) continue;
+    TIdxRecord record = records[*slot];
     if (!change(record)) continue;
-    OverwriteRecord(index, static_cast<int64_t>(it->second), record, records[it->second]);
-    records[it->second] = record;
+    OverwriteRecord(index, static_cast<int64_t>(*slot), record, records[*slot]);
+    records[*slot] = record;
     changed.push_back(id);
   }
-  if (!changed.empty()) index.Sync();
+  if (durable && !changed.empty()) index.Sync();
   return changed;
 }
 
@@ -528,34 +548,35 @@ std::vector<int32_t> TIdxFile::MoveMessages(const std::vector<int32_t>& ids, TId
   // Read/write from the start: a source that cannot be changed fails before anything moves.
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   std::vector<TIdxRecord> records = ReadIndexFrom(index);
-  std::unordered_map<int32_t, size_t> slots = FirstSlots(records);
+  TSlotLookup slots(records);
   std::vector<size_t> moved;
   std::optional<TFileHandle> box;
   std::optional<TAppendTarget> sink;
   auto finish = [&] {
     if (!sink) return;
     sink->Commit();
+    // Not flushed: should the marks be lost, the messages are in both mailboxes, never in
+    // neither.
     for (size_t k : moved) {
       TIdxRecord present = records[k];
       present.SetDeleted(false);
       OverwriteRecord(index, static_cast<int64_t>(k), records[k], present);
     }
-    index.Sync();
   };
   try {
     for (size_t i = 0; i < ids.size(); ++i) {
-      auto it = slots.find(ids[i]);
-      if (it == slots.end() || records[it->second].Deleted()) continue;
-      TIdxRecord& record = records[it->second];
+      std::optional<size_t> slot = slots.Find(ids[i]);
+      if (!slot || records[*slot].Deleted()) continue;
+      TIdxRecord& record = records[*slot];
       if (!box) box.emplace(boxFileName_, TAccess::kRead);
       CheckInsideBox(box->Size(), record);
       if (!sink) sink.emplace(target);
       result[i] = sink->Add(record, record.Length(), [&](int64_t at) {
-        CopyFileRange(*box, record.Offset(), sink->box, at, record.Length());
+        sink->box.CopyFrom(*box, record.Offset(), at, record.Length());
         return static_cast<int64_t>(record.Length());
       });
       record.SetDeleted(true);
-      moved.push_back(it->second);
+      moved.push_back(*slot);
     }
   } catch (const Exception&) {
     finish();
@@ -591,6 +612,7 @@ void TMailBox::AppendMessage(TMailHead& head, TStream& stream) {
 }
 
 void TMailBox::LoadHeads(THeadList& list) {
+  list.reserve(list.size() + static_cast<size_t>(RecordCount()));
   ScanRecords([&](const TIdxRecord& r, int64_t) {
     if (!r.Deleted()) list.push_back(HeadOfRecord(r));
     return true;
@@ -613,14 +635,18 @@ void TMailBox::CompleteAppend(TMailHead& head) {
 }
 
 std::vector<int32_t> TMailBox::EditHeads(const std::vector<int32_t>& numbers,
-                                         const std::function<bool(TMailHead&)>& change) {
-  return EditRecords(numbers, [&](TIdxRecord& record) {
-    TMailHead head = HeadOfRecord(record);
-    if (!change(head)) return false;
-    head.number = record.Identity();
-    StoreHead(head, record);
-    return true;
-  });
+                                         const std::function<bool(TMailHead&)>& change,
+                                         bool durable) {
+  return EditRecords(
+      numbers,
+      [&](TIdxRecord& record) {
+        TMailHead head = HeadOfRecord(record);
+        if (!change(head)) return false;
+        head.number = record.Identity();
+        StoreHead(head, record);
+        return true;
+      },
+      durable);
 }
 
 }  // namespace kestrel

@@ -116,6 +116,8 @@ class TIdxFile {
   // file stays open while the stream lives. nullptr when absent; deleted: as GetLocation;
   // a record pointing outside the box file: EFileException kRead.
   std::unique_ptr<TWindowStream> OpenMessage(int32_t id);
+  // Whole records in the index file, deleted ones too.
+  int64_t RecordCount();
   // Copies of the present records, in file order.
   void ReadAllRecords(std::vector<TIdxRecord>& list);
   // Every whole record, deleted ones too, in file order (record k is slot k).
@@ -140,9 +142,12 @@ class TIdxFile {
   std::vector<int32_t> MoveMessages(const std::vector<int32_t>& ids, TIdxFile& target);
   // Calls `change` on the present record of each identity, in list order, reading the
   // index once; every record for which it returns true is written back. Returns the
-  // identities of the changed records. Absent and deleted ones are skipped.
+  // identities of the changed records. Absent and deleted ones are skipped. `durable`
+  // flushes the index before returning: wanted where a lost change would repeat an action
+  // (a sent mark), not for a read mark or a label.
   std::vector<int32_t> EditRecords(const std::vector<int32_t>& ids,
-                                   const std::function<bool(TIdxRecord&)>& change);
+                                   const std::function<bool(TIdxRecord&)>& change,
+                                   bool durable = true);
 
  private:
   struct TAppendTarget;
@@ -186,7 +191,7 @@ class TMailBox : public TIdxFile {
   // Reads the index once and applies `change` to the head of each present message of the
   // list, writing back those for which it returns true; returns their numbers.
   std::vector<int32_t> EditHeads(const std::vector<int32_t>& numbers,
-                                 const std::function<bool(TMailHead&)>& change);
+                                 const std::function<bool(TMailHead&)>& change, bool durable = true);
 };
 
 // An address book: the records carry address entries (their form belongs to the address

@@ -1,6 +1,7 @@
 #include "store/mail_head.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,39 +32,79 @@ std::string_view AreaText(std::string_view area, size_t from) {
   return rest.substr(0, rest.find('\0'));
 }
 
-template <typename Less>
-std::vector<size_t> StableOrder(size_t n, bool ascending, Less less) {
-  std::vector<size_t> order(n);
-  std::iota(order.begin(), order.end(), size_t{0});
-  if (ascending) {
-    std::stable_sort(order.begin(), order.end(), less);
-  } else {
-    // Inserting each entry before the first one that is not greater leaves equal entries
-    // in reverse order: a stable descending sort of the reversed list.
-    std::reverse(order.begin(), order.end());
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(b, a); });
-  }
+// Sorts entry positions by a three-way key comparison. Ties are broken by position:
+// ascending keeps equal entries in their order; descending reverses them, as inserting
+// each entry before the first one that is not greater does. The order is therefore total,
+// and an unstable sort over a compact array gives exactly that result.
+template <typename Item, typename Compare>
+std::vector<size_t> OrderBy(std::vector<Item> items, bool ascending, Compare compare) {
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    int c = compare(a, b);
+    if (c != 0) return ascending ? c < 0 : c > 0;
+    return ascending ? a.position < b.position : a.position > b.position;
+  });
+  std::vector<size_t> order;
+  order.reserve(items.size());
+  for (const Item& item : items) order.push_back(item.position);
   return order;
 }
 
 template <typename Key>
-std::vector<size_t> OrderByKeys(const std::vector<Key>& keys, bool ascending) {
-  return StableOrder(keys.size(), ascending, [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-}
+struct TKeyed {
+  Key key;
+  uint32_t position;
+};
 
 template <typename Field>
 std::vector<size_t> OrderByField(const THeadList& list, bool ascending, Field field) {
   using Key = decltype(field(list.front()));
-  std::vector<Key> keys;
-  keys.reserve(list.size());
-  for (const TMailHead& head : list) keys.push_back(field(head));
-  return OrderByKeys(keys, ascending);
+  std::vector<TKeyed<Key>> items;
+  items.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) items.push_back({field(list[i]), static_cast<uint32_t>(i)});
+  return OrderBy(std::move(items), ascending, [](const TKeyed<Key>& a, const TKeyed<Key>& b) {
+    return a.key < b.key ? -1 : (b.key < a.key ? 1 : 0);
+  });
 }
 
+// A text folded as CompareNoCase folds it, its first 32 bytes big-endian in four integers
+// (zero-padded), so that the comparison of most texts never leaves the array being sorted.
+constexpr size_t kKeyWords = 4;
+constexpr size_t kKeyBytes = 8 * kKeyWords;
+struct TTextKey {
+  std::array<uint64_t, kKeyWords> prefix{};
+  uint32_t start = 0, length = 0;
+  uint32_t position = 0;
+};
+
+// Texts compare as CompareNoCase does: by their ASCII-folded bytes as unsigned values.
 std::vector<size_t> OrderByText(const THeadList& list, bool ascending,
                                 const std::string TMailHead::*text) {
-  return StableOrder(list.size(), ascending, [&](size_t a, size_t b) {
-    return CompareNoCase(list[a].*text, list[b].*text) < 0;
+  size_t total = 0;
+  for (const TMailHead& head : list) total += (head.*text).size();
+  std::string folded;
+  folded.reserve(total);
+  std::vector<TTextKey> items(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string_view original = list[i].*text;
+    TTextKey& item = items[i];
+    item.start = static_cast<uint32_t>(folded.size());
+    item.length = static_cast<uint32_t>(original.size());
+    item.position = static_cast<uint32_t>(i);
+    folded.append(original);
+    for (size_t j = 0; j < original.size(); j += CharLength(original, j)) {
+      folded[item.start + j] = AsciiLower(original[j]);
+    }
+    for (size_t j = 0; j < kKeyBytes && j < original.size(); ++j) {
+      uint64_t byte = static_cast<unsigned char>(folded[item.start + j]);
+      item.prefix[j / 8] |= byte << (8 * (7 - j % 8));
+    }
+  }
+  return OrderBy(std::move(items), ascending, [&](const TTextKey& a, const TTextKey& b) {
+    for (size_t w = 0; w < kKeyWords; ++w) {
+      if (a.prefix[w] != b.prefix[w]) return a.prefix[w] < b.prefix[w] ? -1 : 1;
+    }
+    std::string_view x(folded.data() + a.start, a.length), y(folded.data() + b.start, b.length);
+    return x.compare(y);
   });
 }
 
@@ -147,9 +188,15 @@ std::vector<size_t> SortedOrder(const THeadList& list, int key, bool ascending) 
 void SortHeads(THeadList& list, int key, bool ascending) {
   if (key == sortkey::kNone || list.empty()) return;
   std::vector<size_t> order = SortedOrder(list, key, ascending);
+  // The entries are gathered in their new order; the reads jump about the list, so each
+  // is requested from memory a few steps before it is needed.
+  constexpr size_t kAhead = 8;
   THeadList sorted;
   sorted.reserve(list.size());
-  for (size_t i : order) sorted.push_back(std::move(list[i]));
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i + kAhead < order.size()) __builtin_prefetch(&list[order[i + kAhead]]);
+    sorted.push_back(std::move(list[order[i]]));
+  }
   list.swap(sorted);
 }
 

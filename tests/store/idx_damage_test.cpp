@@ -165,6 +165,7 @@ TEST_F(DamageTest, FailingWritesChangeNothing) {
     const char* file;    // the file whose writes fail
     size_t allowed;      // bytes a failing write still puts down
     std::function<void(TMailBox&, TMailBox&)> operation;
+    bool sparesSeparators = false;  // separators are written, texts fail
   };
   auto append = [](TMailBox& box, TMailBox&) {
     TMailHead head;
@@ -184,7 +185,8 @@ TEST_F(DamageTest, FailingWritesChangeNothing) {
       {"append: box separator", "in.BOX", 3, append},
       {"append: index header", "in.IND", 10, append},
       {"append: index record", "in.IND", 0, append},
-      {"move: target box", "other.BOX", 7, move},
+      {"move: target separator", "other.BOX", 7, move},
+      {"move: target text", "other.BOX", 1, move, true},
       {"move: target index", "other.IND", 0, move},
       {"move in: this index", "in.IND", 0, moveInto},
       {"edit: record", "in.IND", 20, edit},
@@ -204,7 +206,8 @@ TEST_F(DamageTest, FailingWritesChangeNothing) {
     std::string before[4] = {IndexBytes(), BoxBytes(), dir.Read("other.IND"), dir.Read("other.BOX")};
     const std::string failing = dir.File(row.file);
     SetWriteFaultForTesting([&](const std::string& name, int64_t, size_t count) {
-      return name == failing ? std::min(count, row.allowed) : count;
+      bool spared = row.sparesSeparators && count == kSeparatorSize;
+      return name == failing && !spared ? std::min(count, row.allowed) : count;
     });
     EXPECT_EQ(Outcome([&] { row.operation(box, other); }), TFails::kWrite);
     SetWriteFaultForTesting({});

@@ -327,6 +327,30 @@ TEST_F(IdxFileTest, EditRecordsWritesOnlyWhatChanged) {
   EXPECT_EQ(head.label, 0);
 }
 
+TEST_F(IdxFileTest, OnlyTheFirstRecordOfAnIdentityCountsInAnyOrder) {
+  TMailBox box(Base());
+  for (int i = 0; i < 4; ++i) Add(box, "m" + std::to_string(i));
+  // Rewrite the index as 3, 1, 3, 2: out of order, identity 3 twice.
+  std::string index = Index();
+  std::string slots[4];
+  for (int k = 0; k < 4; ++k) slots[k] = index.substr(RecordPosition(k), kIdxRecordSize);
+  std::string reordered = index.substr(0, kIdxHeaderSize) + slots[2] + slots[0] + slots[2] + slots[1];
+  dir.Write("in.IND", reordered);
+  std::vector<int32_t> changed = box.EditHeads({3, 2}, [](TMailHead& h) {
+    h.label = 5;
+    return true;
+  });
+  EXPECT_EQ(changed, (std::vector<int32_t>{3, 2}));
+  std::vector<TIdxRecord> records = box.ReadIndex();
+  EXPECT_EQ(HeadOfRecord(records[0]).label, 5);  // the first 3
+  EXPECT_EQ(HeadOfRecord(records[2]).label, 0);  // the second 3 is never reached
+  EXPECT_EQ(HeadOfRecord(records[3]).label, 5);
+  TMailBox other(Base("other"));
+  EXPECT_EQ(box.MoveMessages({3, 1}, other), (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(box.ReadIndex()[0].Deleted());
+  EXPECT_FALSE(box.ReadIndex()[2].Deleted());
+}
+
 TEST_F(IdxFileTest, HeaderFlagAndTitle) {
   TAddressBox book(Base("book"));
   EXPECT_FALSE(book.IsEncrypted());

@@ -116,7 +116,8 @@ void InsertionSort(THeadList& list, int key, bool ascending) {
 
 THeadList RandomHeads(std::mt19937& rng, size_t n) {
   // Few distinct values, so that equal keys are common.
-  const char* texts[] = {"abc", "ABC", "Abd", "", "\xD6\xD0\xCE\xC4", "zeta", "a", "\xB0\xA1"};
+  const char* texts[] = {"abc", "ABC", "Abd", "", "\xD6\xD0\xCE\xC4", "zeta", "a", "\xB0\xA1",
+                         "\x81" "A", "\x81" "a", "\x81", "[", "_"};
   const double dates[] = {35430.0,  35430.25, 35795.9, -1435.5 /* year 96 */,
                           -1100.0,  2.0,      1.99,    36526.0, 73051.0};
   THeadList list;
