@@ -52,6 +52,46 @@ size_t PieceLength(std::string_view pending) {
   return kPieceBytes;
 }
 
+// Writes the byte that the "=" at `s` stands for: an escape's byte when two hexadecimal
+// digits follow, else the "=" itself; returns the input bytes used. No branch: whether an
+// "=" is an escape depends on the data alone. s[1] and s[2] must be on the line.
+inline size_t DecodeEquals(const unsigned char* s, char*& p) {
+  const int hi = kHex[s[1]];
+  const int lo = kHex[s[2]];
+  const bool escape = (hi | lo) >= 0;
+  *p++ = escape ? static_cast<char>(hi << 4 | lo) : '=';
+  return escape ? 3 : 1;
+}
+
+// Bit k set when s[k] is "=" (count <= 64): eight bytes at a time, so that finding the
+// escapes of a line does not wait on decoding them.
+uint64_t EqualsMask(const unsigned char* s, size_t count) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kLow7 = kOnes * 0x7F;
+  constexpr uint64_t kGather = 0x0102040810204080ULL;  // bit 8i to bit 56 + i
+  uint64_t mask = 0;
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, s + k, 8);
+    const uint64_t x = word ^ (kOnes * '=');
+    const uint64_t zero = ~(((x & kLow7) + kLow7) | x) & (kOnes << 7);  // exact per byte
+    mask |= ((zero >> 7) * kGather >> 56) << k;
+  }
+  for (; k < count; ++k) mask |= uint64_t{s[k] == '='} << k;
+  return mask;
+}
+
+// Copies s[from, to) to p. Plain runs between escapes are short, too short for a call to
+// memcpy; eight-byte moves may write past the run, never past the line's room, since the
+// output never overtakes the input.
+inline void CopyPlain(const unsigned char* s, size_t from, size_t to, size_t n, char*& p) {
+  char* const stop = p + (to - from);
+  for (; from + 8 <= n && from < to; from += 8, p += 8) std::memcpy(p, s + from, 8);
+  for (; from < to; ++from) *p++ = static_cast<char>(s[from]);
+  p = stop;
+}
+
 // Decodes one line into `out`: "=XX" escapes, a soft line loses its final "=", a hard line
 // gets CR LF. An "=" needs two more characters on the line to be an escape.
 void DecodeLine(std::string_view line, TBufferedOutput& out) {
@@ -59,25 +99,24 @@ void DecodeLine(std::string_view line, TBufferedOutput& out) {
   if (soft) line.remove_suffix(1);
   char* p = out.Reserve(line.size() + 2);
   char* const begin = p;
-  const char* s = line.data();
-  const char* const end = s + line.size();
-  while (s < end) {
-    const char* eq = static_cast<const char*>(std::memchr(s, '=', static_cast<size_t>(end - s)));
-    const char* stop = eq == nullptr ? end : eq;
-    std::memcpy(p, s, static_cast<size_t>(stop - s));
-    p += stop - s;
-    s = stop;
-    if (eq == nullptr) break;
-    const int hi = end - eq > 2 ? kHex[static_cast<unsigned char>(eq[1])] : -1;
-    const int lo = hi >= 0 ? kHex[static_cast<unsigned char>(eq[2])] : -1;
-    if (lo >= 0) {
-      *p++ = static_cast<char>(hi << 4 | lo);
-      s += 3;
-    } else {
-      *p++ = '=';
-      ++s;
+  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t n = line.size();
+  size_t pos = 0;  // the next byte to copy as it is
+  for (size_t block = 0; block < n; block += 64) {
+    for (uint64_t mask = EqualsMask(s + block, n - block < 64 ? n - block : 64); mask != 0;
+         mask &= mask - 1) {
+      // The digits of an escape are never "=", so every "=" found is at or after pos.
+      const size_t at = block + static_cast<size_t>(__builtin_ctzll(mask));
+      CopyPlain(s, pos, at, n, p);
+      if (n - at >= 3) {
+        pos = at + DecodeEquals(s + at, p);
+      } else {
+        *p++ = '=';
+        pos = at + 1;
+      }
     }
   }
+  CopyPlain(s, pos, n, n, p);
   if (!soft) {
     *p++ = '\r';
     *p++ = '\n';

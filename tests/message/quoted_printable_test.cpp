@@ -79,6 +79,10 @@ TEST(QPDecode, Table) {
       {"empty line", {""}, "\r\n"},
       {"only a soft break", {"="}, ""},
       {"escape before the soft break", {"a=3D="}, "a="},
+      {"equals before an escape", {"a==41"}, "a=A\r\n"},
+      // Long lines are searched in blocks of 64 bytes
+      {"escape across a block end", {std::string(63, 'a') + "=3Db"}, std::string(63, 'a') + "=b\r\n"},
+      {"equals at the end of a long line", {std::string(130, 'a') + "=4"}, std::string(130, 'a') + "=4\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
