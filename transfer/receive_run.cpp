@@ -128,7 +128,10 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
       log_->Rewrite(session.KnownUidls());
     }
     total += session.Received();
-    manager_.Passwords().Remember(connection.POP3Server, connection.Account, session.Password());
+    // A login the user cancelled leaves no password worth remembering.
+    if (!session.Password().empty()) {
+      manager_.Passwords().Remember(connection.POP3Server, connection.Account, session.Password());
+    }
   } catch (const Exception& error) {
     // The messages filed before the failure are on disk and stay counted and recorded,
     // so that they are not fetched a second time.

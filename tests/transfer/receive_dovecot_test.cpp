@@ -1,0 +1,227 @@
+// Receive runs against a real Dovecot: filing, leave-on-server and the identifier files,
+// several connections, a filing failure, the assistant's rules and the password request.
+
+#include <algorithm>
+
+#include "app/box_registry.h"
+#include "app/password_list.h"
+#include "app/root_files.h"
+#include "message/charset.h"
+#include "resources/text_table.h"
+#include "tests/transfer/receive_fixture.h"
+#include "transfer/pop3_message.h"
+
+namespace kestrel::test {
+namespace {
+
+const ::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new ReceiveServer);
+
+using ReceiveDovecotTest = ReceiveFixture;
+
+// Fails every write from the `failAt`-th message on, as a full disk would.
+class FailingFiler final : public TMessageFiler {
+ public:
+  explicit FailingFiler(int failAt) : failAt_(failAt) {}
+  void Append(TMailBox& box, TMailHead& head, TStream& text) override {
+    if (++calls_ >= failAt_) RaiseFileError(EFileException::kWrite, box.BoxFileName());
+    box.AppendMessage(head, text);
+  }
+
+ private:
+  int failAt_;
+  int calls_ = 0;
+};
+
+TEST_F(ReceiveDovecotTest, FilesEveryMessageAnnouncesItAndDeletesOnTheServer) {
+  server->ResetMailbox(TestMessages(3));
+  const size_t logouts = server->Logouts();
+  prompt.Expect();
+  EXPECT_EQ(Receive(), 3);
+  ASSERT_EQ(prompt.asked().size(), 1u);
+  EXPECT_EQ(prompt.asked()[0].text, LoadFormat(kNewMailText, {int64_t{3}}));
+  EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kInformation);
+
+  const THeadList heads = Heads();
+  ASSERT_EQ(heads.size(), 3u);
+  EXPECT_EQ(heads[1].subject, "Message 2");
+  EXPECT_EQ(charset::FromSystem(heads[1].address, "UTF-8"), "张三");
+  EXPECT_EQ(heads[1].unread, 1);
+  EXPECT_EQ(heads[1].state, sendstate::kReceived);
+  EXPECT_NE(heads[1].date, 0);
+  EXPECT_EQ(hub.Count(notify::kUpdateMsgsDisplay), 3u);
+  EXPECT_EQ(hub.calls.back().code, notify::kMsgsAdded);
+  EXPECT_EQ(hub.calls.back().mailbox, LoadText(kInboxNameText));
+  EXPECT_EQ(hub.calls.back().numbers, std::vector<int32_t>{heads[2].number});
+
+  EXPECT_EQ(server->MessageFiles(), 0u);
+  EXPECT_NE(server->LogoutAfter(logouts).find("del=3/3"), std::string::npos);
+  EXPECT_TRUE(display.Sent("DELE"));
+  EXPECT_FALSE(display.Sent("RSET"));
+  EXPECT_FALSE(UidlLines()) << "deleting everything on the server empties the list";
+  EXPECT_FALSE(manager->CheckState().receiving);
+  EXPECT_TRUE(manager->Passwords().Lookup("127.0.0.1", server->user));
+}
+
+TEST_F(ReceiveDovecotTest, LeaveOnServerFetchesEachMessageOnceAcrossRuns) {
+  Set(setting::kLeaveInServer, true);
+  server->ResetMailbox(TestMessages(3));
+  prompt.Expect();
+  EXPECT_EQ(Receive(), 3);
+  auto lines = UidlLines();
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->size(), 3u);
+  EXPECT_EQ(server->MessageFiles(), 3u);
+
+  // Nothing new: no box, no sound, nothing filed.
+  std::vector<std::string> sounds;
+  run->SetSound([&sounds](const std::string& file) { sounds.push_back(file); });
+  EXPECT_EQ(Receive(), 0);
+  EXPECT_TRUE(sounds.empty());
+  EXPECT_EQ(Heads().size(), 3u);
+
+  AddServerMessages(*server, {TestMessage("Later 1"), TestMessage("Later 2")});
+  prompt.Expect();
+  EXPECT_EQ(Receive(), 2);
+  EXPECT_EQ(sounds, std::vector<std::string>{""}) << "the default beep";
+  const std::vector<std::string> subjects = Subjects();
+  ASSERT_EQ(subjects.size(), 5u);
+  EXPECT_EQ(subjects[3], "Later 1");
+  auto after = UidlLines();
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->size(), 5u);
+  EXPECT_TRUE(std::equal(lines->begin(), lines->end(), after->begin())) << "kept in order";
+}
+
+TEST_F(ReceiveDovecotTest, AFailingConnectionIsReportedAndTheNextOneIsFetched) {
+  // The default connection points at a port where nothing listens.
+  {
+    TSetupManager setup(location.filePath);
+    WritePOP3Endpoint(setup, section::kConnection, {TConnectionSecurity::kNone, 1, {}});
+    TSettingsPasswordStore store(setup, location.directory, nullptr);
+    TConnections others(setup, store);
+    TOneConnection second;
+    second.Name = "second";
+    second.POP3Server = "127.0.0.1";
+    second.Account = server->user;
+    second.Password = server->password;
+    second.Enabled = true;
+    second.LeaveIt = true;
+    second.UidlFile = NewUidlFileName(others.Items());
+    second.Endpoint = PlainEndpoint();
+    TOneConnection disabled = second;
+    disabled.Enabled = false;
+    disabled.UidlFile = "2.uid";
+    others.Items() = {second, disabled};
+    others.Save();
+  }
+  server->ResetMailbox(TestMessages(2));
+  prompt.Expect();  // the failed connect
+  prompt.Expect();  // the result
+  EXPECT_EQ(Receive(), 2);
+  ASSERT_EQ(prompt.asked().size(), 2u);
+  EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
+  EXPECT_EQ(prompt.asked()[1].text, LoadFormat(kNewMailText, {int64_t{2}}));
+  EXPECT_EQ(Heads().size(), 2u);
+  EXPECT_FALSE(UidlLines("uidl"));
+  ASSERT_TRUE(UidlLines("1.uid"));
+  EXPECT_EQ(UidlLines("1.uid")->size(), 2u);
+  EXPECT_FALSE(FileExists(MailFile("2.uid"))) << "a disabled connection is not touched";
+}
+
+TEST_F(ReceiveDovecotTest, AFilingFailureEndsWithResetSoTheServerDeletesNothing) {
+  server->ResetMailbox(TestMessages(5));
+  const size_t logouts = server->Logouts();
+  Open();
+  FailingFiler filer(3);
+  run->SetFiler(filer);
+  prompt.Expect();  // the filing failure
+  prompt.Expect();  // two messages did arrive
+  EXPECT_EQ(Receive(), 2);
+  EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
+  EXPECT_NE(prompt.asked()[0].text.find("in.BOX"), std::string::npos) << prompt.asked()[0].text;
+  EXPECT_EQ(Subjects(), (std::vector<std::string>{"Message 1", "Message 2"}));
+  // The session said RSET and QUIT: no DELE, and the server keeps all five.
+  const std::string logout = server->LogoutAfter(logouts);
+  EXPECT_NE(logout.find("Logged out"), std::string::npos) << logout;
+  EXPECT_NE(logout.find("del=0/5"), std::string::npos) << logout;
+  EXPECT_TRUE(display.Sent("RSET"));
+  EXPECT_FALSE(display.Sent("DELE"));
+  EXPECT_EQ(server->MessageFiles(), 5u);
+  // The two stored messages are recorded, so the next run fetches only the rest.
+  ASSERT_TRUE(UidlLines());
+  EXPECT_EQ(UidlLines()->size(), 2u);
+  TMailboxFiler working;
+  run->SetFiler(working);
+  prompt.Expect();
+  EXPECT_EQ(Receive(), 3);
+  EXPECT_EQ(Heads().size(), 5u);
+  EXPECT_EQ(server->MessageFiles(), 0u);
+}
+
+TEST_F(ReceiveDovecotTest, RulesFileIntoUserMailboxesAndAMissingBoxFallsBackToTheInbox) {
+  server->ResetMailbox({TestMessage("Report for work"), TestMessage("Holiday"),
+                        TestMessage("Lost and found")});
+  Open();
+  const std::string workBase = manager->Registry().NewBox("Work");
+  TOneAction toWork;
+  toWork.SubjectCond = "FOR WORK";
+  toWork.TargetBox = "work";  // names compare without letter case
+  TOneAction toGone;
+  toGone.SubjectCond = "lost";
+  toGone.TargetBox = "Gone";
+  assistant->ReplaceRules({toWork, toGone});
+  prompt.Expect();  // the missing box
+  prompt.Expect();  // the result
+  EXPECT_EQ(Receive(), 3);
+  EXPECT_EQ(prompt.asked()[0].text, "Assistence: box \"Gone\" not exist!");
+  EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kWarning);
+  EXPECT_EQ(Subjects(workBase), std::vector<std::string>{"Report for work"});
+  EXPECT_EQ(Subjects(), (std::vector<std::string>{"Holiday", "Lost and found"}));
+  auto added = std::find_if(hub.calls.begin(), hub.calls.end(), [](const RecordingHub::Call& call) {
+    return call.number == notify::kUpdateMsgsDisplay;
+  });
+  ASSERT_NE(added, hub.calls.end());
+  EXPECT_EQ(added->mailbox, "Work");
+}
+
+TEST_F(ReceiveDovecotTest, ARefusedPasswordCancelledAtThePromptQuitsWithoutAnErrorBox) {
+  {
+    TSetupManager setup(location.filePath);
+    setup.Write(setting::kPOP3Password, "");
+  }
+  server->ResetMailbox(TestMessages(1));
+  std::vector<std::string> addresses;
+  EXPECT_EQ(Receive([&addresses](std::string_view address, std::string&) {
+              addresses.emplace_back(address);
+              return false;
+            }),
+            0);
+  EXPECT_EQ(addresses, std::vector<std::string>{server->user + " on 127.0.0.1"});
+  EXPECT_TRUE(prompt.asked().empty());
+  EXPECT_EQ(server->MessageFiles(), 1u);
+  EXPECT_FALSE(manager->Passwords().Lookup("127.0.0.1", server->user));
+}
+
+TEST_F(ReceiveDovecotTest, ATypedPasswordIsRememberedForTheRestOfTheRun) {
+  {
+    TSetupManager setup(location.filePath);
+    setup.Write(setting::kPOP3Password, "");
+  }
+  server->ResetMailbox(TestMessages(1));
+  int asked = 0;
+  auto typeIt = [&](std::string_view, std::string& password) {
+    ++asked;
+    password = server->password;
+    return true;
+  };
+  prompt.Expect();
+  EXPECT_EQ(Receive(typeIt), 1);
+  server->ResetMailbox(TestMessages(1));
+  prompt.Expect();
+  EXPECT_EQ(Receive(typeIt), 1);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(display.counters.front(), LoadFormat(kCounterText, {int64_t{1}, int64_t{1}}));
+}
+
+}  // namespace
+}  // namespace kestrel::test
