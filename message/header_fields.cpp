@@ -13,6 +13,10 @@ size_t FindFieldLine(const THeaderLines& lines, std::string_view fieldName) {
   return lines.size();
 }
 
+bool IsFolded(std::string_view line) {
+  return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
 // The line after its first ":" (the whole line when it has none), trimmed.
 std::string_view ValueOfLine(std::string_view line) {
   const size_t colon = FindChar(line, ':');
@@ -51,8 +55,10 @@ std::string GetHeaderField(const THeaderLines& lines, std::string_view fieldName
   size_t i = FindFieldLine(lines, fieldName);
   if (i == lines.size()) return {};
   std::string value(ValueOfLine(lines[i]));
-  // Continuation lines are told by the absence of a colon, not by leading white space.
-  for (++i; i < lines.size() && FindChar(lines[i], ':') == kNotFound; ++i) {
+  // A line without a colon continues the value; so does a folded line (one that begins
+  // with a blank) that holds a colon, as a folded subject "Fwd:" / " Re: x" does.
+  for (++i; i < lines.size() && (IsFolded(lines[i]) || FindChar(lines[i], ':') == kNotFound);
+       ++i) {
     value += ' ';
     value += TrimBlanks(lines[i]);
   }

@@ -26,8 +26,8 @@ inline constexpr uint8_t kPriorityLow = 5;
 
 // The value of the first line that begins with `fieldName` (folded; "Content-Type" also
 // matches "Content-Type:", "To:" never matches "Reply-To:"), after its first ":",
-// trimmed. Following lines without any ":" are joined with one space; a line with a ":"
-// anywhere, or the end, ends the value. Empty when there is no such line.
+// trimmed. Following lines that begin with a blank, or hold no ":", are joined with one
+// space; any other line, or the end, ends the value. Empty when there is no such line.
 std::string GetHeaderField(const THeaderLines& lines, std::string_view fieldName);
 
 // Appends the comma-separated items of the field (see GetHeaderField for the match) to

@@ -25,7 +25,10 @@ TEST(GetHeaderField, Table) {
       {"value trimmed", {"Subject: \t hi \t"}, "Subject:", "hi"},
       // Continuation by the absence of a colon
       {"joined with one space", {"Subject: first", "  second part"}, "Subject:", "first second part"},
-      {"line with colon not joined", {"Subject: a", " b: c"}, "Subject:", "a"},
+      {"field line with colon not joined", {"Subject: a", "To: c"}, "Subject:", "a"},
+      {"folded line with colon joined", {"Subject: Fwd:", " Re: x"}, "Subject:", "Fwd: Re: x"},
+      {"folded parameter with colon", {"Content-Type: multipart/mixed;", "\tboundary=\"a:b\""},
+       "Content-Type", "multipart/mixed; boundary=\"a:b\""},
       {"continuation without blank", {"Subject: a", "b"}, "Subject:", "a b"},
       // Values are not cut at 255 bytes
       {"long value kept", {"Subject: " + std::string(400, 'x')}, "Subject:", nullptr},
