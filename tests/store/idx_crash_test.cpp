@@ -2,6 +2,7 @@
 // message whose append had returned, and issues no identity twice.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,15 +58,22 @@ TEST(IdxCrash, KilledAppendsLoseNothingAndDuplicateNothing) {
       AppendForever(base, fds[1], next);
     }
     ::close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(200 + rng() % 5000));
+    // Let a few appends complete, then kill at a random moment of a later one.
+    int32_t report[2];
+    auto take = [&] {
+      returned[report[1]] = report[0];
+      next = std::max(next, report[0] + 1);
+    };
+    for (unsigned wanted = 1 + rng() % 4; wanted > 0; --wanted) {
+      pollfd ready{fds[0], POLLIN, 0};
+      if (::poll(&ready, 1, 10000) != 1 || ::read(fds[0], report, sizeof report) != sizeof report) break;
+      take();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    int32_t report[2];
-    while (::read(fds[0], report, sizeof report) == sizeof report) {
-      returned[report[1]] = report[0];
-      next = std::max(next, report[0] + 1);
-    }
+    while (::read(fds[0], report, sizeof report) == sizeof report) take();
     ::close(fds[0]);
     next += 1;  // the message being appended when killed may or may not be there
 
