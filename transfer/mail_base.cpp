@@ -216,6 +216,8 @@ addrinfo* TMailBase::Resolve() {
 
 void TMailBase::ConnectAny(addrinfo* addresses) {
   lastError_ = sockerr::kHostNotFound;
+  bool opened = false;
+  // Every address of the name in turn (IPv6 and IPv4), until one answers.
   for (addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
     addressText_ = AddressTextOf(*address);
     if (addressText_.empty()) continue;
@@ -223,20 +225,23 @@ void TMailBase::ConnectAny(addrinfo* addresses) {
     RaiseCommandChange((v6 ? "[" + addressText_ + "]" : addressText_) + ": " +
                        std::to_string(port_));
     SetPortOf(*address, port_);
+    fd_ = ::socket(address->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ == -1) {
+      lastError_ = SocketErrorFromErrno(errno);
+      continue;  // this system has no socket of that family; the next address may do
+    }
+    opened = true;
     if (ConnectTo(*address) == TIoResult::kOk) return;
     if (timedOut_ || canceled_) break;
   }
   if (timedOut_) throw ETimedOutError();
   if (canceled_) throw ECanceledError();
+  if (!opened) throw ESocketError(SocketErrorMessage("Can not open socket"));
   throw ESocketError(SocketErrorMessage(LoadText(kTextConnectFailed)));
 }
 
+// Connects the socket just opened in fd_; closes it again on failure.
 TMailBase::TIoResult TMailBase::ConnectTo(const addrinfo& address) {
-  fd_ = ::socket(address.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd_ == -1) {
-    lastError_ = SocketErrorFromErrno(errno);
-    throw ESocketError(SocketErrorMessage("Can not open socket"));
-  }
   TIoResult result = TIoResult::kOk;
   if (!sourceAddress_.empty()) {
     addrinfo hints{};

@@ -90,6 +90,32 @@ TEST_F(MailBaseTest, RefusedConnectionNamesTheSocketError) {
   EXPECT_FALSE(pop.IsConnected());
 }
 
+// A listener whose accept queue is full drops further connection requests unanswered,
+// which is a server that does not answer a connect.
+TEST_F(MailBaseTest, ConnectThatIsNeverAnsweredTimesOut) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::vector<int> queued;
+  for (int i = 0; i < 2; ++i) {
+    queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), length);
+  }
+  pop.SetHost("127.0.0.1");
+  pop.SetEndpoint({TConnectionSecurity::kNone, ntohs(address.sin_port), {}});
+  pop.SetTimeOut(2);
+  EXPECT_THROW(pop.Connect(), ETimedOutError);
+  EXPECT_TRUE(pop.TimedOut());
+  EXPECT_GT(pump.calls, 10) << "the pump ran while the connect waited";
+  for (int fd : queued) ::close(fd);
+  ::close(listener);
+}
+
 TEST_F(MailBaseTest, EmptyHostIsNotLookedUp) {
   try {
     pop.Connect();
