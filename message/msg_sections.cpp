@@ -81,6 +81,8 @@ void ReadHeaderBlock(TStream& stream, int64_t end, THeaderLines* lines) {
 // A UU data line: a count character for 1..45 bytes and as many data characters as
 // encoders write for that count (with or without the padding of a last group).
 bool IsUuDataLine(std::string_view line) {
+  // The only line of an empty file.
+  if (line == "`" || line == "``") return true;
   if (line.empty()) return false;
   int count = (static_cast<unsigned char>(line[0]) - 32) & 63;
   if (count < 1 || count > 45) return false;
@@ -238,47 +240,55 @@ void TSectionScanner::ReadPlain(int64_t start, int64_t size) {
   SplitUuBlocks(text, std::min(stream_.Position(), end), end);
 }
 
-// The text [start, end) as text sections around its UU blocks. After a "begin" that
-// starts no block, or a block without its "end" line, the rest is text.
+// The text [start, end) as text sections around its UU blocks. A "begin" line that
+// starts no block stays text and the search goes on after it; after a block without its
+// "end" line the rest is text.
 void TSectionScanner::SplitUuBlocks(const TMsgSection& text, int64_t start, int64_t end) {
   int64_t segment = start;
-  while (NextUuBlock(text, segment, end)) segment = stream_.Position();
+  while (segment < end) {
+    int64_t next = NextUuBlock(text, segment, end);
+    if (next <= segment) break;
+    segment = next;
+  }
 }
 
-// One UU block and the text before it; false when no further block follows.
-bool TSectionScanner::NextUuBlock(const TMsgSection& text, int64_t start, int64_t end) {
-  int64_t textEnd = end;
-  bool made = false;
+// One UU block and the text before it; returns where the search goes on (no further
+// than `start` when it ends).
+int64_t TSectionScanner::NextUuBlock(const TMsgSection& text, int64_t start, int64_t end) {
   // The line break before a block's "begin" is looked for from the one that ends the
   // line before the segment (the header block's or the last block's), so that a block
   // may stand on the segment's first line.
   const int64_t from = start >= 2 ? start - 2 : start;
   stream_.SetPosition(from);
-  if (from < end && SearchStream(stream_, "\r\nbegin ", end - from)) {
-    const int64_t beginAt = stream_.Position() + 2;
-    stream_.SetPosition(beginAt);
-    std::string line = ReadLine(stream_);
-    std::string nextLine = ReadLine(stream_);
-    stream_.SetPosition(beginAt);
-    std::string fileName;
-    if (beginAt >= start && IsUuBegin(line, nextLine, fileName) &&
-        SearchStream(stream_, "\r\nend\r\n", end - beginAt)) {
-      stream_.SetPosition(stream_.Position() + 7);
-      TMsgSection block;
-      block.Encoding = sectionencoding::kUUEncode;
-      block.Name = std::move(fileName);
-      block.Start = beginAt;
-      block.Length = stream_.Position() - beginAt;
-      block.Depth = text.Depth;
-      sections_.push_back(std::move(block));
-      textEnd = beginAt;
-      made = true;
-    }
+  if (!SearchStream(stream_, "\r\nbegin ", end - from)) {
+    AddTextSection(text, start, end);
+    return start;
   }
-  const int64_t resume = stream_.Position();
-  AddTextSection(text, start, textEnd);
-  stream_.SetPosition(resume);
-  return made;
+  const int64_t beginAt = std::max(stream_.Position() + 2, start);
+  stream_.SetPosition(beginAt);
+  std::string line = ReadLine(stream_);
+  const int64_t afterBegin = stream_.Position();
+  std::string nextLine = ReadLine(stream_);
+  std::string fileName;
+  if (!IsUuBegin(line, nextLine, fileName)) {
+    AddTextSection(text, start, std::min(afterBegin, end));
+    return std::min(afterBegin, end);
+  }
+  stream_.SetPosition(beginAt);
+  if (!SearchStream(stream_, "\r\nend\r\n", end - beginAt)) {
+    AddTextSection(text, start, end);
+    return start;
+  }
+  const int64_t blockEnd = stream_.Position() + 7;
+  TMsgSection block;
+  block.Encoding = sectionencoding::kUUEncode;
+  block.Name = std::move(fileName);
+  block.Start = beginAt;
+  block.Length = blockEnd - beginAt;
+  block.Depth = text.Depth;
+  sections_.push_back(std::move(block));
+  AddTextSection(text, start, beginAt);
+  return blockEnd;
 }
 
 }  // namespace kestrel

@@ -51,7 +51,7 @@ class TSectionScanner {
   void AddTextSection(const TMsgSection& text, int64_t start, int64_t end);
   int64_t BreakBefore(int64_t partStart, int64_t partEnd);
   void SplitUuBlocks(const TMsgSection& text, int64_t start, int64_t end);
-  bool NextUuBlock(const TMsgSection& text, int64_t start, int64_t end);
+  int64_t NextUuBlock(const TMsgSection& text, int64_t start, int64_t end);
 
   TStream& stream_;
   std::vector<TMsgSection>& sections_;
