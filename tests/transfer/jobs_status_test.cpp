@@ -1,0 +1,46 @@
+// The texts the progress display shows for the sessions' status codes, the counter and
+// the results.
+
+#include <gtest/gtest.h>
+
+#include "resources/text_table.h"
+#include "transfer/mail_base.h"
+#include "transfer/receive_run.h"
+#include "transfer/transfer_jobs.h"
+
+namespace kestrel::test {
+namespace {
+
+TEST(JobsStatus, EveryStatusCodeShowsItsText) {
+  struct Row {
+    uint8_t status;
+    uint32_t text;  // 0: no text
+  };
+  const Row rows[] = {
+      {mailstatus::kIdle, 760},           {mailstatus::kLoggingIn, 761},
+      {mailstatus::kResolving, 762},      {mailstatus::kConnecting, 763},
+      {mailstatus::kLoggingOut, 764},     {mailstatus::kCanceled, 765},
+      {mailstatus::kTimedOut, 766},       {mailstatus::kSendComplete, 0},
+      {mailstatus::kReceiving, 770},      {mailstatus::kDeleting, 771},
+      {mailstatus::kReceivingOne, 770},   {mailstatus::kSendingEnvelope, 780},
+      {mailstatus::kSendingContent, 781}, {13, 0},
+      {255, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.status));
+    EXPECT_EQ(StatusText(row.status), row.text == 0 ? std::string_view() : LoadText(row.text));
+  }
+}
+
+TEST(JobsStatus, CounterCountsTheCurrentMessageAsLeft) {
+  EXPECT_EQ(CounterText(5, 2), LoadFormat(kCounterText, {int64_t{5}, int64_t{4}}));
+  EXPECT_EQ(CounterText(1, 1), LoadFormat(kCounterText, {int64_t{1}, int64_t{1}}));
+}
+
+TEST(JobsStatus, ResultTextsForSomeAndForNoMail) {
+  EXPECT_EQ(ReceiveResultText(3), LoadFormat(kNewMailText, {int64_t{3}}));
+  EXPECT_EQ(ReceiveResultText(0), LoadText(kNoNewMailText));
+}
+
+}  // namespace
+}  // namespace kestrel::test
