@@ -58,6 +58,8 @@ class TTransferCodec {
   TPump& pump_;
   int percent_ = 0;
   int reported_ = -1;
+  int64_t total_ = -1;         // the total that nextPercentAt_ was reckoned for
+  int64_t nextPercentAt_ = 0;  // the first count of a higher percent
 };
 
 }  // namespace kestrel
