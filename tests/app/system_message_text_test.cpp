@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/file_io.h"
+#include "app/message_text_operations.h"
+#include "resources/text_table.h"
+#include "store/idx_file.h"
+#include "tests/message/msg_test_util.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+using test::Crlf;
+
+class MessageTextTest : public ::testing::Test {
+ protected:
+  int32_t Store(const std::string& text) { return test::StoreMessage(base_, text); }
+
+  test::TempDir dir_;
+  std::string base_ = dir_.File("in");
+  test::ScriptedPrompt prompt_;
+};
+
+const std::string kMessage = Crlf(
+    "From: =?gb2312?B?w/vX1g==?= <wang@example.com>\nTo: Li <li@example.org>\n"
+    "Subject: =?gb2312?Q?Hello_World?=\nDate: Mon, 21 Dec 1996 10:30:00 +0800\n"
+    "Content-Type: text/plain\n\nfirst line\nsecond line Body\n");
+
+struct TSearchCase {
+  const char* name;
+  std::string text;
+  bool matchCase;
+  bool headersOnly;
+  bool found;
+};
+
+TEST_F(MessageTextTest, SearchTable) {
+  int32_t number = Store(kMessage);
+  const TSearchCase cases[] = {
+      {"lower case finds the decoded subject ignoring case", "hello world", false, false, true},
+      {"with matchCase it does not", "hello world", true, false, false},
+      {"decoded sender", "\xC3\xFB\xD7\xD6", true, true, true},
+      {"recipient", "li@example", true, true, true},
+      {"body, ignoring case", "BODY", false, false, true},
+      {"body with matchCase", "Body", true, false, true},
+      {"headers only never looks at the body", "Body", true, true, false},
+      {"absent text", "nowhere", false, false, false},
+      {"empty text finds nothing", "", false, false, false},
+  };
+  for (const TSearchCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(SearchMessage(base_, number, row.text, row.matchCase, row.headersOnly, prompt_), row.found);
+  }
+}
+
+TEST_F(MessageTextTest, LargeBodiesAreSearchedInEitherCase) {
+  std::string body(64000, 'x');
+  int32_t number = Store(Crlf("Subject: big\n\n") + body + "needle\r\n");
+  EXPECT_TRUE(SearchMessage(base_, number, "NEEDLE", false, false, prompt_));
+  EXPECT_TRUE(SearchMessage(base_, number, "needle", true, false, prompt_));
+}
+
+TEST_F(MessageTextTest, SearchOverManyMessagesReadsTheIndexOnce) {
+  std::vector<int32_t> numbers;
+  for (int i = 0; i < 20; ++i) numbers.push_back(Store(Crlf("Subject: m" + std::to_string(i) + "\n\nbody\n")));
+  TMailBox box(base_);
+  box.DeleteMessage(numbers[3]);
+  TMessageSearch search(base_, prompt_);
+  int found = 0;
+  for (int32_t n : numbers) found += search.Matches(n, "M1", false, true) ? 1 : 0;
+  EXPECT_EQ(found, 11);  // m1, m10..m19
+  EXPECT_FALSE(search.Matches(numbers[3], "m3", false, true));  // deleted
+  EXPECT_FALSE(search.Matches(9999, "m", false, true));         // absent
+}
+
+TEST_F(MessageTextTest, DecodeFailureIsShownAndTheDecoderReturned) {
+  int32_t number = Store(Crlf("Subject: s\nContent-Type: multipart/mixed\n\nx\n"));
+  prompt_.Expect();
+  std::unique_ptr<TMsgDecode> decoder = DecodeMessage(base_, number, prompt_);
+  ASSERT_EQ(prompt_.asked().size(), 1u);
+  EXPECT_EQ(prompt_.asked()[0].kind, TMsgKind::kWarning);
+  EXPECT_EQ(prompt_.asked()[0].text, "Error: Miltipart message does not contain the 'boundary' parameter.");
+  EXPECT_EQ(decoder->Headers().size(), 2u);
+}
+
+TEST_F(MessageTextTest, DeletedMessageIsRefused) {
+  int32_t number = Store(kMessage);
+  TMailBox(base_).DeleteMessage(number);
+  try {
+    DecodeMessage(base_, number, prompt_);
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), kMessageDeletedText);
+  }
+}
+
+TEST_F(MessageTextTest, HeaderLinesAsStored) {
+  int32_t number = Store(Crlf("Subject: a\n  folded\nTo: " + std::string(300, 't') + "\n\nbody\n"));
+  TMailBox box(base_);
+  std::vector<std::string> lines{"stale"};
+  ReadHeaderLines(box, number, lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Subject: a", "  folded", "To: " + std::string(300, 't')}));
+}
+
+TEST_F(MessageTextTest, MessageAsTextAndSavingIt) {
+  int32_t first = Store(kMessage);
+  int32_t second = Store(Crlf("Subject: other\n\nnot this one\n"));
+  std::vector<std::string> lines;
+  MessageAsText(base_, first, lines, prompt_);
+  std::vector<std::string> expected = {
+      std::string(LoadText(804)) + ": \xC3\xFB\xD7\xD6 <wang@example.com>",
+      std::string(LoadText(803)) + ": Li <li@example.org>",
+      std::string(LoadText(807)) + ": Hello World",
+      std::string(LoadText(806)) + ": 1996-12-21 10:30:00",
+      "",
+      "first line",
+      "second line Body"};
+  EXPECT_EQ(lines, expected);
+
+  std::string file = dir_.File("saved.txt");
+  SaveMessageAsText(base_, {first, second}, file, prompt_);
+  std::string bytes;
+  for (const std::string& line : expected) bytes += line + "\r\n";
+  EXPECT_EQ(dir_.Read("saved.txt"), bytes);
+  SaveMessageAsText(base_, {}, dir_.File("none.txt"), prompt_);
+  EXPECT_FALSE(FileExists(dir_.File("none.txt")));
+}
+
+TEST_F(MessageTextTest, MessageWithoutDateHasAnEmptyDateLine) {
+  int32_t number = Store(Crlf("Subject: s\n\nb\n"));
+  std::vector<std::string> lines;
+  MessageAsText(base_, number, lines, prompt_);
+  EXPECT_EQ(lines[3], std::string(LoadText(806)) + ": ");
+}
+
+}  // namespace
+}  // namespace kestrel
