@@ -284,10 +284,28 @@ TEST_F(MaintenanceTest, EncryptedMailboxesAreRefusedAndSkipped) {
     EXPECT_EQ(s.count, 0);
     EXPECT_EQ(s.boxSize, static_cast<int64_t>(dir.Read("box.BO~").size()));
   }
+  const std::string book = dir.File("book");
+  {
+    TAddressBox addresses(book);
+    TIdxRecord entry;
+    TMemoryStream a("nick one"), b("nick two");
+    addresses.Append(entry, a, 0, a.Size());
+    addresses.Append(entry, b, 0, b.Size());
+    addresses.DeleteMessage(1);
+  }
   const std::string index = dir.Read("box.IND"), sealed = dir.Read("box.BO~");
+  // The mailboxes are compressed under the busy cursor, the address books after it.
   std::vector<std::string> order;
-  CompressAll({base, other}, {}, pump, [&](bool busy) { order.push_back(busy ? "busy" : "normal"); });
-  EXPECT_EQ(order, (std::vector<std::string>{"busy", "normal"}));
+  bool busyNow = false;
+  pump.onPump = [&](int) { order.push_back(busyNow ? "mailbox message" : "book entry"); };
+  CompressAll({base, other}, {book}, pump, [&](bool busy) {
+    busyNow = busy;
+    order.push_back(busy ? "busy" : "normal");
+  });
+  pump.onPump = {};
+  EXPECT_EQ(order, (std::vector<std::string>{"busy", "mailbox message", "normal", "book entry"}));
+  TAddressBox addresses(book);
+  EXPECT_EQ(Statistics(addresses).waste, 0);
   EXPECT_EQ(dir.Read("box.IND"), index);
   EXPECT_EQ(dir.Read("box.BO~"), sealed);
   TMailBox plain(other);
