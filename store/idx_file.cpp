@@ -614,7 +614,7 @@ void TMailBox::AppendMessage(TMailHead& head, TStream& stream) {
 void TMailBox::LoadHeads(THeadList& list) {
   list.reserve(list.size() + static_cast<size_t>(RecordCount()));
   ScanRecords([&](const TIdxRecord& r, int64_t) {
-    if (!r.Deleted()) list.push_back(HeadOfRecord(r));
+    if (!r.Deleted()) ReadHeadOf(r, list.emplace_back());
     return true;
   });
 }

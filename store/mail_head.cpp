@@ -131,9 +131,8 @@ void StoreHead(const TMailHead& head, TIdxRecord& record) {
   StoreUInt16(b + kHeadLabelAt, head.label);
 }
 
-TMailHead HeadOfRecord(const TIdxRecord& record) {
+void ReadHeadOf(const TIdxRecord& record, TMailHead& head) {
   const uint8_t* b = record.bytes.data();
-  TMailHead head;
   head.number = record.Identity();
   head.state = b[kHeadStateAt];
   head.unread = b[kHeadUnreadAt];
@@ -147,6 +146,11 @@ TMailHead HeadOfRecord(const TIdxRecord& record) {
   head.address.assign(address);
   head.subject.assign(AreaText(area, address.size() + 1));
   head.label = LoadUInt16(b + kHeadLabelAt);
+}
+
+TMailHead HeadOfRecord(const TIdxRecord& record) {
+  TMailHead head;
+  ReadHeadOf(record, head);
   return head;
 }
 

@@ -72,6 +72,8 @@ void StoreHead(const TMailHead& head, TIdxRecord& record);
 // read up to its NUL and cut to 128 bytes, and the record's length as size when the
 // stored size is 0.
 TMailHead HeadOfRecord(const TIdxRecord& record);
+// The same into an existing entry (every field is set).
+void ReadHeadOf(const TIdxRecord& record, TMailHead& head);
 
 // Sort keys.
 namespace sortkey {

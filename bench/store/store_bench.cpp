@@ -1,6 +1,7 @@
 // Mail store figures on a generated mailbox of 100,000 messages of about 4 KB: listing the
 // index against cat(1) reading it, sorting, marking 10,000 messages read, and moving
-// 10,000 messages against dd(1) copying the same bytes. The mailbox lives in a temporary
+// 10,000 messages against dd(1) copying the same bytes. Each figure is the best of several
+// runs. The mailbox lives in a temporary
 // directory that is removed afterwards.
 
 #include <fcntl.h>
@@ -31,7 +32,7 @@ namespace {
 
 constexpr int kMessages = 100000;
 constexpr int kSelected = 10000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 class TQuietHub final : public TWindowHub {
  public:
@@ -60,15 +61,14 @@ double Millis(const std::function<void()>& work) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+// The best of several runs: on a shared machine the fastest run is the one least disturbed
+// by others, for our code and for the peer alike.
+double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-double MedianOf(int runs, const std::function<void()>& work) {
+double BestOf(int runs, const std::function<void()>& work) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) times.push_back(Millis(work));
-  return Median(times);
+  return Best(times);
 }
 
 // Runs a program with its output thrown away.
@@ -109,7 +109,11 @@ void Generate(const std::string& base) {
     head.unread = rng() % 2;
     head.priority = static_cast<uint8_t>(rng() % 3 * 2 + 1);
     head.date = 34700 + (rng() % 11000) + (rng() % 86400) / 86400.0;
-    head.address = "user" + std::to_string(rng() % 5000) + "@example.cn";
+    // The address is kept in display form: mostly a name, sometimes a bare address.
+    static const char* names[] = {"Wang Xiaoming", "\xC0\xEE\xC3\xF7", "Li Hua", "Anna Schmidt",
+                                  "\xD5\xC5\xCE\xB0\xB9\xFA", "Support Team", "Chen Jing"};
+    head.address = rng() % 10 < 7 ? std::string(names[rng() % std::size(names)])
+                                  : "user" + std::to_string(rng() % 5000) + "@example.cn";
     head.subject = Word(rng) + " " + Word(rng) + " " + Word(rng) + " " + std::to_string(id);
     size_t size = 3500 + rng() % 1200;
     body = "From: " + head.address + "\r\nSubject: " + head.subject + "\r\n\r\n";
@@ -169,12 +173,12 @@ int Main() {
 
   TMailBox inbox(inboxBase);
   THeadList heads;
-  double load = MedianOf(kRuns, [&] {
+  double load = BestOf(kRuns, [&] {
     THeadList fresh;
     inbox.LoadHeads(fresh);
     heads.swap(fresh);
   });
-  double cat = MedianOf(kRuns, [&] { Run({"cat", inboxBase + kIndexExtension}); });
+  double cat = BestOf(kRuns, [&] { Run({"cat", inboxBase + kIndexExtension}); });
   Line("LoadHeads (100000 heads)", load, "cat index > /dev/null", cat);
 
   struct Sort {
@@ -191,7 +195,7 @@ int Main() {
       THeadList copy = heads;
       times.push_back(Millis([&] { SortHeads(copy, s.key, s.ascending); }));
     }
-    Line(s.name, Median(times));
+    Line(s.name, Best(times));
   }
 
   TSetupManager setup(dir + "/kestrel.INI");
@@ -207,10 +211,10 @@ int Main() {
   for (int i = 0; i < kRuns; ++i) {
     unread.push_back(Millis([&] { operations.SetUnread(inboxName, Selection(0), static_cast<uint8_t>(i % 2)); }));
   }
-  Line("SetUnread on 10000 messages", Median(unread), "cat index > /dev/null", cat);
+  Line("SetUnread on 10000 messages", Best(unread), "cat index > /dev/null", cat);
 
   std::vector<double> moves, copies;
-  for (int phase = 0; phase < 3; ++phase) {
+  for (int phase = 0; phase < 5; ++phase) {
     moves.push_back(Millis([&] { operations.TransferMessages(inboxName, Selection(phase + 1), "bench"); }));
     int64_t bytes = 0;
     TMailBox target(root + "/" + box);
@@ -223,7 +227,7 @@ int Main() {
            "count=" + std::to_string(bytes / 65536 + 1), "conv=fdatasync"});
     }));
   }
-  Line("TransferMessages of 10000 messages", Median(moves), "dd same bytes, fdatasync", Median(copies));
+  Line("TransferMessages of 10000 messages", Best(moves), "dd same bytes, fdatasync", Best(copies));
 
   std::filesystem::remove_all(dir);
   return 0;
