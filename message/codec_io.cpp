@@ -7,8 +7,9 @@ namespace kestrel {
 TRangeLines::TRangeLines(TStream& stream, int64_t start, int64_t size)
     : stream_(stream),
       end_(start + (size > 0 ? size : 0)),
-      capacity_(size > 0 && size < static_cast<int64_t>(kBufferSize) ? static_cast<size_t>(size)
-                                                                     : kBufferSize),
+      capacity_(size < 1                                   ? 1
+                : size < static_cast<int64_t>(kBufferSize) ? static_cast<size_t>(size)
+                                                           : kBufferSize),
       bufferStart_(start) {
   stream_.SetPosition(start);
 }

@@ -79,6 +79,9 @@ double EncodeDateTime(const TDateParts& p) {
 }
 
 TDateParts DecodeDateTime(double dateTime) {
+  // A date read from a damaged index may be anything; it shows as day 0.
+  constexpr double kLastDay = 2958465;  // 31 December 9999
+  if (!std::isfinite(dateTime) || dateTime < -kLastDay || dateTime > kLastDay) dateTime = 0;
   double dayPart = std::floor(dateTime);
   long seconds = std::lround((dateTime - dayPart) * 86400.0);
   if (seconds >= 86400) {

@@ -29,7 +29,8 @@ double ParseMailDate(std::string_view value);
 bool IsValidDateParts(const TDateParts& parts);
 // The date-time of valid parts.
 double EncodeDateTime(const TDateParts& parts);
-// The parts of a date-time (seconds rounded to the nearest).
+// The parts of a date-time (seconds rounded to the nearest); a value that is not a number
+// or lies beyond the years 1..9999 either way gives 30 December 1899.
 TDateParts DecodeDateTime(double dateTime);
 // The current local date and time.
 TDateParts NowParts();

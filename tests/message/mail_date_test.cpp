@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kestrel {
 namespace {
 
@@ -71,6 +73,14 @@ TEST(DecodeDateTime, RoundTripsTwoDigitYears) {
   const TDateParts parts{96, 12, 21, 10, 30, 0};
   const TDateParts back = DecodeDateTime(EncodeDateTime(parts));
   ExpectParts(back, 96, 12, 21, 10, 30);
+}
+
+TEST(DecodeDateTime, DamagedValuesGiveDayZero) {
+  for (double bad : {std::nan(""), 1e300, -1e300}) {
+    const TDateParts parts = DecodeDateTime(bad);
+    EXPECT_EQ(parts.year, 1899);
+    EXPECT_EQ(parts.day, 30);
+  }
 }
 
 }  // namespace
