@@ -31,7 +31,7 @@ class TRangeLines {
 
   TStream& stream_;
   int64_t end_;
-  size_t capacity_;      // kBufferSize, or less for a smaller range
+  size_t capacity_;  // kBufferSize, or less for a smaller range
   std::string buffer_;
   int64_t bufferStart_;  // stream position of buffer_[0]
   size_t head_ = 0;      // first byte not yet returned

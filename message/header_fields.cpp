@@ -57,8 +57,7 @@ std::string GetHeaderField(const THeaderLines& lines, std::string_view fieldName
   std::string value(ValueOfLine(lines[i]));
   // A line without a colon continues the value; so does a folded line (one that begins
   // with a blank) that holds a colon, as a folded subject "Fwd:" / " Re: x" does.
-  for (++i; i < lines.size() && (IsFolded(lines[i]) || FindChar(lines[i], ':') == kNotFound);
-       ++i) {
+  for (++i; i < lines.size() && (IsFolded(lines[i]) || FindChar(lines[i], ':') == kNotFound); ++i) {
     value += ' ';
     value += TrimBlanks(lines[i]);
   }

@@ -37,8 +37,8 @@ class TTransferCodec {
   bool Cancel = false;
 
  protected:
-  TTransferCodec(TStream& input, int64_t start, int64_t size, TStream& output,
-                 TDirection direction, int progressStep, TPump& pump);
+  TTransferCodec(TStream& input, int64_t start, int64_t size, TStream& output, TDirection direction,
+                 int progressStep, TPump& pump);
 
   // Percent of `done` out of `total` (100 when total is not positive), reported through
   // OnProgress when it is a multiple of ProgressStep not reported yet; then the pump.

@@ -149,7 +149,9 @@ TEST(Base64, EventsPumpAndCancel) {
   TBase64 codec(in, 0, in.Size(), out, TBase64::kEncode, pump);
   std::vector<std::string> events;
   codec.OnStart = [&](TTransferCodec&) { events.push_back("start"); };
-  codec.OnProgress = [&](TTransferCodec&, int percent) { events.push_back(std::to_string(percent)); };
+  codec.OnProgress = [&](TTransferCodec&, int percent) {
+    events.push_back(std::to_string(percent));
+  };
   codec.OnFinish = [&](TTransferCodec&) { events.push_back("finish"); };
   pump.onPump = [&](int call) {
     if (call == 4) codec.Cancel = true;

@@ -24,11 +24,16 @@ TEST(GetHeaderField, Table) {
       {"absent", {"From: x"}, "Subject:", ""},
       {"value trimmed", {"Subject: \t hi \t"}, "Subject:", "hi"},
       // Continuation by the absence of a colon
-      {"joined with one space", {"Subject: first", "  second part"}, "Subject:", "first second part"},
+      {"joined with one space",
+       {"Subject: first", "  second part"},
+       "Subject:",
+       "first second part"},
       {"field line with colon not joined", {"Subject: a", "To: c"}, "Subject:", "a"},
       {"folded line with colon joined", {"Subject: Fwd:", " Re: x"}, "Subject:", "Fwd: Re: x"},
-      {"folded parameter with colon", {"Content-Type: multipart/mixed;", "\tboundary=\"a:b\""},
-       "Content-Type", "multipart/mixed; boundary=\"a:b\""},
+      {"folded parameter with colon",
+       {"Content-Type: multipart/mixed;", "\tboundary=\"a:b\""},
+       "Content-Type",
+       "multipart/mixed; boundary=\"a:b\""},
       {"continuation without blank", {"Subject: a", "b"}, "Subject:", "a b"},
       // Values are not cut at 255 bytes
       {"long value kept", {"Subject: " + std::string(400, 'x')}, "Subject:", nullptr},
@@ -169,12 +174,8 @@ TEST(DisplayNameOf, Table) {
     const char* expected;
   };
   const Row rows[] = {
-      {"\"Wang Wu\" <w1>", "Wang Wu"},
-      {"<w1>", "w1"},
-      {"(Li Si) <w1>", "Li Si"},
-      {"w2 (Li Si)", "Li Si"},
-      {"w2", "w2"},
-      {"Wang <w1", "Wang <w1"},
+      {"\"Wang Wu\" <w1>", "Wang Wu"}, {"<w1>", "w1"}, {"(Li Si) <w1>", "Li Si"},
+      {"w2 (Li Si)", "Li Si"},         {"w2", "w2"},   {"Wang <w1", "Wang <w1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.item);

@@ -55,7 +55,8 @@ TEST(ParseMailDate, Table) {
 }
 
 TEST(ParseMailDate, DayCountsFrom30December1899) {
-  EXPECT_DOUBLE_EQ(ParseMailDate("30 Dec 1899 00:00:00", kFallback), EncodeDateTime({1899, 12, 30, 0, 0, 0}));
+  EXPECT_DOUBLE_EQ(ParseMailDate("30 Dec 1899 00:00:00", kFallback),
+                   EncodeDateTime({1899, 12, 30, 0, 0, 0}));
   EXPECT_DOUBLE_EQ(EncodeDateTime({1899, 12, 30, 0, 0, 0}), 0.0);
   EXPECT_DOUBLE_EQ(EncodeDateTime({1900, 1, 1, 12, 0, 0}), 2.5);
   // Before day 0 the fraction is still added to the day, so the day is the floor.

@@ -45,8 +45,11 @@ TEST(QPEncode, Table) {
       {"empty stream gives no line", "", {}},
       // Cutting into pieces of 65 source bytes
       {"70 letters", letters70, {std::string(65, 'a') + "=", std::string(5, 'a')}},
-      {"exactly 65 letters leave an empty last line", std::string(65, 'a'), {std::string(65, 'a') + "=", ""}},
-      {"cut before the last space", std::string(60, 'a') + " " + std::string(10, 'b'),
+      {"exactly 65 letters leave an empty last line",
+       std::string(65, 'a'),
+       {std::string(65, 'a') + "=", ""}},
+      {"cut before the last space",
+       std::string(60, 'a') + " " + std::string(10, 'b'),
        {std::string(60, 'a') + "=", " " + std::string(10, 'b')}},
       {"space as 66th byte", std::string(65, 'a') + " b", {std::string(65, 'a') + "=", " b"}},
   };
@@ -81,8 +84,12 @@ TEST(QPDecode, Table) {
       {"escape before the soft break", {"a=3D="}, "a="},
       {"equals before an escape", {"a==41"}, "a=A\r\n"},
       // Long lines are searched in blocks of 64 bytes
-      {"escape across a block end", {std::string(63, 'a') + "=3Db"}, std::string(63, 'a') + "=b\r\n"},
-      {"equals at the end of a long line", {std::string(130, 'a') + "=4"}, std::string(130, 'a') + "=4\r\n"},
+      {"escape across a block end",
+       {std::string(63, 'a') + "=3Db"},
+       std::string(63, 'a') + "=b\r\n"},
+      {"equals at the end of a long line",
+       {std::string(130, 'a') + "=4"},
+       std::string(130, 'a') + "=4\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
