@@ -37,7 +37,9 @@ bool WriteFully(int fd, int64_t offset, const char* data, size_t count) {
 void SetWriteFaultForTesting(TWriteFault fault) { WriteFault() = std::move(fault); }
 
 TFileHandle::TFileHandle(std::string fileName, TAccess access) : fileName_(std::move(fileName)) {
-  int flags = (access == TAccess::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  // Non-blocking, so that a pipe put where a mailbox file should be cannot hang the open;
+  // only regular files are accepted below.
+  int flags = (access == TAccess::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
   do {
     fd_ = ::open(fileName_.c_str(), flags);
   } while (fd_ < 0 && errno == EINTR);

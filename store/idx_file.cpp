@@ -39,7 +39,12 @@ void OverwriteRecord(TFileHandle& index, int64_t slot, const TIdxRecord& record,
   }
 }
 
+// Batch operations hold the whole index in memory; an index beyond this (some six million
+// messages, more than a box file can address at any plausible size) is damage, not mail.
+constexpr int64_t kMaxIndexBytes = int64_t{1} << 30;
+
 std::vector<TIdxRecord> ReadIndexFrom(const TFileHandle& index) {
+  if (index.Size() > kMaxIndexBytes) RaiseFileError(EFileException::kRead, index.FileName());
   std::vector<TIdxRecord> records(static_cast<size_t>(WholeRecords(index.Size())));
   size_t got = index.ReadAt(RecordPosition(0), records.data(), records.size() * kIdxRecordSize);
   records.resize(got / kIdxRecordSize);
@@ -424,6 +429,7 @@ void TIdxFile::EndAppend(TIdxRecord& record) {
   TFileHandle box(boxFileName_, TAccess::kReadWrite);
   int64_t end = box.Size();
   if (end > kMaxBoxFileBytes) throw Exception(kBoxFullText);
+  if (end < pendingStart_) RaiseFileError(EFileException::kRead, boxFileName_);
   // The text must be on disk before a record can point at it.
   box.Sync();
   record.SetDeleted(false);

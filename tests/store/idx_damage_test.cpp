@@ -159,6 +159,17 @@ TEST_F(DamageTest, MissingBoxFileIsAnOpenErrorAndTheIndexStays) {
   EXPECT_EQ(heads.size(), 3u);
 }
 
+TEST_F(DamageTest, SomethingOtherThanAFileIsAnOpenError) {
+  std::filesystem::remove(dir.File("in.BOX"));
+  ASSERT_EQ(::mkfifo(dir.File("in.BOX").c_str(), 0600), 0);  // would block a plain open
+  TMailBox box(base);
+  TMemoryStream out;
+  EXPECT_EQ(Outcome([&] { box.ReadMessage(1, out); }), TFails::kOpen);
+  std::filesystem::remove(dir.File("in.BOX"));
+  std::filesystem::create_directory(dir.File("in.BOX"));
+  EXPECT_EQ(Outcome([&] { box.ReadMessage(1, out); }), TFails::kOpen);
+}
+
 TEST_F(DamageTest, FailingWritesChangeNothing) {
   struct Row {
     const char* name;
