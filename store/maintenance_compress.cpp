@@ -70,6 +70,19 @@ class TBuildFiles {
   bool committed_ = false;
 };
 
+// Copies up to `length` bytes from `offset`; returns how many there were.
+int64_t CopyText(const TFileHandle& from, int64_t offset, int64_t length, TFileStream& to, std::vector<char>& buffer) {
+  int64_t copied = 0;
+  while (copied < length) {
+    const size_t piece = static_cast<size_t>(std::min<int64_t>(length - copied, kCopyBufferSize));
+    const size_t got = from.ReadAt(offset + copied, buffer.data(), piece);
+    if (got == 0) break;
+    to.Write(buffer.data(), got);
+    copied += static_cast<int64_t>(got);
+  }
+  return copied;
+}
+
 void Build(TIdxFile& box, const TCompressNames& names, TPump& pump) {
   const TIdxHeader header = box.ReadHeader();
   TFileHandle oldBox(box.BoxFileName(), TFileHandle::TAccess::kRead);
@@ -89,15 +102,7 @@ void Build(TIdxFile& box, const TCompressNames& names, TPump& pump) {
     TIdxRecord moved = record;
     newBox.Write(kBoxSeparator);
     moved.SetOffset(static_cast<int32_t>(newBox.Position()));
-    int64_t copied = 0;
-    while (copied < length) {
-      const size_t piece = static_cast<size_t>(std::min<int64_t>(length - copied, kCopyBufferSize));
-      const size_t got = oldBox.ReadAt(record.Offset() + copied, buffer.data(), piece);
-      if (got == 0) break;
-      newBox.Write(buffer.data(), got);
-      copied += static_cast<int64_t>(got);
-    }
-    moved.SetLength(static_cast<int32_t>(copied));
+    moved.SetLength(static_cast<int32_t>(CopyText(oldBox, record.Offset(), length, newBox, buffer)));
     newIndex.Write(moved.bytes.data(), moved.bytes.size());
     if (writeBehind.Due(newBox.Position())) {
       newBox.Flush();
