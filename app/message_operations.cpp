@@ -1,5 +1,7 @@
 #include "app/message_operations.h"
 
+#include <algorithm>
+
 #include "app/box_registry.h"
 #include "app/exception.h"
 #include "app/prompt.h"
@@ -37,7 +39,13 @@ void TMessageOperations::TransferMessages(std::string_view fromName, const std::
   const std::string_view trash = LoadText(kTrashNameText);
   if (!EqualsNoCase(fromName, toName)) {
     TMailBox source(BoxPath(fromName));
-    std::vector<int32_t> moved = source.MoveMessages(numbers, target);
+    std::vector<int32_t> moved;
+    try {
+      moved = source.MoveMessages(numbers, target);
+    } catch (const Exception&) {
+      NotifyGone(source, fromName, numbers);
+      throw;
+    }
     // The viewer looks attachments up by the mailbox's own display name.
     const std::string targetName = registry_.NameOfPath(target.BasePath());
     for (size_t i = 0; i < numbers.size(); ++i) {
@@ -53,6 +61,22 @@ void TMessageOperations::TransferMessages(std::string_view fromName, const std::
     return;
   }
   NotifyMessages(hub_, fromName, numbers, notify::kMsgsRemoved);
+}
+
+void TMessageOperations::NotifyGone(TMailBox& source, std::string_view name,
+                                    const std::vector<int32_t>& numbers) noexcept {
+  try {
+    std::vector<int32_t> present;
+    source.LoadIdentities(present);
+    std::sort(present.begin(), present.end());
+    std::vector<int32_t> gone;
+    for (int32_t number : numbers) {
+      if (!std::binary_search(present.begin(), present.end(), number)) gone.push_back(number);
+    }
+    if (!gone.empty()) NotifyMessages(hub_, name, gone, notify::kMsgsRemoved);
+  } catch (const Exception&) {
+    // The first error is the one to report; the windows catch up when the list is rebuilt.
+  }
 }
 
 void TMessageOperations::DeleteMessages(std::string_view fromName, const std::vector<int32_t>& numbers) {

@@ -4,7 +4,7 @@
 // box, and changing a summary field. Each opens the mailbox files it needs, reads each
 // index once however many messages it is given, closes them, and then tells the windows
 // which messages changed. File errors and EIdxFileError pass to the caller; what was done
-// before them stays done.
+// before them stays done, and the windows hear of the messages that did move.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +14,7 @@
 namespace kestrel {
 
 class TBoxRegistry;
+class TMailBox;
 class TMsgAttachList;
 class TPrompt;
 class TWindowHub;
@@ -44,6 +45,9 @@ class TMessageOperations {
   // The base path of a display name; Exception "Mailbox not found: " + name when there is
   // none (rather than making a mailbox of an empty path).
   std::string BoxPath(std::string_view name) const;
+  // After a move that failed half way: tells the windows which of the messages have left
+  // the source, so that they do not show messages that are no longer there.
+  void NotifyGone(TMailBox& source, std::string_view name, const std::vector<int32_t>& numbers) noexcept;
   template <typename Field>
   void SetField(std::string_view boxName, const std::vector<int32_t>& numbers, bool durable, Field field);
 

@@ -78,6 +78,18 @@ TEST_F(OperationsTest, TransferMovesInListOrderAndTellsTheSource) {
   EXPECT_EQ(manager->Attachments().Find(inbox, 3, 1), "");
 }
 
+TEST_F(OperationsTest, AMoveThatFailsHalfWayTellsWhatMoved) {
+  // Message 3's record points outside the box file: 1 moves, then the batch stops.
+  std::string path = manager->Registry().PathOfName(inbox) + ".IND";
+  std::string index = IndexBytes(inbox);
+  StoreInt32(reinterpret_cast<uint8_t*>(&index[RecordPosition(2) + kRecordOffsetAt]), 1 << 28);
+  dir.Write(std::filesystem::relative(path, dir.path()).string(), index);
+  EXPECT_THROW(ops().TransferMessages(inbox, {1, 3, 4}, "work"), EFileException);
+  EXPECT_EQ(Subjects("work"), std::vector<std::string>{"message 1"});
+  ASSERT_EQ(hub.calls.size(), 1u);
+  EXPECT_EQ(hub.calls[0].numbers, std::vector<int32_t>{1});
+}
+
 TEST_F(OperationsTest, DeletingMovesToTrashAndInTheTrashDeletesForGood) {
   ops().DeleteMessages(inbox, {2});
   EXPECT_EQ(Subjects(trash), std::vector<std::string>{"message 2"});
