@@ -103,10 +103,10 @@ class TSlotLookup {
 // Copies up to `count` bytes of the stream from its position into the file at `at`;
 // returns how many the stream gave.
 int64_t CopyStreamToFile(TStream& source, TFileHandle& target, int64_t at, int64_t count) {
-  std::string buffer(kCopyBufferBytes, '\0');
+  std::string buffer(static_cast<size_t>(std::clamp<int64_t>(count, 1, kCopyBufferBytes)), '\0');
   int64_t copied = 0;
   while (copied < count) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, kCopyBufferBytes));
+    size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, static_cast<int64_t>(buffer.size())));
     size_t got = source.Read(buffer.data(), want);
     if (got == 0) break;
     target.WriteAt(at + copied, buffer.data(), got);
