@@ -60,14 +60,6 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 }  // namespace
 
-std::string CutText(std::string_view text, size_t width) {
-  if (text.size() <= width) return std::string(text);
-  // Never end inside a two-byte character: its lead byte alone would show as garbage.
-  size_t end = 0;
-  while (end + CharLength(text, end) <= width) end += CharLength(text, end);
-  return std::string(text.substr(0, end));
-}
-
 void TAddressNote::CutToWidths() {
   head.Nickname = CutText(head.Nickname, addresswidth::kNickname);
   head.Address = CutText(head.Address, addresswidth::kAddress);

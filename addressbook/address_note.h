@@ -50,9 +50,6 @@ struct TAddressNote {
   void CutToWidths();
 };
 
-// `text` cut to at most `width` bytes.
-std::string CutText(std::string_view text, size_t width);
-
 // The entry text: "HomeTel: ", "OfficeTel: ", "Company: ", "HomeAddress: ", "PostCode: ",
 // "Fax: ", "HomePage: " lines, an empty line, then the note lines; CR LF after each.
 std::string FormatNote(const TAddressNote& note);

@@ -79,6 +79,13 @@ size_t FindText(std::string_view s, std::string_view needle, size_t from, bool i
   return kNotFound;
 }
 
+std::string CutText(std::string_view text, size_t width) {
+  if (text.size() <= width) return std::string(text);
+  size_t end = 0;
+  while (end + CharLength(text, end) <= width) end += CharLength(text, end);
+  return std::string(text.substr(0, end));
+}
+
 std::string_view TrimBlanks(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);

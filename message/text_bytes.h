@@ -44,6 +44,10 @@ size_t FindAnyChar(std::string_view s, std::string_view set, size_t from = 0);
 size_t FindText(std::string_view s, std::string_view needle, size_t from = 0,
                 bool ignoreCase = false);
 
+// `text` cut to at most `width` bytes, never inside a two-byte character (its lead byte
+// alone would show as garbage). A text that fits is returned as it is.
+std::string CutText(std::string_view text, size_t width);
+
 // Spaces and tabs removed from both ends.
 std::string_view TrimBlanks(std::string_view s);
 

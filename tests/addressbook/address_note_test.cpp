@@ -107,13 +107,5 @@ TEST(AddressNote, DamagedLengthBytesReadAsTheWholeField) {
   EXPECT_EQ(head.Address.size(), 64u);
 }
 
-TEST(AddressNote, CutNeverEndsInsideATwoByteCharacter) {
-  EXPECT_EQ(CutText("abc", 2), "ab");
-  EXPECT_EQ(CutText("a\xB0\xA1\xB0\xA1", 4), "a\xB0\xA1");
-  EXPECT_EQ(CutText("\xB0\xA1\xB0\xA1", 4), "\xB0\xA1\xB0\xA1");
-  // A text that fits is kept as it is, even ending in a lone lead byte.
-  EXPECT_EQ(CutText("ab\xB0", 3), "ab\xB0");
-}
-
 }  // namespace
 }  // namespace kestrel

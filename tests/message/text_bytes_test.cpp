@@ -63,6 +63,14 @@ TEST(TextBytes, FindsTextAtCharacterBoundaries) {
   EXPECT_EQ(FindText("ab", "abc"), kNotFound);
 }
 
+TEST(TextBytes, CutNeverEndsInsideATwoByteCharacter) {
+  EXPECT_EQ(CutText("abc", 2), "ab");
+  EXPECT_EQ(CutText("a\xB0\xA1\xB0\xA1", 4), "a\xB0\xA1");
+  EXPECT_EQ(CutText("\xB0\xA1\xB0\xA1", 4), "\xB0\xA1\xB0\xA1");
+  // A text that fits is kept as it is, even ending in a lone lead byte.
+  EXPECT_EQ(CutText("ab\xB0", 3), "ab\xB0");
+}
+
 TEST(TextBytes, TrimsBlanks) {
   EXPECT_EQ(TrimBlanks(" \t a b \t"), "a b");
   EXPECT_EQ(TrimBlanks("   "), "");
