@@ -8,11 +8,11 @@
 #include "assistant/assistence.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
-#include "message/msg_decode.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "transfer/identifier_log.h"
 #include "transfer/pop3_message.h"
+#include "transfer/receive_run_scan.h"
 #include "transfer/receive_run_session.h"
 
 namespace kestrel {
@@ -163,11 +163,10 @@ void TReceiveRun::FileReceivedMessage(TMailMessage& message, const TOneConnectio
   head.state = sendstate::kReceived;
   head.unread = 1;
 
-  TMsgDecode decoder(text, 0, text.Size(), pump_);
-  decoder.Prompt = &prompt;
+  TFilingScan scan;
   try {
-    decoder.Decode();
-    head.attachments = decoder.Attachments().empty() ? 0 : 1;
+    ScanReceivedMessage(text, scan);
+    head.attachments = scan.hasAttachments ? 1 : 0;
   } catch (const Exception& error) {
     prompt.Ask(error.Message(), TMsgKind::kWarning, msgbtn::kOK);
   }
@@ -175,7 +174,7 @@ void TReceiveRun::FileReceivedMessage(TMailMessage& message, const TOneConnectio
   TMailBox* box = &Inbox();
   std::string boxName(LoadText(kInboxNameText));
   std::unique_ptr<TMailBox> targetBox;
-  const std::string target = assistant_.FindTarget(decoder.Headers());
+  const std::string target = assistant_.FindTarget(scan.headers);
   if (!target.empty()) {
     const std::string path = manager_.Registry().PathOfName(target);
     if (path.empty()) {

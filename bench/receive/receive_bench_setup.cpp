@@ -1,5 +1,6 @@
 // receive_bench_setup DIR HOST PORT USER PASSWORD: a settings directory whose default
-// connection fetches from HOST:PORT without TLS and deletes on the server.
+// connection fetches from HOST:PORT without TLS and leaves the messages on the server, so
+// that every client of the benchmark fetches the same mailbox.
 
 #include <cstdio>
 #include <string>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
   TSetupManager setup(location.filePath);
   setup.Write(setting::kPOP3Host, argv[2]);
   setup.Write(setting::kPOP3Account, argv[4]);
-  setup.Write(setting::kLeaveInServer, false);
+  setup.Write(setting::kLeaveInServer, true);
   WritePOP3Endpoint(setup, section::kConnection,
                     {TConnectionSecurity::kNone, static_cast<uint16_t>(std::stoi(argv[3])), {}});
   TSettingsPasswordStore passwords(setup, location.directory, nullptr);
