@@ -197,6 +197,32 @@ TEST_F(Pop3DovecotTest, ImplicitTlsOnTheSecurePort) {
   EXPECT_FALSE(Traced("STLS"));
 }
 
+TEST_F(Pop3DovecotTest, IPv6AddressIsConnectedAndCheckedAgainstTheCertificate) {
+  sandbox.ResetMailbox({kSmall});
+  auto pop = Client(TConnectionSecurity::kImplicitTls, sandbox.pop3sPort, "::1");
+  pop->ReceiveMail();
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_TRUE(Traced("[::1]: " + std::to_string(sandbox.pop3sPort)));
+}
+
+TEST_F(Pop3DovecotTest, CancelDuringATlsRetrievalLeavesTheMailboxAsItWas) {
+  std::string large = LargeMessage();
+  sandbox.ResetMailbox({large, large});
+  auto pop = Client(TConnectionSecurity::kImplicitTls, sandbox.pop3sPort, "localhost");
+  pop->SetLeaveOnServer(false);
+  pump.onPump = [&](int) {
+    if (pop->Status() == mailstatus::kReceivingOne && pop->Percent() > 0) pop->Cancel();
+  };
+  try {
+    pop->ReceiveMail();
+    FAIL() << "not cancelled";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "Can not retrieve message: " + std::string(LoadText(696)));
+  }
+  EXPECT_TRUE(fetched.empty());
+  EXPECT_EQ(sandbox.MessageFiles(), 2u);
+}
+
 TEST_F(Pop3DovecotTest, CertificateChecksRefuseTheServerBeforeAnyPassword) {
   sandbox.ResetMailbox({kSmall});
   struct Case {
