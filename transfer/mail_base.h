@@ -149,7 +149,8 @@ class TMailBase {
   void RaiseCommandChange(std::string_view text);
   void RaiseProgress();
 
-  // Sends all of `bytes` (one call under the time-out). kFailed with LastSocketError set
+  // Sends all of `bytes` (one call under the time-out, restarted while bytes move). The pump
+  // runs first, and a pending cancellation fails the call. kFailed with LastSocketError set
   // on a socket error, a time-out (TimedOut set) or a cancellation (Canceled set).
   TIoResult SendBytes(std::string_view bytes);
   // One line up to its CR LF (a bare LF also ends it), returned without the line end.
@@ -161,7 +162,7 @@ class TMailBase {
   // start of the next answer of a pipelined series).
   TIoResult ReceiveView(std::string_view& view);
   void ConsumeInput(size_t count);
-  // True when bytes are already buffered, so that ReceiveSome needs no wait.
+  // True when received bytes wait to be taken, so that reading needs no wait.
   bool HasBufferedInput() const;
   // Upgrades the open connection to TLS (after STLS / STARTTLS was accepted). Raises
   // ETlsError, ETimedOutError or ECanceledError.
