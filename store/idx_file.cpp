@@ -476,25 +476,34 @@ void TIdxFile::ReplaceText(TIdxRecord& record, TStream& stream) {
   TIdxRecord found;
   std::optional<int64_t> slot = FindSlot(index, record.Identity(), found);
   if (!slot || found.Deleted()) return;
+  // The new text always goes to the end, and the record is turned to it only once it is on
+  // disk: overwriting the old text in place would leave neither text whole after a kill.
   TFileHandle box(boxFileName_, TAccess::kReadWrite);
+  const int64_t end = box.Size();
   const int64_t length = stream.Size();
-  int64_t at = found.Offset();
-  const int64_t oldEnd = box.Size();
-  if (length > found.Length() || at < 0) {
-    if (oldEnd + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes) {
-      throw Exception(kBoxFullText);
-    }
-    box.WriteAt(oldEnd, kBoxSeparator);
-    at = oldEnd + static_cast<int64_t>(kSeparatorSize);
+  if (end + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes) {
+    throw Exception(kBoxFullText);
   }
-  stream.SetPosition(0);
-  int64_t written = CopyStreamToFile(stream, box, at, length);
-  box.Sync();
+  int64_t written = 0;
+  try {
+    box.WriteAt(end, kBoxSeparator);
+    stream.SetPosition(0);
+    written = CopyStreamToFile(stream, box, end + static_cast<int64_t>(kSeparatorSize), length);
+    box.Sync();
+  } catch (const Exception&) {
+    Quietly([&] { box.Truncate(end); });
+    throw;
+  }
   record.SetDeleted(false);
-  record.SetOffset(static_cast<int32_t>(at));
+  record.SetOffset(static_cast<int32_t>(end + static_cast<int64_t>(kSeparatorSize)));
   record.SetLength(static_cast<int32_t>(written));
-  OverwriteRecord(index, *slot, record, found);
-  index.Sync();
+  try {
+    OverwriteRecord(index, *slot, record, found);
+    index.Sync();
+  } catch (const Exception&) {
+    Quietly([&] { box.Truncate(end); });
+    throw;
+  }
 }
 
 bool TIdxFile::DeleteMessage(int32_t id) {

@@ -101,7 +101,8 @@ class TIdxFile {
   std::string BeginAppend();
   void EndAppend(TIdxRecord& record);
   // Replaces the text of the present record with the record's identity (nothing happens
-  // when there is none): in place when not longer than the old text, otherwise appended.
+  // when there is none): the new text is appended and the record turned to it once the
+  // text is on disk; the old text stays behind as waste until the box is compressed.
   void ReplaceText(TIdxRecord& record, TStream& stream);
   // Overwrites the present record with the same identity; EIdxFileError when none.
   void EditHead(const TIdxRecord& record);

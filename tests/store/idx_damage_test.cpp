@@ -185,6 +185,11 @@ TEST_F(DamageTest, FailingWritesChangeNothing) {
   };
   auto move = [](TMailBox& box, TMailBox& other) { box.MoveMessages({1, 2, 3}, other); };
   auto moveInto = [](TMailBox& box, TMailBox& other) { other.MoveMessages({1}, box); };
+  auto replace = [](TMailBox& box, TMailBox&) {
+    TIdxRecord record = *box.GetRecord(2);
+    TMemoryStream s{std::string("a new text")};
+    box.ReplaceText(record, s);
+  };
   auto edit = [](TMailBox& box, TMailBox&) {
     box.EditHeads({1}, [](TMailHead& h) {
       h.unread = 1;
@@ -201,6 +206,8 @@ TEST_F(DamageTest, FailingWritesChangeNothing) {
       {"move: target index", "other.IND", 0, move},
       {"move in: this index", "in.IND", 0, moveInto},
       {"edit: record", "in.IND", 20, edit},
+      {"replace: box text", "in.BOX", 3, replace, true},
+      {"replace: record", "in.IND", 0, replace},
       {"delete", "in.IND", 0, [](TMailBox& box, TMailBox&) { box.DeleteMessage(2); }},
       {"delete all", "in.IND", 0, [](TMailBox& box, TMailBox&) { box.DeleteAll(); }},
       {"flag", "in.IND", 0, [](TMailBox& box, TMailBox&) { box.SetEncrypted(true); }},

@@ -211,29 +211,27 @@ TEST_F(IdxFileTest, EditHeadOverwritesInPlaceOrRefuses) {
   EXPECT_EQ(Index(), before);
 }
 
-TEST_F(IdxFileTest, ReplaceTextInPlaceWhenItFitsElseAtTheEnd) {
+TEST_F(IdxFileTest, ReplaceTextAppendsAndLeavesTheOldTextAsWaste) {
   TMailBox box(Base());
   Add(box, "12345");
   Add(box, "second");
   auto record = *box.GetRecord(1);
+  size_t sizeBefore = Box().size();
   TMemoryStream same{std::string("abcde")};
   box.ReplaceText(record, same);
-  EXPECT_EQ(record.Offset(), 16);
-  EXPECT_EQ(Text(box, 1), "abcde");
-  size_t sizeBefore = Box().size();
-
-  TMemoryStream longer{std::string("abcdef")};
-  box.ReplaceText(record, longer);
   EXPECT_EQ(static_cast<size_t>(record.Offset()), sizeBefore + 16);
-  EXPECT_EQ(Box().size(), sizeBefore + 16 + 6);
-  EXPECT_EQ(Text(box, 1), "abcdef");
+  EXPECT_EQ(Box().size(), sizeBefore + 16 + 5);
+  EXPECT_EQ(Box().substr(16, 5), "12345");  // the old text is still there
+  EXPECT_EQ(Text(box, 1), "abcde");
   EXPECT_EQ(Text(box, 2), "second");
+  EXPECT_EQ(box.ReadIndex().size(), 2u);
 
   TIdxRecord absent;
   absent.SetIdentity(9);
-  std::string index = Index();
-  box.ReplaceText(absent, longer);
+  std::string index = Index(), text = Box();
+  box.ReplaceText(absent, same);
   EXPECT_EQ(Index(), index);
+  EXPECT_EQ(Box(), text);
 }
 
 TEST_F(IdxFileTest, TwoStepAppendNewAndOverExistingIdentity) {
