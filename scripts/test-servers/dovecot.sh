@@ -97,7 +97,7 @@ wait_for_port() {
   local port=$1 tries=0
   until python3 -c "import socket,sys; s=socket.create_connection(('127.0.0.1',$port),1); sys.exit(0 if s.recv(64).startswith(b'+OK') else 1)" 2>/dev/null; do
     tries=$((tries + 1))
-    [ $tries -lt 100 ] || die "Dovecot did not answer on port $port"
+    [ $tries -lt 100 ] || return 1
     sleep 0.05
   done
 }
@@ -134,8 +134,11 @@ start() {
   # Detached from our output: a daemon holding it open would keep a test runner waiting.
   dovecot -c "$dir/main.conf" </dev/null >/dev/null 2>&1
   dovecot -c "$dir/plain.conf" </dev/null >/dev/null 2>&1
-  wait_for_port "$pop3"
-  wait_for_port "$plain"
+  if ! wait_for_port "$pop3" || ! wait_for_port "$plain"; then
+    tail -n 20 "$dir/log/dovecot.log" >&2 || true
+    stop "$dir"
+    die "Dovecot did not answer on its ports"
+  fi
   cat >"$dir/env" <<EOF
 POP3_PORT=$pop3
 POP3S_PORT=$pop3s
