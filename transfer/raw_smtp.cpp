@@ -137,6 +137,7 @@ TSmtpReply TRawSMTP::ReadReply() {
 
 bool TRawSMTP::CheckReply(const TSmtpReply& reply) {
   if (reply.Positive()) return true;
+  ReportAccepted();
   std::string question = "The server says: \r\n" + reply.Text() + "\r\nContinue?";
   if (prompt_.Ask(question, TMsgKind::kWarning, msgbtn::kYesNo) == msgresult::kYes) {
     return false;
@@ -274,15 +275,31 @@ void TRawSMTP::SendOneMessage(int32_t identity) {
   SendContent();
   reply = ReadReply();
   if (reply.Positive()) {
-    if (OnMessageSent) OnMessageSent(*this, identity);
+    accepted_ = identity;
     return;
   }
   CheckReply(reply);  // going on leaves this message queued
 }
 
+// An accepted message is reported once the next command is on its way, so that marking
+// it sent (a write made durable) overlaps the server's answer; in any case before the
+// user is asked anything and before the run ends, whichever way it ends.
+void TRawSMTP::ReportAccepted() {
+  if (accepted_ == kNoMessage) return;
+  int32_t identity = accepted_;
+  accepted_ = kNoMessage;
+  if (OnMessageSent) OnMessageSent(*this, identity);
+}
+
+TSmtpReply TRawSMTP::CommandReportingAccepted(std::string_view text) {
+  SendLine(text, true);
+  ReportAccepted();
+  return ReadReply();
+}
+
 void TRawSMTP::QuitSession() {
   SetStatus(mailstatus::kLoggingOut);
-  CheckReply(Command("QUIT"));
+  CheckReply(CommandReportingAccepted("QUIT"));
 }
 
 void TRawSMTP::SendRun() {
@@ -290,12 +307,17 @@ void TRawSMTP::SendRun() {
     TRawSMTP& session;
     ~TDisconnectOnExit() { session.Disconnect(); }
   } disconnect{*this};
-  Connect();
-  Hello();
-  SecureSession();
-  Authenticate();
-  for (int32_t identity : messages_) SendOneMessage(identity);
-  QuitSession();
+  try {
+    Connect();
+    Hello();
+    SecureSession();
+    Authenticate();
+    for (int32_t identity : messages_) SendOneMessage(identity);
+    QuitSession();
+  } catch (...) {
+    ReportAccepted();
+    throw;
+  }
   SetStatus(mailstatus::kSendComplete);
 }
 

@@ -16,9 +16,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/exception.h"
+#include "store/idx_record.h"
+#include "store/msg_identify.h"
 #include "transfer/mail_base.h"
 #include "transfer/raw_smtp_reply.h"
 
@@ -56,7 +59,9 @@ class TRawSMTP : public TMailBase {
   // it all completed. The connection is closed in every case.
   void SendRun();
 
-  // Raised with a message's identity once the server accepted its text.
+  // Raised with a message's identity once the server accepted its text: while the server
+  // answers the next command, before any question to the user, and before SendRun returns
+  // or raises.
   std::function<void(TRawSMTP& sender, int32_t identity)> OnMessageSent;
 
   // Steps of the session.
@@ -85,12 +90,17 @@ class TRawSMTP : public TMailBase {
  private:
   // SendLine with trace, then ReadReply.
   TSmtpReply Command(std::string_view text);
+  // The same, reporting the message accepted last while the server answers.
+  TSmtpReply CommandReportingAccepted(std::string_view text);
+  void ReportAccepted();
   void SecureSession();
   void Authenticate();
   void AuthenticatePlain();
   void AuthenticateLogin();
   void RequireAuthenticated(const TSmtpReply& reply);
   void NoteExtensions(const TSmtpReply& reply);
+  void ReadLocations();
+  std::unique_ptr<TWindowStream> OpenMessage(int32_t identity);
   std::vector<std::string> Recipients() const;
   std::string SenderAddress() const;
   std::string ContentTrace() const;
@@ -101,6 +111,8 @@ class TRawSMTP : public TMailBase {
   TPrompt& prompt_;
   std::vector<int32_t> messages_;
   std::unique_ptr<TMailBox> mailbox_;
+  std::unordered_map<int32_t, TIdxRecord> locations_;  // of the run's messages
+  bool locationsRead_ = false;
   std::unique_ptr<TWindowStream> message_;  // the current message's text in the box file
   std::string mailFrom_;
   std::string mailSubject_;
@@ -113,6 +125,7 @@ class TRawSMTP : public TMailBase {
   std::set<std::string> extensions_;       // EHLO keywords, upper case
   std::set<std::string> authMechanisms_;   // of the AUTH keyword, upper case
   std::string output_;                     // wire bytes waiting for one large write
+  int32_t accepted_ = kNoMessage;          // accepted by the server, not yet reported
 };
 
 }  // namespace kestrel

@@ -1,6 +1,7 @@
 // The envelope of one outbox message: sender, recipients and subject from its own header.
 
 #include <string>
+#include <unordered_set>
 
 #include "message/header_fields.h"
 #include "message/header_words.h"
@@ -37,12 +38,38 @@ std::string AddressOfItem(std::string_view item) {
 }
 }  // namespace
 
+// The index records of the run's messages, read once for the whole run (the first record
+// of an identity counts, as in every lookup of the store).
+void TRawSMTP::ReadLocations() {
+  std::unordered_set<int32_t> wanted(messages_.begin(), messages_.end());
+  mailbox_->ScanRecords([&](const TIdxRecord& record, int64_t) {
+    if (wanted.count(record.Identity())) locations_.try_emplace(record.Identity(), record);
+    return true;
+  });
+  locationsRead_ = true;
+}
+
+std::unique_ptr<TWindowStream> TRawSMTP::OpenMessage(int32_t identity) {
+  if (!locationsRead_) ReadLocations();
+  auto found = locations_.find(identity);
+  if (found == locations_.end()) {
+    throw ERawSmtpError("Can not find out mail: " + std::to_string(identity));
+  }
+  const TIdxRecord& record = found->second;
+  if (record.Deleted()) throw Exception(kMessageDeletedText);
+  auto box = std::make_unique<TFileStream>(mailbox_->BoxFileName(), TFileStream::TMode::kRead);
+  if (record.Offset() < 0 || record.Length() < 0 ||
+      int64_t{record.Offset()} + record.Length() > box->Size()) {
+    RaiseFileError(EFileException::kRead, mailbox_->BoxFileName());
+  }
+  return std::make_unique<TWindowStream>(std::move(box), record.Offset(), record.Length());
+}
+
 void TRawSMTP::LoadEnvelope(int32_t identity) {
   toList_.clear();
   ccList_.clear();
   bccList_.clear();
-  message_ = mailbox_->OpenMessage(identity);
-  if (!message_) throw ERawSmtpError("Can not find out mail: " + std::to_string(identity));
+  message_ = OpenMessage(identity);
   THeaderLines header = ReadHeaderLines(*message_);
   mailFrom_ = DecodeHeaderWord(GetHeaderField(header, "From:"));
   mailSubject_ = DecodeHeaderWord(GetHeaderField(header, "Subject:"));
@@ -83,7 +110,7 @@ void TRawSMTP::SendEnvelope() {
   // Checked before MAIL, so that no half-begun transaction is left on the server.
   std::vector<std::string> recipients = Recipients();
   if (recipients.empty()) throw ERawSmtpError("None recipient specified");
-  CheckReply(Command("MAIL FROM:<" + SenderAddress() + ">"));
+  CheckReply(CommandReportingAccepted("MAIL FROM:<" + SenderAddress() + ">"));
   for (const std::string& address : recipients) CheckReply(Command("RCPT TO:<" + address + ">"));
 }
 

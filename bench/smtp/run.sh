@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SMTP send benchmark: 1,000 queued messages through one aiosmtpd server on loopback
-# (STARTTLS and AUTH required), sent by Kestrel's client in one session, by Python's
-# smtplib in one session, and by msmtp with one process per message; then Kestrel's peak
-# memory for one small and one large message. Builds nothing: bench/run builds into
-# $BUILD_DIR first.
+# (STARTTLS and AUTH required), sent by Kestrel's client in one session (alone, and as the
+# send queue that also marks each message sent on disk), by Python's smtplib in one
+# session, and by msmtp with one process per message; then Kestrel's peak memory for one
+# small and one large message. Builds nothing: bench/run builds into $BUILD_DIR first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -28,9 +28,14 @@ files=("$work"/msgs/*.eml)
 delivered() { wc -l <"$SMTP_MAIL/envelopes.log" 2>/dev/null || echo 0; }
 now() { date +%s.%N; }
 
-mkdir -p "$work/kestrel"
-read -r k_sent k_secs k_kib < <("$bench" "$SMTP_HOST" "$SMTP_PORT" "$SMTP_CA" "$SMTP_USER" \
-  "$SMTP_PASSWORD" "$work/kestrel" "${files[@]}")
+kestrel() {  # MODE MAIL_DIR FILE...
+  local mode=$1 dir=$2
+  shift 2
+  mkdir -p "$dir"
+  "$bench" "$mode" "$SMTP_HOST" "$SMTP_PORT" "$SMTP_CA" "$SMTP_USER" "$SMTP_PASSWORD" "$dir" "$@"
+}
+read -r k_sent k_secs k_kib < <(kestrel session "$work/kestrel" "${files[@]}")
+read -r q_sent q_secs _ < <(kestrel queue "$work/queue" "${files[@]}")
 
 read -r p_sent p_secs < <("$python" "$here/smtplib_session.py" "$SMTP_HOST" "$SMTP_PORT" \
   "$SMTP_CA" "$SMTP_USER" "$SMTP_PASSWORD" "${files[@]}")
@@ -56,17 +61,15 @@ done
 m_secs=$(awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.3f", a - b }')
 total=$(delivered)
 
-mkdir -p "$work/k-small" "$work/k-large"
-read -r _ _ small_kib < <("$bench" "$SMTP_HOST" "$SMTP_PORT" "$SMTP_CA" "$SMTP_USER" \
-  "$SMTP_PASSWORD" "$work/k-small" "$work"/small/*.eml)
-read -r _ large_secs large_kib < <("$bench" "$SMTP_HOST" "$SMTP_PORT" "$SMTP_CA" "$SMTP_USER" \
-  "$SMTP_PASSWORD" "$work/k-large" "$work"/large/*.eml)
+read -r _ _ small_kib < <(kestrel queue "$work/k-small" "$work"/small/*.eml)
+read -r _ large_secs large_kib < <(kestrel queue "$work/k-large" "$work"/large/*.eml)
 
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%d", n / s }'; }
 echo "SMTP send: $count messages of about $size bytes, STARTTLS + AUTH PLAIN, aiosmtpd on loopback"
 printf '  %-36s %8.3f s  %6s msg/s\n' "kestrel TRawSMTP, one session" "$k_secs" "$(rate "$k_sent" "$k_secs")"
+printf '  %-36s %8.3f s  %6s msg/s\n' "kestrel send queue (marks each sent)" "$q_secs" "$(rate "$q_sent" "$q_secs")"
 printf '  %-36s %8.3f s  %6s msg/s\n' "python smtplib, one session" "$p_secs" "$(rate "$p_sent" "$p_secs")"
 printf '  %-36s %8.3f s  %6s msg/s\n' "msmtp, one process per message" "$m_secs" "$(rate "$count" "$m_secs")"
-echo "  server received $total of $((3 * count)) messages"
-echo "Kestrel peak memory (RSS): $count messages ${k_kib} KiB; one 1 MiB message ${small_kib} KiB;" \
-  "one 48 MiB message ${large_kib} KiB (sent in ${large_secs} s)"
+echo "  server received $total of $((4 * count)) messages"
+echo "Kestrel peak memory (RSS, send queue): $count messages ${k_kib} KiB;" \
+  "one 1 MiB message ${small_kib} KiB; one 48 MiB message ${large_kib} KiB (sent in ${large_secs} s)"

@@ -1,8 +1,10 @@
-// Sends message files through Kestrel's SMTP client in one session and prints the time
-// and the peak memory. The files are first appended to a fresh outbox as queued messages
-// (not timed), as the encoder would have stored them.
+// Sends message files in one SMTP session and prints the time and the peak memory: either
+// through the client alone ("session") or through the send queue, which also marks each
+// message sent in the outbox as soon as the server accepted it ("queue"). The files are
+// first appended to the outbox of a fresh mail directory as queued messages (not timed),
+// as the encoder would have stored them.
 //
-//   smtp_bench HOST PORT CAFILE USER PASSWORD OUTBOX_DIR FILE...
+//   smtp_bench session|queue HOST PORT CAFILE USER PASSWORD MAIL_DIR FILE...
 //
 // Output, one line: "<messages> <seconds> <peak RSS in KiB>".
 
@@ -15,12 +17,17 @@
 #include <vector>
 
 #include "app/exception.h"
+#include "app/file_io.h"
+#include "app/password_store.h"
 #include "app/prompt.h"
 #include "app/pump.h"
+#include "app/system_manager.h"
+#include "app/window_hub.h"
 #include "store/idx_file.h"
 #include "store/mail_head.h"
 #include "store/stream.h"
 #include "transfer/raw_smtp.h"
+#include "transfer/send_queue.h"
 
 namespace {
 
@@ -33,6 +40,33 @@ class TStopOnQuestion final : public TPrompt {
     std::fprintf(stderr, "unexpected question: %.*s\n", static_cast<int>(text.size()), text.data());
     return msgresult::kNo;
   }
+};
+
+// No windows to tell.
+class TNoWindows final : public TWindowHub {
+ public:
+  bool QueryCommand(int) override { return false; }
+  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>&) override { return {}; }
+  void UpdateMsgsDisplay(int, const TMsgsIdentify&) override {}
+  void SettingChanged(int) override {}
+  void RefreshMsg(const TMsgIdentify&) override {}
+  void BoxListChanged() override {}
+  void BoxStateChanged() override {}
+  TBoxObject* GetCurrentBox() override { return nullptr; }
+  void TransferMenuChanged() override {}
+  bool NeighbourMsg(bool, TMsgIdentify&) override { return false; }
+  bool ShowsBox(std::string_view) override { return false; }
+  void Post(uint16_t, uint16_t, int32_t) override {}
+};
+
+class TOnePassword final : public TPasswordStore {
+ public:
+  explicit TOnePassword(std::string password) : password_(std::move(password)) {}
+  std::string Read(const TPasswordSlot&) override { return password_; }
+  void Save(const TPasswordSlot&, std::string_view) override {}
+
+ private:
+  std::string password_;
 };
 
 std::vector<int32_t> FillOutbox(const std::string& base, const std::vector<std::string>& files) {
@@ -55,24 +89,60 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
-int Run(int argc, char** argv) {
-  if (argc < 8) {
-    std::fprintf(stderr, "usage: smtp_bench HOST PORT CAFILE USER PASSWORD OUTBOX_DIR FILE...\n");
-    return 2;
-  }
-  std::vector<std::string> files(argv + 7, argv + argc);
-  std::vector<int32_t> ids = FillOutbox(std::string(argv[6]) + "/out", files);
+struct TBenchArgs {
+  std::string host, port, caFile, user, password, mailDir;
+};
 
+std::string WriteSettings(const TBenchArgs& args) {
+  std::string path = JoinPath(args.mailDir, "kestrel.ini");
+  WriteFileAtomically(path, "[System]\r\nInitialized=1\r\nmailroot=" + args.mailDir +
+                                "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\n"
+                                "addressbox=address\r\n[Connection]\r\nSMTPHost=" + args.host +
+                                "\r\nSMTPSecurity=STARTTLS\r\nSMTPPort=" + args.port +
+                                "\r\nCAFile=" + args.caFile + "\r\nSMTPAccount=" + args.user +
+                                "\r\n");
+  return path;
+}
+
+// The client alone: one TRawSMTP session over the outbox, nothing marked.
+size_t SendSession(const TBenchArgs& args, const std::vector<int32_t>& ids) {
   TStopOnQuestion prompt;
-  TRawSMTP session(TNullPump::Instance(), prompt, std::string(argv[6]) + "/out", ids);
-  session.SetHost(argv[1]);
-  session.SetEndpoint({TConnectionSecurity::kStartTls, static_cast<uint16_t>(std::stoi(argv[2])), argv[3]});
-  session.SetCredentials(argv[4], argv[5]);
+  TRawSMTP session(TNullPump::Instance(), prompt, JoinPath(args.mailDir, "out"), ids);
+  session.SetHost(args.host);
+  session.SetEndpoint({TConnectionSecurity::kStartTls, static_cast<uint16_t>(std::stoi(args.port)),
+                       args.caFile});
+  session.SetCredentials(args.user, args.password);
   size_t sent = 0;
   session.OnMessageSent = [&sent](TRawSMTP&, int32_t) { ++sent; };
+  session.SendRun();
+  return sent;
+}
+
+// The send-queue command as the program runs it: each message marked sent in the outbox
+// (a durable index write) as soon as the server accepted it.
+size_t SendQueue(const TBenchArgs& args, const std::vector<int32_t>& ids) {
+  TStopOnQuestion prompt;
+  TNoWindows windows;
+  TOnePassword password(args.password);
+  TSystemManager manager(WriteSettings(args), windows, prompt);
+  TSendQueue queue(manager, password, TNullPump::Instance());
+  queue.SendQueue();
+  return ids.size() - queue.QueuedMessages().size();
+}
+
+int Run(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (argc < 9 || (mode != "session" && mode != "queue")) {
+    std::fprintf(stderr,
+                 "usage: smtp_bench session|queue HOST PORT CAFILE USER PASSWORD MAIL_DIR FILE...\n");
+    return 2;
+  }
+  TBenchArgs args{argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]};
+  std::vector<std::string> files(argv + 8, argv + argc);
+  std::vector<int32_t> ids = FillOutbox(JoinPath(args.mailDir, "out"), files);
 
   auto start = std::chrono::steady_clock::now();
-  session.SendRun();
+  size_t sent = mode == "session" ? SendSession(args, ids) : SendQueue(args, ids);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%zu %.3f %ld\n", sent, took.count(), PeakKiB());
   return sent == ids.size() ? 0 : 1;

@@ -163,6 +163,24 @@ TEST_F(SmtpFaults, StalledServerTimesOut) {
   EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test"}, OneMessage()}));
 }
 
+TEST_F(SmtpFaults, AcceptedMessageIsMarkedBeforeTheNextQuestion) {
+  int32_t first = outbox.Add(kText);
+  int32_t second = outbox.Add(kText);
+  std::vector<ScriptedSmtpServer::Step> refused = {ScriptedSmtpServer::Reply("250 ok\r\n"),
+                                                   ScriptedSmtpServer::Reply("550 no\r\n")};
+  ScriptedSmtpServer server(Script({Greet(), AcceptOneMessage(), refused}));
+  auto session = Session(server, {first, second});
+  size_t questionsWhenMarked = 99;
+  session->OnMessageSent = [&](TRawSMTP&, int32_t id) {
+    sent.push_back(id);
+    questionsWhenMarked = prompt.asked().size();
+  };
+  prompt.Expect(msgresult::kNo);
+  EXPECT_THROW(session->SendRun(), ECanceledError);
+  EXPECT_EQ(sent, std::vector<int32_t>{first});
+  EXPECT_EQ(questionsWhenMarked, 0u);
+}
+
 TEST_F(SmtpFaults, RefusedTextAnsweredYesGoesOnWithTheNext) {
   int32_t first = outbox.Add(kText);
   int32_t second = outbox.Add(kText);
@@ -213,13 +231,23 @@ TEST_F(SmtpFaults, SecondMessageWithoutRecipientsEndsTheRun) {
 }
 
 TEST_F(SmtpFaults, MissingMessageEndsTheRun) {
-  ScriptedSmtpServer server(Greet());
-  auto session = Session(server, {42});
-  try {
-    session->SendRun();
-    ADD_FAILURE() << "the run went on";
-  } catch (const ERawSmtpError& e) {
-    EXPECT_EQ(e.Message(), "Can not find out mail: 42");
+  int32_t deleted = outbox.Add(kText);
+  outbox.box().DeleteMessage(deleted);
+  struct Row {
+    int32_t id;
+    std::string message;
+  } rows[] = {{42, "Can not find out mail: 42"}, {deleted, "The message has been deleted"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    ScriptedSmtpServer server(Greet());
+    auto session = Session(server, {row.id});
+    try {
+      session->SendRun();
+      ADD_FAILURE() << "the run went on";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), row.message);
+    }
+    EXPECT_EQ(server.ReceivedLines(), Lines({"EHLO client.test"}));
   }
 }
 
