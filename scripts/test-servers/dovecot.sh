@@ -114,31 +114,40 @@ start() {
   chmod 644 "$dir/users"
   chown -R $MAIL_UID:$MAIL_UID "$dir/home"
 
-  local pop3 pop3s plain
-  pop3=$(free_port); pop3s=$(free_port); plain=$(free_port)
-  write_config "$dir/main.conf" main \
-    "  inet_listener pop3 {
+  # A port found free may be taken by someone else before Dovecot binds it: try anew.
+  local pop3 pop3s plain attempt
+  for attempt in 1 2 3; do
+    pop3=$(free_port); pop3s=$(free_port); plain=$(free_port)
+    write_config "$dir/main.conf" main \
+      "  inet_listener pop3 {
     port = $pop3
   }
   inet_listener pop3s {
     port = $pop3s
     ssl = yes
   }" yes yes
-  write_config "$dir/plain.conf" plain \
-    "  inet_listener pop3 {
+    write_config "$dir/plain.conf" plain \
+      "  inet_listener pop3 {
     port = $plain
   }
   inet_listener pop3s {
     port = 0
   }" no no
-  # Detached from our output: a daemon holding it open would keep a test runner waiting.
-  dovecot -c "$dir/main.conf" </dev/null >/dev/null 2>&1
-  dovecot -c "$dir/plain.conf" </dev/null >/dev/null 2>&1
-  if ! wait_for_port "$pop3" || ! wait_for_port "$plain"; then
-    tail -n 20 "$dir/log/dovecot.log" >&2 || true
-    stop "$dir"
-    die "Dovecot did not answer on its ports"
-  fi
+    # Detached from our output: a daemon holding it open would keep a test runner waiting.
+    if dovecot -c "$dir/main.conf" </dev/null >/dev/null 2>&1 &&
+      dovecot -c "$dir/plain.conf" </dev/null >/dev/null 2>&1 &&
+      wait_for_port "$pop3" && wait_for_port "$plain"; then
+      break
+    fi
+    stop_instance "$dir/run-main/master.pid"
+    stop_instance "$dir/run-plain/master.pid"
+    rm -f "$dir"/run-*/master.pid
+    if [ "$attempt" = 3 ]; then
+      tail -n 20 "$dir/log/dovecot.log" >&2 || true
+      rm -rf "$dir"
+      die "Dovecot did not start"
+    fi
+  done
   cat >"$dir/env" <<EOF
 POP3_PORT=$pop3
 POP3S_PORT=$pop3s
