@@ -35,6 +35,8 @@ std::unique_ptr<TMsgDecode> DecodeOn(std::unique_ptr<TWindowStream> stream, TPro
   } catch (const Exception& failure) {
     prompt.Ask(failure.Message(), TMsgKind::kWarning, msgbtn::kOK);
   }
+  // The prompt is the caller's and may go before the decoder does.
+  decoder->Prompt = nullptr;
   return decoder;
 }
 
