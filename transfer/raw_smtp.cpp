@@ -183,7 +183,7 @@ void TRawSMTP::SecureSession() {
   if (!Offers("STARTTLS")) {
     throw ERawSmtpError("The server " + Host() +
                         " does not offer STARTTLS, which this connection requires; "
-                        "nothing was sent");
+                        "no password and no message was sent");
   }
   TSmtpReply reply = Command("STARTTLS");
   if (reply.code != kReadyForTls) {

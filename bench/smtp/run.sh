@@ -34,11 +34,21 @@ kestrel() {  # MODE MAIL_DIR FILE...
   mkdir -p "$dir"
   "$bench" "$mode" "$SMTP_HOST" "$SMTP_PORT" "$SMTP_CA" "$SMTP_USER" "$SMTP_PASSWORD" "$dir" "$@"
 }
-read -r k_sent k_secs k_kib < <(kestrel session "$work/kestrel" "${files[@]}")
-read -r q_sent q_secs _ < <(kestrel queue "$work/queue" "${files[@]}")
-
-read -r p_sent p_secs < <("$python" "$here/smtplib_session.py" "$SMTP_HOST" "$SMTP_PORT" \
-  "$SMTP_CA" "$SMTP_USER" "$SMTP_PASSWORD" "${files[@]}")
+# The one-session peers take turns, a few rounds, and the best time of each counts: the
+# machine may be busy with other work.
+rounds=${SMTP_BENCH_ROUNDS:-3}
+best() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+check() { [ "$1" = "$count" ] || { echo "only $1 of $count messages sent" >&2; exit 1; }; }
+k_secs="" q_secs="" p_secs=""
+for round in $(seq "$rounds"); do
+  read -r sent secs kib < <(kestrel session "$work/session-$round" "${files[@]}")
+  check "$sent"; k_secs=$(best "$secs" "$k_secs"); k_kib=$kib
+  read -r sent secs _ < <(kestrel queue "$work/queue-$round" "${files[@]}")
+  check "$sent"; q_secs=$(best "$secs" "$q_secs")
+  read -r sent secs < <("$python" "$here/smtplib_session.py" "$SMTP_HOST" "$SMTP_PORT" \
+    "$SMTP_CA" "$SMTP_USER" "$SMTP_PASSWORD" "${files[@]}")
+  check "$sent"; p_secs=$(best "$secs" "$p_secs")
+done
 
 cat >"$work/msmtprc" <<RC
 account bench
@@ -65,11 +75,12 @@ read -r _ _ small_kib < <(kestrel queue "$work/k-small" "$work"/small/*.eml)
 read -r _ large_secs large_kib < <(kestrel queue "$work/k-large" "$work"/large/*.eml)
 
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%d", n / s }'; }
-echo "SMTP send: $count messages of about $size bytes, STARTTLS + AUTH PLAIN, aiosmtpd on loopback"
-printf '  %-36s %8.3f s  %6s msg/s\n' "kestrel TRawSMTP, one session" "$k_secs" "$(rate "$k_sent" "$k_secs")"
-printf '  %-36s %8.3f s  %6s msg/s\n' "kestrel send queue (marks each sent)" "$q_secs" "$(rate "$q_sent" "$q_secs")"
-printf '  %-36s %8.3f s  %6s msg/s\n' "python smtplib, one session" "$p_secs" "$(rate "$p_sent" "$p_secs")"
+echo "SMTP send: $count messages of about $size bytes, STARTTLS + AUTH PLAIN, aiosmtpd on loopback" \
+  "(best of $rounds rounds; msmtp one round)"
+printf '  %-36s %8.3f s  %6s msg/s\n' "kestrel TRawSMTP, one session" "$k_secs" "$(rate "$count" "$k_secs")"
+printf '  %-36s %8.3f s  %6s msg/s\n' "kestrel send queue (marks each sent)" "$q_secs" "$(rate "$count" "$q_secs")"
+printf '  %-36s %8.3f s  %6s msg/s\n' "python smtplib, one session" "$p_secs" "$(rate "$count" "$p_secs")"
 printf '  %-36s %8.3f s  %6s msg/s\n' "msmtp, one process per message" "$m_secs" "$(rate "$count" "$m_secs")"
-echo "  server received $total of $((4 * count)) messages"
-echo "Kestrel peak memory (RSS, send queue): $count messages ${k_kib} KiB;" \
+echo "  server received $total of $(((3 * rounds + 1) * count)) messages"
+echo "Kestrel peak memory (RSS): $count messages ${k_kib} KiB;" \
   "one 1 MiB message ${small_kib} KiB; one 48 MiB message ${large_kib} KiB (sent in ${large_secs} s)"
