@@ -85,9 +85,7 @@ void TMessageOperations::DeleteMessages(std::string_view fromName, const std::ve
 
 void TMessageOperations::EmptyTrash() {
   TMailBox trash(registry_.GetBoxPath(boxkind::kTrash));
-  std::vector<int32_t> numbers;
-  trash.LoadIdentities(numbers);
-  trash.DeleteAll();
+  std::vector<int32_t> numbers = trash.DeleteAll();
   NotifyMessages(hub_, LoadText(kTrashNameText), numbers, notify::kMsgsRemoved);
 }
 

@@ -518,18 +518,19 @@ bool TIdxFile::DeleteMessage(int32_t id) {
   return true;
 }
 
-void TIdxFile::DeleteAll() {
+std::vector<int32_t> TIdxFile::DeleteAll() {
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   std::vector<TIdxRecord> records = ReadIndexFrom(index);
-  bool changed = false;
+  std::vector<int32_t> deleted;
   for (size_t k = 0; k < records.size(); ++k) {
     if (records[k].Deleted()) continue;
-    TIdxRecord deleted = records[k];
-    deleted.SetDeleted(true);
-    OverwriteRecord(index, static_cast<int64_t>(k), deleted, records[k]);
-    changed = true;
+    TIdxRecord marked = records[k];
+    marked.SetDeleted(true);
+    OverwriteRecord(index, static_cast<int64_t>(k), marked, records[k]);
+    deleted.push_back(records[k].Identity());
   }
-  if (changed) index.Sync();
+  if (!deleted.empty()) index.Sync();
+  return deleted;
 }
 
 std::vector<int32_t> TIdxFile::EditRecords(const std::vector<int32_t>& ids,

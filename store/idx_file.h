@@ -128,8 +128,8 @@ class TIdxFile {
   void ScanRecords(const std::function<bool(const TIdxRecord&, int64_t slot)>& visit);
   // Marks the first record with that identity deleted (present or not); false when none.
   bool DeleteMessage(int32_t id);
-  // Marks every present record deleted.
-  void DeleteAll();
+  // Marks every present record deleted; returns their identities in file order.
+  std::vector<int32_t> DeleteAll();
   // The present record before (forward = false) or after the first record with `id`.
   int32_t Neighbour(int32_t id, bool forward);
   // Moves one message to `target` (summary unchanged) and marks it deleted here; returns
