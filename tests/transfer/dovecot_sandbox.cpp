@@ -94,7 +94,18 @@ std::vector<std::string> LogoutLines(const std::string& logFile) {
 
 }  // namespace
 
-size_t DovecotSandbox::Logouts() const { return LogoutLines(logFile).size(); }
+// The log is written by the server's own processes a moment after a session ends: the
+// count is taken once it has stopped changing, so that a session just ended is in it.
+size_t DovecotSandbox::Logouts() const {
+  size_t count = LogoutLines(logFile).size();
+  for (int tries = 0; tries < 20; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    size_t now = LogoutLines(logFile).size();
+    if (now == count) break;
+    count = now;
+  }
+  return count;
+}
 
 std::string DovecotSandbox::LogoutAfter(size_t before) const {
   for (int tries = 0; tries < 100; ++tries) {

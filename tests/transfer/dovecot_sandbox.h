@@ -29,7 +29,7 @@ struct DovecotSandbox {
   // How many messages the Maildir holds.
   size_t MessageFiles() const;
   // How many sessions the log shows as ended ("Disconnected: Logged out ...": the
-  // server's own count of the commands a session sent).
+  // server's own count of the commands a session sent), once the log has settled.
   size_t Logouts() const;
   // The log line of the session that ended after the first `before` ones, waiting a
   // little for the log to be written; empty when it does not come.
