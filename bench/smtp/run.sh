@@ -21,6 +21,7 @@ bash "$root/scripts/test-servers/smtp.sh" start "$work/server"
 . "$work/server/server.env"
 
 "$python" "$here/make_messages.py" "$work/msgs" "$count" "$size"
+"$python" "$here/make_messages.py" "$work/mid" 100 70000
 "$python" "$here/make_messages.py" "$work/small" 1 $((1 << 20))
 "$python" "$here/make_messages.py" "$work/large" 1 $((48 << 20))
 files=("$work"/msgs/*.eml)
@@ -49,6 +50,13 @@ for round in $(seq "$rounds"); do
     "$SMTP_CA" "$SMTP_USER" "$SMTP_PASSWORD" "${files[@]}")
   check "$sent"; p_secs=$(best "$secs" "$p_secs")
 done
+
+# Messages a little larger than one loopback segment: each one's text takes several
+# writes, so a client without TCP_NODELAY waits on the server's delayed acknowledgement.
+mids=("$work"/mid/*.eml)
+read -r _ mk_secs _ < <(kestrel session "$work/mid-session" "${mids[@]}")
+read -r _ mp_secs < <("$python" "$here/smtplib_session.py" "$SMTP_HOST" "$SMTP_PORT" \
+  "$SMTP_CA" "$SMTP_USER" "$SMTP_PASSWORD" "${mids[@]}")
 
 cat >"$work/msmtprc" <<RC
 account bench
@@ -81,6 +89,9 @@ printf '  %-36s %8.3f s  %6s msg/s\n' "kestrel TRawSMTP, one session" "$k_secs" 
 printf '  %-36s %8.3f s  %6s msg/s\n' "kestrel send queue (marks each sent)" "$q_secs" "$(rate "$count" "$q_secs")"
 printf '  %-36s %8.3f s  %6s msg/s\n' "python smtplib, one session" "$p_secs" "$(rate "$count" "$p_secs")"
 printf '  %-36s %8.3f s  %6s msg/s\n' "msmtp, one process per message" "$m_secs" "$(rate "$count" "$m_secs")"
-echo "  server received $total of $(((3 * rounds + 1) * count)) messages"
+echo "  server received $total of $(((3 * rounds + 1) * count + 2 * ${#mids[@]})) messages"
+echo "${#mids[@]} messages of about 70000 bytes, one session each:"
+printf '  %-36s %8.3f s\n' "kestrel TRawSMTP" "$mk_secs"
+printf '  %-36s %8.3f s\n' "python smtplib" "$mp_secs"
 echo "Kestrel peak memory (RSS): $count messages ${k_kib} KiB;" \
   "one 1 MiB message ${small_kib} KiB; one 48 MiB message ${large_kib} KiB (sent in ${large_secs} s)"
