@@ -42,9 +42,23 @@ iconv_t Converter(const std::string& to, const std::string& from) {
   return cache.Get(to, from);
 }
 
+// Names that mail uses and iconv does not know, with the set they mean.
+struct TAlias {
+  std::string_view declared, iconvName;
+};
+constexpr TAlias kAliases[] = {
+    {"ks_c_5601-1987", "CP949"},
+    {"ks_c_5601", "CP949"},
+    {"unicode-1-1-utf-7", "UTF-7"},
+};
+
 // iconv's name for a declared set ("x-gbk" is "GBK").
 std::string IconvName(std::string_view declared) {
-  std::string name(TrimBlanks(declared));
+  const std::string_view trimmed = TrimBlanks(declared);
+  for (const TAlias& alias : kAliases) {
+    if (EqualsNoCase(trimmed, alias.declared)) return std::string(alias.iconvName);
+  }
+  std::string name(trimmed);
   if (StartsWithNoCase(name, "x-")) name.erase(0, 2);
   return name;
 }
