@@ -48,7 +48,8 @@ TMailBox& TBoxObject::Mailbox() {
 
 // --- TBoxRegistry ---
 
-TBoxRegistry::TBoxRegistry(const TSetupManager& setup, TWindowHub& hub) : setup_(setup), hub_(hub) {}
+TBoxRegistry::TBoxRegistry(const TSetupManager& setup, TWindowHub& hub)
+    : setup_(setup), hub_(hub) {}
 
 std::string TBoxRegistry::MailRootChecked() const {
   std::string root = setup_.Read(setting::kMailRoot);
@@ -57,7 +58,8 @@ std::string TBoxRegistry::MailRootChecked() const {
 }
 
 std::string TBoxRegistry::GetBoxPath(int kind) const {
-  if (setup_.Read(setting::kMailRoot).empty()) throw Exception(std::string(LoadText(kNoMailRootText)));
+  if (setup_.Read(setting::kMailRoot).empty())
+    throw Exception(std::string(LoadText(kNoMailRootText)));
   std::string root = MailRootChecked();
   return JoinPath(root, setup_.Read(BoxKey(kind)));
 }
@@ -66,7 +68,8 @@ std::string TBoxRegistry::UserBoxFile(const std::string& mailRoot) const {
   return JoinPath(mailRoot, kUserBoxFile);
 }
 
-std::vector<std::pair<std::string, std::string>> TBoxRegistry::UserBoxes(const std::string& mailRoot) const {
+std::vector<std::pair<std::string, std::string>> TBoxRegistry::UserBoxes(
+    const std::string& mailRoot) const {
   TIniFile file(UserBoxFile(mailRoot));
   std::vector<std::pair<std::string, std::string>> boxes;
   for (const std::string& name : file.Document().SectionKeys(kUserBoxSection)) {
@@ -78,7 +81,8 @@ std::vector<std::pair<std::string, std::string>> TBoxRegistry::UserBoxes(const s
 void TBoxRegistry::BuildBoxList(TBoxList& list) const {
   const uint32_t names[] = {kInboxNameText, kOutboxNameText, kTrashNameText};
   for (uint8_t kind = boxkind::kInbox; kind <= boxkind::kTrash; ++kind) {
-    list.push_back(std::make_unique<TBoxObject>(kind, std::string(LoadText(names[kind])), GetBoxPath(kind)));
+    list.push_back(
+        std::make_unique<TBoxObject>(kind, std::string(LoadText(names[kind])), GetBoxPath(kind)));
   }
   std::string root = MailRootChecked();
   for (auto& [name, base] : UserBoxes(root)) {
@@ -130,12 +134,14 @@ std::string TBoxRegistry::MakeBaseName(std::string_view directory, std::string_v
     if (CharLength(name, i) == 1 && c >= 'A' && c <= 'Z') letters += c;
   }
   letters.resize(kBaseLetters, 'A');
-  int n = 1;
-  while (n < kLastBaseNumber &&
-         FileExists(std::string(directory) + letters + std::to_string(n) + std::string(extension))) {
-    ++n;
+  for (int n = 1; n <= kLastBaseNumber; ++n) {
+    std::string base = letters + std::to_string(n);
+    if (!FileExists(std::string(directory) + base + std::string(extension))) return base;
   }
-  return letters + std::to_string(n);
+  // Taking a number in use would give two mailboxes the same files.
+  RaiseFileError(
+      EFileException::kCreate,
+      std::string(directory) + letters + std::to_string(kLastBaseNumber) + std::string(extension));
 }
 
 std::string TBoxRegistry::NewBox(std::string_view name) {
@@ -155,7 +161,8 @@ void TBoxRegistry::RenameBox(std::string_view oldName, std::string_view newName)
   TIniFile(UserBoxFile(root)).Update([&](TIniDocument& doc) {
     std::vector<std::pair<std::string, std::string>> lines;
     for (const std::string& key : doc.SectionKeys(kUserBoxSection)) {
-      lines.emplace_back(key == oldName ? std::string(newName) : key, doc.ReadString(kUserBoxSection, key, ""));
+      lines.emplace_back(key == oldName ? std::string(newName) : key,
+                         doc.ReadString(kUserBoxSection, key, ""));
     }
     doc.EraseSection(kUserBoxSection);
     for (const auto& [key, value] : lines) doc.WriteString(kUserBoxSection, key, value);

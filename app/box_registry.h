@@ -87,7 +87,8 @@ class TBoxRegistry {
   // Removes a user mailbox from ubi.inf and deletes its two files.
   void DeleteBox(std::string_view name);
   // Up to five ASCII letters of the name in upper case, padded with "A", and the first
-  // number 1..999 for which directory + base + extension does not exist (999 when all do).
+  // number 1..999 for which directory + base + extension does not exist; when all exist,
+  // EFileException kCreate (a number in use would share another mailbox's files).
   static std::string MakeBaseName(std::string_view directory, std::string_view name,
                                   std::string_view extension);
 

@@ -28,7 +28,8 @@ std::string TMessageOperations::BoxPath(std::string_view name) const {
   return path;
 }
 
-void TMessageOperations::TransferMessages(std::string_view fromName, const std::vector<int32_t>& numbers,
+void TMessageOperations::TransferMessages(std::string_view fromName,
+                                          const std::vector<int32_t>& numbers,
                                           std::string_view toName) {
   if (numbers.empty()) return;
   TMailBox target(BoxPath(toName));
@@ -79,7 +80,8 @@ void TMessageOperations::NotifyGone(TMailBox& source, std::string_view name,
   }
 }
 
-void TMessageOperations::DeleteMessages(std::string_view fromName, const std::vector<int32_t>& numbers) {
+void TMessageOperations::DeleteMessages(std::string_view fromName,
+                                        const std::vector<int32_t>& numbers) {
   TransferMessages(fromName, numbers, LoadText(kTrashNameText));
 }
 

@@ -47,9 +47,11 @@ class TMessageOperations {
   std::string BoxPath(std::string_view name) const;
   // After a move that failed half way: tells the windows which of the messages have left
   // the source, so that they do not show messages that are no longer there.
-  void NotifyGone(TMailBox& source, std::string_view name, const std::vector<int32_t>& numbers) noexcept;
+  void NotifyGone(TMailBox& source, std::string_view name,
+                  const std::vector<int32_t>& numbers) noexcept;
   template <typename Field>
-  void SetField(std::string_view boxName, const std::vector<int32_t>& numbers, bool durable, Field field);
+  void SetField(std::string_view boxName, const std::vector<int32_t>& numbers, bool durable,
+                Field field);
 
   const TBoxRegistry& registry_;
   TMsgAttachList& attachments_;

@@ -23,8 +23,8 @@ TSystemManager::~TSystemManager() {
   }
 }
 
-void TSystemManager::NotifyMessages(std::string_view mailboxName, const std::vector<int32_t>& numbers,
-                                    int code) {
+void TSystemManager::NotifyMessages(std::string_view mailboxName,
+                                    const std::vector<int32_t>& numbers, int code) {
   kestrel::NotifyMessages(hub_, mailboxName, numbers, code);
 }
 
@@ -40,7 +40,8 @@ std::optional<std::string> TSystemManager::GetSelection(std::vector<int32_t>& nu
   return kestrel::GetSelection(hub_, numbers);
 }
 
-int32_t TSystemManager::NeighbourMessage(std::string_view mailboxName, int32_t number, bool forward) {
+int32_t TSystemManager::NeighbourMessage(std::string_view mailboxName, int32_t number,
+                                         bool forward) {
   TMsgIdentify message{std::string(mailboxName), number};
   if (hub_.NeighbourMsg(forward, message)) return message.number;
   std::string path = registry_.PathOfName(mailboxName);

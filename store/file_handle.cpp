@@ -109,10 +109,12 @@ void TFileHandle::CopyFrom(const TFileHandle& source, int64_t from, int64_t at, 
       if (n == 0) RaiseFileError(EFileException::kRead, source.fileName_);
     } else {
       if (buffer.empty()) buffer.resize(64 * 1024);
-      size_t want = static_cast<size_t>(std::min<int64_t>(limit - done, static_cast<int64_t>(buffer.size())));
+      size_t want =
+          static_cast<size_t>(std::min<int64_t>(limit - done, static_cast<int64_t>(buffer.size())));
       size_t got = source.ReadAt(in, buffer.data(), want);
       if (got == 0) RaiseFileError(EFileException::kRead, source.fileName_);
-      if (!WriteFully(fd_, out, buffer.data(), got)) RaiseFileError(EFileException::kWrite, fileName_);
+      if (!WriteFully(fd_, out, buffer.data(), got))
+        RaiseFileError(EFileException::kWrite, fileName_);
       n = static_cast<ssize_t>(got);
       in += n;
       out += n;

@@ -34,7 +34,9 @@ class TFileHandle {
   size_t ReadAt(int64_t offset, void* buffer, size_t count) const;
   // Writes all bytes at `offset`; anything less raises EFileException kWrite.
   void WriteAt(int64_t offset, const void* data, size_t count);
-  void WriteAt(int64_t offset, std::string_view bytes) { WriteAt(offset, bytes.data(), bytes.size()); }
+  void WriteAt(int64_t offset, std::string_view bytes) {
+    WriteAt(offset, bytes.data(), bytes.size());
+  }
   // Copies exactly `count` bytes of `source` from `from` to `at` in this file, inside the
   // kernel where it can; a source that ends early raises kRead, a failed write kWrite.
   void CopyFrom(const TFileHandle& source, int64_t from, int64_t at, int64_t count);
@@ -51,7 +53,8 @@ class TFileHandle {
 // Test seam: asked before every store write with the file, offset and byte count; it
 // answers how many of the bytes the write may put down before it fails (count = no
 // failure). An empty function removes the fault.
-using TWriteFault = std::function<size_t(const std::string& fileName, int64_t offset, size_t count)>;
+using TWriteFault =
+    std::function<size_t(const std::string& fileName, int64_t offset, size_t count)>;
 void SetWriteFaultForTesting(TWriteFault fault);
 
 }  // namespace kestrel

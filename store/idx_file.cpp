@@ -30,7 +30,8 @@ void Quietly(Step step) {
 
 // Writes a record over slot `slot`; when the write fails, the old bytes are put back as
 // far as the system lets them, so that a half-written record does not stay behind.
-void OverwriteRecord(TFileHandle& index, int64_t slot, const TIdxRecord& record, const TIdxRecord& old) {
+void OverwriteRecord(TFileHandle& index, int64_t slot, const TIdxRecord& record,
+                     const TIdxRecord& old) {
   try {
     index.WriteAt(RecordPosition(slot), record.bytes.data(), kIdxRecordSize);
   } catch (const Exception&) {
@@ -106,7 +107,8 @@ int64_t CopyStreamToFile(TStream& source, TFileHandle& target, int64_t at, int64
   std::string buffer(static_cast<size_t>(std::clamp<int64_t>(count, 1, kCopyBufferBytes)), '\0');
   int64_t copied = 0;
   while (copied < count) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, static_cast<int64_t>(buffer.size())));
+    size_t want =
+        static_cast<size_t>(std::min<int64_t>(count - copied, static_cast<int64_t>(buffer.size())));
     size_t got = source.Read(buffer.data(), want);
     if (got == 0) break;
     target.WriteAt(at + copied, buffer.data(), got);
@@ -204,8 +206,9 @@ TIdxFile::TIdxFile(const std::string& basePath)
   TFileHandle::CreateIfMissing(boxFileName_);
   TIdxHeader fresh = TIdxHeader::Fresh(DayCountNow());
   try {
-    WriteFileAtomically(indexFileName_,
-                        std::string_view(reinterpret_cast<const char*>(fresh.bytes.data()), kIdxHeaderSize));
+    WriteFileAtomically(
+        indexFileName_,
+        std::string_view(reinterpret_cast<const char*>(fresh.bytes.data()), kIdxHeaderSize));
   } catch (const EFileException&) {
     RaiseFileError(EFileException::kCreate, indexFileName_);
   }
@@ -242,8 +245,8 @@ int32_t TIdxFile::LastIdentity(const TFileHandle& index, const TIdxHeader& heade
   int32_t last = header.Counter();
   int64_t records = WholeRecords(index.Size());
   TIdxRecord record;
-  if (records > 0 &&
-      index.ReadAt(RecordPosition(records - 1), record.bytes.data(), kIdxRecordSize) == kIdxRecordSize) {
+  if (records > 0 && index.ReadAt(RecordPosition(records - 1), record.bytes.data(),
+                                  kIdxRecordSize) == kIdxRecordSize) {
     last = std::max(last, record.Identity());
   }
   return last;
@@ -289,7 +292,8 @@ std::string TIdxFile::ReadTitle() { return ReadHeader().Title(); }
 
 // --- Lookup ---
 
-std::optional<int64_t> TIdxFile::FindSlot(const TFileHandle& index, int32_t id, TIdxRecord& record) {
+std::optional<int64_t> TIdxFile::FindSlot(const TFileHandle& index, int32_t id,
+                                          TIdxRecord& record) {
   std::optional<int64_t> found;
   ScanIndex(index, [&](const TIdxRecord& r, int64_t slot) {
     if (r.Identity() != id) return true;
@@ -327,7 +331,8 @@ bool TIdxFile::ReadMessage(int32_t id, TStream& stream) {
   if (!record) return false;
   TFileHandle box(boxFileName_, TAccess::kRead);
   CheckInsideBox(box.Size(), *record);
-  std::string buffer(static_cast<size_t>(std::min<int64_t>(record->Length(), kCopyBufferBytes)), '\0');
+  std::string buffer(static_cast<size_t>(std::min<int64_t>(record->Length(), kCopyBufferBytes)),
+                     '\0');
   for (int64_t done = 0; done < record->Length();) {
     size_t want = static_cast<size_t>(std::min<int64_t>(record->Length() - done, kCopyBufferBytes));
     size_t got = box.ReadAt(record->Offset() + done, buffer.data(), want);
@@ -399,7 +404,8 @@ void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t
   TAppendTarget target(*this);
   stream.SetPosition(from);
   count = std::max<int64_t>(count, 0);
-  target.Add(record, count, [&](int64_t at) { return CopyStreamToFile(stream, target.box, at, count); });
+  target.Add(record, count,
+             [&](int64_t at) { return CopyStreamToFile(stream, target.box, at, count); });
   target.Commit();
   record = target.pending.back();
 }

@@ -192,7 +192,8 @@ class TMailBox : public TIdxFile {
   // Reads the index once and applies `change` to the head of each present message of the
   // list, writing back those for which it returns true; returns their numbers.
   std::vector<int32_t> EditHeads(const std::vector<int32_t>& numbers,
-                                 const std::function<bool(TMailHead&)>& change, bool durable = true);
+                                 const std::function<bool(TMailHead&)>& change,
+                                 bool durable = true);
 };
 
 // An address book: the records carry address entries (their form belongs to the address

@@ -31,9 +31,7 @@ void StoreInt32(uint8_t* at, int32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint16_t LoadUInt16(const uint8_t* at) {
-  return static_cast<uint16_t>(at[0] | at[1] << 8);
-}
+uint16_t LoadUInt16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
 void StoreUInt16(uint8_t* at, uint16_t value) {
   at[0] = static_cast<uint8_t>(value);

@@ -96,7 +96,8 @@ constexpr int64_t RecordPosition(int64_t slot) {
 constexpr int64_t WholeRecords(int64_t fileSize) {
   return fileSize <= static_cast<int64_t>(kIdxHeaderSize)
              ? 0
-             : (fileSize - static_cast<int64_t>(kIdxHeaderSize)) / static_cast<int64_t>(kIdxRecordSize);
+             : (fileSize - static_cast<int64_t>(kIdxHeaderSize)) /
+                   static_cast<int64_t>(kIdxRecordSize);
 }
 
 }  // namespace kestrel

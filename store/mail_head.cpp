@@ -60,7 +60,8 @@ std::vector<size_t> OrderByField(const THeadList& list, bool ascending, Field fi
   using Key = decltype(field(list.front()));
   std::vector<TKeyed<Key>> items;
   items.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) items.push_back({field(list[i]), static_cast<uint32_t>(i)});
+  for (size_t i = 0; i < list.size(); ++i)
+    items.push_back({field(list[i]), static_cast<uint32_t>(i)});
   return OrderBy(std::move(items), ascending, [](const TKeyed<Key>& a, const TKeyed<Key>& b) {
     return a.key < b.key ? -1 : (b.key < a.key ? 1 : 0);
   });
@@ -175,10 +176,8 @@ std::vector<size_t> SortedOrder(const THeadList& list, int key, bool ascending) 
       return OrderByField(list, ascending, [](const TMailHead& h) { return h.priority; });
     case sortkey::kSize:
       return OrderByField(list, ascending, [](const TMailHead& h) { return h.size; });
-    case sortkey::kAddress:
-      return OrderByText(list, ascending, &TMailHead::address);
-    case sortkey::kSubject:
-      return OrderByText(list, ascending, &TMailHead::subject);
+    case sortkey::kAddress: return OrderByText(list, ascending, &TMailHead::address);
+    case sortkey::kSubject: return OrderByText(list, ascending, &TMailHead::subject);
     case sortkey::kLabel:
       return OrderByField(list, ascending, [](const TMailHead& h) { return h.label; });
     default: {

@@ -13,7 +13,8 @@ void TMsgAttachList::Add(std::string_view mailboxName, int32_t number, uint16_t 
   entries_.push_back({{std::string(mailboxName), number}, position, std::string(fileName)});
 }
 
-std::string TMsgAttachList::Find(std::string_view mailboxName, int32_t number, uint16_t position) const {
+std::string TMsgAttachList::Find(std::string_view mailboxName, int32_t number,
+                                 uint16_t position) const {
   for (const TMsgAttach& entry : entries_) {
     if (entry.message.mailboxName == mailboxName && entry.message.number == number &&
         entry.position == position) {

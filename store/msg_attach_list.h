@@ -25,13 +25,15 @@ class TMsgAttachList {
   TMsgAttachList(const TMsgAttachList&) = delete;
   TMsgAttachList& operator=(const TMsgAttachList&) = delete;
 
-  void Add(std::string_view mailboxName, int32_t number, uint16_t position, std::string_view fileName);
+  void Add(std::string_view mailboxName, int32_t number, uint16_t position,
+           std::string_view fileName);
   // The file of the first entry with exactly this mailbox name (letter case counts), number
   // and position; empty when there is none.
   std::string Find(std::string_view mailboxName, int32_t number, uint16_t position) const;
   // Every entry of (oldName, number) now belongs to (newName, newNumber): the message was
   // transferred, and its extracted attachments stay found.
-  void Rename(std::string_view oldName, int32_t number, std::string_view newName, int32_t newNumber);
+  void Rename(std::string_view oldName, int32_t number, std::string_view newName,
+              int32_t newNumber);
 
   size_t Count() const { return entries_.size(); }
 

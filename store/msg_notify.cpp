@@ -2,8 +2,8 @@
 
 namespace kestrel {
 
-void NotifyMessages(TWindowHub& hub, std::string_view mailboxName, const std::vector<int32_t>& numbers,
-                    int code) {
+void NotifyMessages(TWindowHub& hub, std::string_view mailboxName,
+                    const std::vector<int32_t>& numbers, int code) {
   hub.UpdateMsgsDisplay(code, TMsgsIdentify{std::string(mailboxName), &numbers});
 }
 

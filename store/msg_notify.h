@@ -14,8 +14,8 @@ namespace kestrel {
 
 // UpdateMsgsDisplay with `code` (notify::kMsgsChanged, kMsgsRemoved, kMsgsAdded) for the
 // messages of one mailbox, to every child window.
-void NotifyMessages(TWindowHub& hub, std::string_view mailboxName, const std::vector<int32_t>& numbers,
-                    int code);
+void NotifyMessages(TWindowHub& hub, std::string_view mailboxName,
+                    const std::vector<int32_t>& numbers, int code);
 // RefreshMsg to the mailbox window: show the message again if it is the previewed one.
 void NotifyRefresh(TWindowHub& hub, std::string_view mailboxName, int32_t number);
 // SettingChanged to the main window and every child.

@@ -14,10 +14,12 @@ constexpr size_t kCopyBufferBytes = 64 * 1024;
 }  // namespace
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
-  std::string buffer(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(count, 0), kCopyBufferBytes)), '\0');
+  std::string buffer(
+      static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(count, 0), kCopyBufferBytes)), '\0');
   int64_t copied = 0;
   while (copied < count) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, static_cast<int64_t>(buffer.size())));
+    size_t want =
+        static_cast<size_t>(std::min<int64_t>(count - copied, static_cast<int64_t>(buffer.size())));
     size_t got = source.Read(buffer.data(), want);
     if (got == 0) break;
     Write(buffer.data(), got);
@@ -52,7 +54,8 @@ void TMemoryStream::Clear() {
 
 TFileStream::TFileStream(const std::string& fileName, TMode mode) {
   if (mode == TMode::kCreate) TFileHandle::CreateIfMissing(fileName);
-  auto access = mode == TMode::kRead ? TFileHandle::TAccess::kRead : TFileHandle::TAccess::kReadWrite;
+  auto access =
+      mode == TMode::kRead ? TFileHandle::TAccess::kRead : TFileHandle::TAccess::kReadWrite;
   file_ = std::make_unique<TFileHandle>(fileName, access);
   readOnly_ = mode == TMode::kRead;
   if (mode == TMode::kCreate) file_->Truncate(0);
@@ -161,6 +164,8 @@ size_t TWindowStream::Read(void* buffer, size_t count) {
   return got;
 }
 
-void TWindowStream::Write(const void*, size_t) { RaiseFileError(EFileException::kWrite, FileName()); }
+void TWindowStream::Write(const void*, size_t) {
+  RaiseFileError(EFileException::kWrite, FileName());
+}
 
 }  // namespace kestrel

@@ -87,7 +87,7 @@ class TFileStream final : public TStream {
 
   std::unique_ptr<TFileHandle> file_;
   int64_t position_ = 0;
-  std::string buffer_;      // read-ahead bytes from bufferStart_, or pending writes
+  std::string buffer_;  // read-ahead bytes from bufferStart_, or pending writes
   int64_t bufferStart_ = 0;
   bool writing_ = false;
   bool readOnly_ = false;

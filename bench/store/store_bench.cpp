@@ -37,7 +37,9 @@ constexpr int kRuns = 7;
 class TQuietHub final : public TWindowHub {
  public:
   bool QueryCommand(int) override { return false; }
-  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>&) override { return std::nullopt; }
+  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>&) override {
+    return std::nullopt;
+  }
   void UpdateMsgsDisplay(int, const TMsgsIdentify&) override {}
   void SettingChanged(int) override {}
   void RefreshMsg(const TMsgIdentify&) override {}
@@ -58,7 +60,8 @@ class TSilentPrompt final : public TPrompt {
 double Millis(const std::function<void()>& work) {
   auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // The best of several runs: on a shared machine the fastest run is the one least disturbed
@@ -86,12 +89,14 @@ void Run(std::vector<std::string> args) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "%s failed\n", args[0].c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
 }
 
 std::string Word(std::mt19937& rng) {
-  static const char* words[] = {"meeting", "Re:", "report", "\xD6\xD0\xCE\xC4", "invoice", "Fwd:",
-                                "weekly", "project", "\xB1\xA8\xB8\xE6", "update", "lunch", "draft"};
+  static const char* words[] = {"meeting",          "Re:",    "report", "\xD6\xD0\xCE\xC4",
+                                "invoice",          "Fwd:",   "weekly", "project",
+                                "\xB1\xA8\xB8\xE6", "update", "lunch",  "draft"};
   return words[rng() % std::size(words)];
 }
 
@@ -110,14 +115,16 @@ void Generate(const std::string& base) {
     head.priority = static_cast<uint8_t>(rng() % 3 * 2 + 1);
     head.date = 34700 + (rng() % 11000) + (rng() % 86400) / 86400.0;
     // The address is kept in display form: mostly a name, sometimes a bare address.
-    static const char* names[] = {"Wang Xiaoming", "\xC0\xEE\xC3\xF7", "Li Hua", "Anna Schmidt",
-                                  "\xD5\xC5\xCE\xB0\xB9\xFA", "Support Team", "Chen Jing"};
+    static const char* names[] = {"Wang Xiaoming", "\xC0\xEE\xC3\xF7",         "Li Hua",
+                                  "Anna Schmidt",  "\xD5\xC5\xCE\xB0\xB9\xFA", "Support Team",
+                                  "Chen Jing"};
     head.address = rng() % 10 < 7 ? std::string(names[rng() % std::size(names)])
                                   : "user" + std::to_string(rng() % 5000) + "@example.cn";
     head.subject = Word(rng) + " " + Word(rng) + " " + Word(rng) + " " + std::to_string(id);
     size_t size = 3500 + rng() % 1200;
     body = "From: " + head.address + "\r\nSubject: " + head.subject + "\r\n\r\n";
-    while (body.size() + 2 < size) body += "The quick brown fox jumps over the lazy dog, line by line.\r\n";
+    while (body.size() + 2 < size)
+      body += "The quick brown fox jumps over the lazy dog, line by line.\r\n";
     box.Write(kBoxSeparator);
     offset += static_cast<int64_t>(kSeparatorSize);
     box.Write(body);
@@ -139,7 +146,8 @@ void Generate(const std::string& base) {
 
 void Line(const char* what, double ms, const char* peer = nullptr, double peerMs = 0) {
   if (peer) {
-    std::printf("%-34s %9.1f ms   | %-34s %9.1f ms   (%.2fx)\n", what, ms, peer, peerMs, ms / peerMs);
+    std::printf("%-34s %9.1f ms   | %-34s %9.1f ms   (%.2fx)\n", what, ms, peer, peerMs,
+                ms / peerMs);
   } else {
     std::printf("%-34s %9.1f ms\n", what, ms);
   }
@@ -152,7 +160,8 @@ std::vector<int32_t> Selection(int phase) {
 }
 
 int Main() {
-  std::string dirPattern = (std::filesystem::temp_directory_path() / "kestrel-bench-XXXXXX").string();
+  std::string dirPattern =
+      (std::filesystem::temp_directory_path() / "kestrel-bench-XXXXXX").string();
   if (!mkdtemp(dirPattern.data())) return 1;
   const std::string dir = dirPattern;
   const std::string root = dir + "/mail";
@@ -209,13 +218,15 @@ int Main() {
 
   std::vector<double> unread;
   for (int i = 0; i < kRuns; ++i) {
-    unread.push_back(Millis([&] { operations.SetUnread(inboxName, Selection(0), static_cast<uint8_t>(i % 2)); }));
+    unread.push_back(Millis(
+        [&] { operations.SetUnread(inboxName, Selection(0), static_cast<uint8_t>(i % 2)); }));
   }
   Line("SetUnread on 10000 messages", Best(unread), "cat index > /dev/null", cat);
 
   std::vector<double> moves, copies;
   for (int phase = 0; phase < 5; ++phase) {
-    moves.push_back(Millis([&] { operations.TransferMessages(inboxName, Selection(phase + 1), "bench"); }));
+    moves.push_back(
+        Millis([&] { operations.TransferMessages(inboxName, Selection(phase + 1), "bench"); }));
     int64_t bytes = 0;
     TMailBox target(root + "/" + box);
     std::vector<TIdxRecord> records;

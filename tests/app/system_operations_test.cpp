@@ -1,11 +1,10 @@
 // The message operations and the system manager's window helpers, on real mailbox files.
 
-#include "app/system_manager.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "app/system_manager.h"
 #include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
@@ -21,8 +20,9 @@ class OperationsTest : public ::testing::Test {
  protected:
   OperationsTest() {
     std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI", "[System]\r\nmailroot=" + dir.File("mail") +
-                                 "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    dir.Write("kestrel.INI",
+              "[System]\r\nmailroot=" + dir.File("mail") +
+                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
     manager->Registry().NewBox("work");
     hub.calls.clear();
@@ -51,7 +51,9 @@ class OperationsTest : public ::testing::Test {
     return head;
   }
   std::string IndexBytes(const std::string& name) {
-    return dir.Read(std::filesystem::relative(manager->Registry().PathOfName(name) + ".IND", dir.path()).string());
+    return dir.Read(
+        std::filesystem::relative(manager->Registry().PathOfName(name) + ".IND", dir.path())
+            .string());
   }
   TMessageOperations& ops() { return manager->Operations(); }
 

@@ -1,11 +1,10 @@
 // The mailbox registry: paths, names, ubi.inf and the base names of new mailboxes.
 
-#include "app/box_registry.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "app/box_registry.h"
 #include "app/setup_manager.h"
 #include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
@@ -21,8 +20,9 @@ class RegistryTest : public ::testing::Test {
  protected:
   RegistryTest() {
     std::filesystem::create_directory(root);
-    dir.Write("kestrel.INI", "[System]\r\nmailroot=" + root +
-                                 "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    dir.Write("kestrel.INI",
+              "[System]\r\nmailroot=" + root +
+                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
     setup.Reopen();
   }
   std::vector<std::string> Names() const {
@@ -60,7 +60,8 @@ TEST_F(RegistryTest, FixedMailboxesFirstThenUserMailboxesInFileOrder) {
   TMailBox& box = TBoxRegistry::MailboxOf(*list[3]);
   EXPECT_EQ(&box, &list[3]->Mailbox());
   EXPECT_TRUE(std::filesystem::exists(root + "/WORKA1.IND"));
-  EXPECT_EQ(registry.BuildTransferMenu(), (std::vector<std::string>{inbox, outbox, trash, "work", "home"}));
+  EXPECT_EQ(registry.BuildTransferMenu(),
+            (std::vector<std::string>{inbox, outbox, trash, "work", "home"}));
 }
 
 TEST_F(RegistryTest, PathErrors) {
@@ -72,7 +73,8 @@ TEST_F(RegistryTest, PathErrors) {
   };
   const Row rows[] = {
       {"empty mail root", "[System]\r\nmailroot=\r\n", 0, std::string(LoadText(640))},
-      {"missing mail root", "[System]\r\nmailroot=" + root + "/gone\r\n", 0, "Directory not find: " + root + "/gone"},
+      {"missing mail root", "[System]\r\nmailroot=" + root + "/gone\r\n", 0,
+       "Directory not find: " + root + "/gone"},
       {"bad kind", "[System]\r\nmailroot=" + root + "\r\n", 4, "err in sysman"},
   };
   for (const Row& row : rows) {
@@ -121,6 +123,9 @@ TEST_F(RegistryTest, BaseNames) {
   EXPECT_TRUE(std::filesystem::exists(root + "/WORKA2.BOX"));
   EXPECT_EQ(TBoxRegistry::MakeBaseName(root + "/", "work", ".IND"), "WORKA3");
   EXPECT_EQ(Names().back(), "\x81\x41\x81\x42x");
+  // All 999 numbers in use: no name, rather than a second mailbox on the same files.
+  for (int n = 1; n <= 999; ++n) dir.Write("mail/FULLA" + std::to_string(n) + ".IND", "");
+  EXPECT_THROW(TBoxRegistry::MakeBaseName(root + "/", "full", ".IND"), EFileException);
 }
 
 TEST_F(RegistryTest, NewRenameDeleteKeepOrderAndNotify) {

@@ -19,7 +19,9 @@
 namespace kestrel {
 namespace {
 
-std::string TextOf(int k) { return "message " + std::to_string(k) + "\r\n" + std::string(k % 3000, 'x'); }
+std::string TextOf(int k) {
+  return "message " + std::to_string(k) + "\r\n" + std::string(k % 3000, 'x');
+}
 
 // Appends messages 0, 1, ... one way or the other, reporting (k, identity) after each.
 [[noreturn]] void AppendForever(const std::string& base, int out, int first) {
@@ -66,7 +68,8 @@ TEST(IdxCrash, KilledAppendsLoseNothingAndDuplicateNothing) {
     };
     for (unsigned wanted = 1 + rng() % 4; wanted > 0; --wanted) {
       pollfd ready{fds[0], POLLIN, 0};
-      if (::poll(&ready, 1, 10000) != 1 || ::read(fds[0], report, sizeof report) != sizeof report) break;
+      if (::poll(&ready, 1, 10000) != 1 || ::read(fds[0], report, sizeof report) != sizeof report)
+        break;
       take();
     }
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));

@@ -173,8 +173,8 @@ TEST_F(DamageTest, SomethingOtherThanAFileIsAnOpenError) {
 TEST_F(DamageTest, FailingWritesChangeNothing) {
   struct Row {
     const char* name;
-    const char* file;    // the file whose writes fail
-    size_t allowed;      // bytes a failing write still puts down
+    const char* file;  // the file whose writes fail
+    size_t allowed;    // bytes a failing write still puts down
     std::function<void(TMailBox&, TMailBox&)> operation;
     bool sparesSeparators = false;  // separators are written, texts fail
   };
@@ -221,7 +221,8 @@ TEST_F(DamageTest, FailingWritesChangeNothing) {
       TMemoryStream s{std::string("theirs")};
       other.AppendMessage(head, s);
     }
-    std::string before[4] = {IndexBytes(), BoxBytes(), dir.Read("other.IND"), dir.Read("other.BOX")};
+    std::string before[4] = {IndexBytes(), BoxBytes(), dir.Read("other.IND"),
+                             dir.Read("other.BOX")};
     const std::string failing = dir.File(row.file);
     SetWriteFaultForTesting([&](const std::string& name, int64_t, size_t count) {
       bool spared = row.sparesSeparators && count == kSeparatorSize;
@@ -256,21 +257,24 @@ TEST_F(DamageTest, ReadOnlyFilesReadButRefuseChanges) {
   ::chmod(dir.File("in.BOX").c_str(), 0400);
   std::string index = IndexBytes(), text = BoxBytes();
   std::string path = dir.path();
-  EXPECT_EXIT(AsUnprivileged(path, [&] {
-                TMailBox box(base);
-                TMailBox other(path + "/other");
-                TMemoryStream out, in{std::string("x")};
-                TIdxRecord record;
-                TMailHead head;
-                bool ok = box.ReadMessage(2, out) && out.Bytes() == "two" && box.ReadHead(3, head);
-                ok = ok && Outcome([&] { box.Append(record, in, 0, 1); }) == TFails::kOpen;
-                ok = ok && Outcome([&] { box.DeleteMessage(1); }) == TFails::kOpen;
-                ok = ok && Outcome([&] { box.MoveMessage(1, other); }) == TFails::kOpen;
-                std::vector<int32_t> arrived;
-                other.LoadIdentities(arrived);
-                return ok && arrived.empty();
-              }),
-              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      AsUnprivileged(path,
+                     [&] {
+                       TMailBox box(base);
+                       TMailBox other(path + "/other");
+                       TMemoryStream out, in{std::string("x")};
+                       TIdxRecord record;
+                       TMailHead head;
+                       bool ok =
+                           box.ReadMessage(2, out) && out.Bytes() == "two" && box.ReadHead(3, head);
+                       ok = ok && Outcome([&] { box.Append(record, in, 0, 1); }) == TFails::kOpen;
+                       ok = ok && Outcome([&] { box.DeleteMessage(1); }) == TFails::kOpen;
+                       ok = ok && Outcome([&] { box.MoveMessage(1, other); }) == TFails::kOpen;
+                       std::vector<int32_t> arrived;
+                       other.LoadIdentities(arrived);
+                       return ok && arrived.empty();
+                     }),
+      ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(IndexBytes(), index);
   EXPECT_EQ(BoxBytes(), text);
 }

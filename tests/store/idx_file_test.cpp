@@ -14,13 +14,19 @@ namespace {
 
 using test::TempDir;
 
-std::string Bytes(const TIdxRecord& r) { return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()); }
+std::string Bytes(const TIdxRecord& r) {
+  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+}
 
 class IdxFileTest : public ::testing::Test {
  protected:
   std::string Base(std::string_view name = "in") const { return dir.File(name); }
-  std::string Index(std::string_view name = "in") const { return dir.Read(std::string(name) + ".IND"); }
-  std::string Box(std::string_view name = "in") const { return dir.Read(std::string(name) + ".BOX"); }
+  std::string Index(std::string_view name = "in") const {
+    return dir.Read(std::string(name) + ".IND");
+  }
+  std::string Box(std::string_view name = "in") const {
+    return dir.Read(std::string(name) + ".BOX");
+  }
 
   // Appends `text` with a summary naming it.
   int32_t Add(TMailBox& box, std::string_view text, std::string_view subject = "s") {
@@ -332,7 +338,8 @@ TEST_F(IdxFileTest, OnlyTheFirstRecordOfAnIdentityCountsInAnyOrder) {
   std::string index = Index();
   std::string slots[4];
   for (int k = 0; k < 4; ++k) slots[k] = index.substr(RecordPosition(k), kIdxRecordSize);
-  std::string reordered = index.substr(0, kIdxHeaderSize) + slots[2] + slots[0] + slots[2] + slots[1];
+  std::string reordered =
+      index.substr(0, kIdxHeaderSize) + slots[2] + slots[0] + slots[2] + slots[1];
   dir.Write("in.IND", reordered);
   std::vector<int32_t> changed = box.EditHeads({3, 2}, [](TMailHead& h) {
     h.label = 5;

@@ -39,7 +39,8 @@ TEST(MailHeadStore, TextsArePackedIntoTheirArea) {
     head.subject = std::string(row.subject, 's');
     TIdxRecord record;
     StoreHead(head, record);
-    std::string expected = std::string(row.storedAddress, 'a') + '\0' + std::string(row.storedSubject, 's');
+    std::string expected =
+        std::string(row.storedAddress, 'a') + '\0' + std::string(row.storedSubject, 's');
     expected.resize(kHeadTextsSize, '\0');
     EXPECT_EQ(TextArea(record), expected);
     TMailHead back = HeadOfRecord(record);
@@ -116,10 +117,23 @@ void InsertionSort(THeadList& list, int key, bool ascending) {
 
 THeadList RandomHeads(std::mt19937& rng, size_t n) {
   // Few distinct values, so that equal keys are common.
-  const char* texts[] = {"abc", "ABC", "Abd", "", "\xD6\xD0\xCE\xC4", "zeta", "a", "\xB0\xA1",
-                         "\x81" "A", "\x81" "a", "\x81", "[", "_"};
-  const double dates[] = {35430.0,  35430.25, 35795.9, -1435.5 /* year 96 */,
-                          -1100.0,  2.0,      1.99,    36526.0, 73051.0};
+  const char* texts[] = {"abc",
+                         "ABC",
+                         "Abd",
+                         "",
+                         "\xD6\xD0\xCE\xC4",
+                         "zeta",
+                         "a",
+                         "\xB0\xA1",
+                         "\x81"
+                         "A",
+                         "\x81"
+                         "a",
+                         "\x81",
+                         "[",
+                         "_"};
+  const double dates[] = {35430.0, 35430.25, 35795.9, -1435.5 /* year 96 */, -1100.0, 2.0,
+                          1.99,    36526.0,  73051.0};
   THeadList list;
   for (size_t i = 0; i < n; ++i) {
     TMailHead h;
@@ -141,7 +155,8 @@ TEST(SortHeads, GivesTheInsertionSortOrderForEveryKeyAndDirection) {
     THeadList list = RandomHeads(rng, rng() % 40);
     for (int key = 0; key <= 6; ++key) {
       for (bool ascending : {true, false}) {
-        SCOPED_TRACE(testing::Message() << "round " << round << " key " << key << " asc " << ascending);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << " key " << key << " asc " << ascending);
         THeadList expected = list, actual = list;
         InsertionSort(expected, key, ascending);
         SortHeads(actual, key, ascending);
