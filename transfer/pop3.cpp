@@ -457,10 +457,20 @@ void TPOP3::Dele(int32_t number) {
   if (!Positive(ReadReply())) throw EMailError("Can not Delete messages");
 }
 
+// With a server that pipelines, the DELE commands go out a window ahead of their answers:
+// a large mailbox costs a few round trips, not one per message. Nothing becomes final
+// before QUIT, so a refusal part-way still deletes nothing.
 void TPOP3::DeleteAllOnServer() {
   if (leaveOnServer_ || marks_ != nullptr) return;
   SetStatus(mailstatus::kDeleting);
-  for (int32_t number = 1; number <= messageCount_; ++number) Dele(number);
+  int32_t window = pipelining_ ? static_cast<int32_t>(kPipelineWindow) : 1;
+  int32_t sent = 0;
+  for (int32_t number = 1; number <= messageCount_; ++number) {
+    while (sent < messageCount_ && sent < number - 1 + window) {
+      SendCommand("DELE " + std::to_string(++sent));
+    }
+    if (!Positive(ReadReply())) throw EMailError("Can not Delete messages");
+  }
   knownUidls_.clear();
 }
 

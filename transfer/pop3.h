@@ -85,7 +85,7 @@ class TPOP3 : public TMailBase {
   TNeedPasswordEvent OnPassword;
   TMailMessageEvent OnMessage;
 
-  // How many RETR or TOP commands are in flight at most when the server pipelines.
+  // How many RETR, TOP or DELE commands are in flight at most when the server pipelines.
   static constexpr size_t kPipelineWindow = 8;
 
  protected:

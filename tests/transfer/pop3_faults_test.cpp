@@ -112,9 +112,8 @@ TEST_F(Pop3FaultsTest, BytewiseAnswersAndAPipelinedSeries) {
       .Expect("RETR 2")
       .SendBytewise(kRetrAnswer + kRetrAnswer)
       .Expect("DELE 1")
-      .Send("+OK\r\n")
       .Expect("DELE 2")
-      .Send("+OK\r\n")
+      .Send("+OK\r\n+OK\r\n")
       .Expect("QUIT")
       .Send("+OK bye\r\n")
       .Run();
