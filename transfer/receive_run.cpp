@@ -120,6 +120,8 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
   session.SetMarks(marked ? &(*request.markLists)[index] : nullptr);
   log_ = std::make_unique<TIdentifierLog>(manager_.Setup(), connection.UidlFile);
   try {
+    // Without its file a connection would fetch what it left on the server again and again.
+    if (connection.UidlFile.empty()) throw Exception(kNoUidlFileText + connection.Name);
     session.KnownUidls() = LoadRootList(manager_.Setup(), connection.UidlFile);
     if (request.headersOnly) {
       session.ReceiveHeaders();

@@ -35,6 +35,8 @@ class TSystemManager;
 inline constexpr uint32_t kNoServerText = 646;    // "请先设置服务器信息"
 inline constexpr uint32_t kNewMailText = 785;     // "收到 %d 封新邮件"
 inline constexpr uint32_t kNoNewMailText = 786;   // "对不起，没有新邮件"
+// Raised (with the connection's name) for a connection whose identifier file has no name.
+inline constexpr const char* kNoUidlFileText = "No identifier file is set for the connection ";
 
 // A received message could not be stored here; the message names the cause.
 class EFilingError : public Exception {

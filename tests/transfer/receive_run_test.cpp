@@ -16,6 +16,7 @@
 #include "transfer/identifier_log.h"
 #include "transfer/pop_connections.h"
 #include "transfer/receive_run.h"
+#include "transfer/receive_run_session.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,20 @@ TEST_F(ReceiveRunTest, TheRunHoldsTheReceivingFlagAndClearsTheClockAfterwards) {
   EXPECT_TRUE(receiving);
   EXPECT_FALSE(manager->CheckState().receiving);
   EXPECT_EQ(manager->CheckState().ticks, 0u);
+}
+
+TEST_F(ReceiveRunTest, AConnectionWithoutIdentifierFileIsRefusedBeforeConnecting) {
+  TAssistence assistant(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
+  TReceiveRun run(*manager, assistant, *passwords, TNullPump::Instance());
+  TReceiveSession session(TNullPump::Instance(), prompt);
+  std::vector<TOneConnection> list = {Connection("bare", "")};
+  TReceiveRequest request;
+  request.connections = &list;
+  prompt.Expect();
+  EXPECT_EQ(run.ConnectionLoop(session, request), 0);
+  EXPECT_EQ(prompt.asked()[0].text, kNoUidlFileText + std::string("bare"));
+  EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
+  EXPECT_EQ(session.ConnectCount(), 0);
 }
 
 TEST_F(ReceiveRunTest, AutomaticCheckEveryMinuteIsTheThreeHundredthTick) {
