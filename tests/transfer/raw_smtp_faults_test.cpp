@@ -363,6 +363,12 @@ TEST_F(SmtpFaults, EnvelopeFromEncodedNamesAndComments) {
             Lines({"MAIL FROM:<w@example.test>", "RCPT TO:<a@example.test>",
                    "RCPT TO:<c@example.test>"}));
   EXPECT_EQ(sent, std::vector<int32_t>{id});
+  // The envelope as read from the header: encoded words decoded, items as written.
+  EXPECT_EQ(session->MailFrom(), "\xCD\xF5\xCE\xE7 <w@example.test>, other@example.test");
+  EXPECT_EQ(session->ToList(), Lines({"=?GB2312?B?wO7LxA==?= <a@example.test>"}));
+  EXPECT_EQ(session->CcList(), Lines({"c@example.test (Li)"}));
+  EXPECT_TRUE(session->BccList().empty());
+  EXPECT_EQ(session->MailSubject(), "s");
 }
 
 }  // namespace
