@@ -128,6 +128,32 @@ TEST_F(ReceiveDovecotTest, AFailingConnectionIsReportedAndTheNextOneIsFetched) {
   EXPECT_FALSE(FileExists(MailFile("2.uid"))) << "a disabled connection is not touched";
 }
 
+TEST_F(ReceiveDovecotTest, CancellingTheFirstConnectionShowsNoErrorAndTheNextIsFetched) {
+  {
+    TSetupManager setup(location.filePath);
+    TSettingsPasswordStore store(setup, location.directory, nullptr);
+    TConnections others(setup, store);
+    TOneConnection second = DefaultConnection(setup, store);
+    second.Name = "second";
+    second.UidlFile = "1.uid";
+    others.Items() = {second};
+    others.Save();
+  }
+  server->ResetMailbox(TestMessages(2));
+  Open();
+  TReceiveJob job(*run, display, {});
+  pump.onPump = [&job](int call) {
+    if (call == 1) job.Cancel();  // the first wait of the first connection
+  };
+  prompt.Expect();  // the result
+  EXPECT_EQ(run->Run([&job](TReceiveRequest& request) { return job.Run(request); }), 2);
+  ASSERT_EQ(prompt.asked().size(), 1u) << "no error box for a cancellation";
+  EXPECT_NE(std::find(display.statuses.begin(), display.statuses.end(), LoadText(765)),
+            display.statuses.end());
+  EXPECT_FALSE(UidlLines("uidl"));
+  EXPECT_EQ(Heads().size(), 2u);
+}
+
 TEST_F(ReceiveDovecotTest, AFilingFailureEndsWithResetSoTheServerDeletesNothing) {
   server->ResetMailbox(TestMessages(5));
   const size_t logouts = server->Logouts();
