@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "store/file_handle.h"
 #include "store/idx_file.h"
+#include "store/line_io.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {
@@ -236,6 +238,55 @@ TEST_F(DamageTest, FailingWritesChangeNothing) {
     EXPECT_EQ(dir.Read("other.BOX"), before[3]);
     std::filesystem::remove(dir.File("other.IND"));
     std::filesystem::remove(dir.File("other.BOX"));
+  }
+}
+
+TEST_F(DamageTest, RandomBytesOnlyEverRaiseTheStoreErrors) {
+  std::mt19937 rng(42);
+  auto randomBytes = [&](size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng() % 4 == 0 ? rng() % 256 : rng() % 8);
+    return s;
+  };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    dir.Write("in.IND", std::string("QRT\0\x05", 5) + randomBytes(59 + rng() % 2000));
+    dir.Write("in.BOX", randomBytes(rng() % 3000));
+    for (const char* name : {"other.IND", "other.BOX"}) std::filesystem::remove(dir.File(name));
+    TMailBox box(base);
+    TMailBox other(dir.File("other"));
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 8; ++i) ids.push_back(static_cast<int32_t>(rng() % 8));
+    auto quiet = [](const std::function<void()>& operation) {
+      try {
+        operation();
+      } catch (const Exception&) {
+        // Any store error is fine; anything else, or a crash, is not.
+      }
+    };
+    THeadList heads;
+    quiet([&] { box.LoadHeads(heads); });
+    for (int key = 0; key <= 6; ++key) SortHeads(heads, key, key % 2 == 0);
+    quiet([&] {
+      TMemoryStream out;
+      box.ReadMessage(ids[0], out);
+    });
+    quiet([&] {
+      auto stream = box.OpenMessage(ids[1]);
+      if (stream) {
+        while (stream->Position() < stream->Size()) ReadLine(*stream);
+      }
+    });
+    quiet([&] { box.Neighbour(ids[2], rng() % 2 == 0); });
+    quiet([&] { box.EditHeads(ids, [](TMailHead& h) { return ++h.label % 2 == 0; }); });
+    quiet([&] { box.MoveMessages(ids, other); });
+    quiet([&] {
+      TIdxRecord record;
+      record.SetIdentity(ids[3]);
+      TMemoryStream text{std::string("replacement")};
+      box.ReplaceText(record, text);
+    });
+    quiet([&] { box.DeleteAll(); });
   }
 }
 
