@@ -65,40 +65,41 @@ void ScanIndex(const TFileHandle& index,
   }
 }
 
-// Finds the first record of an identity among records read once. Identities are issued in
-// ascending order, so the records usually stand sorted and a binary search over them needs
-// nothing more; otherwise (a damaged or hand-made index) a sorted table of (identity,
-// slot) is built once.
-class TSlotLookup {
+// The first record of each identity of a list, found in one pass over the index that
+// stops once all are found. Memory grows with the list, not with the mailbox.
+class TWantedRecords {
  public:
-  explicit TSlotLookup(const std::vector<TIdxRecord>& records) : records_(records) {
-    for (size_t k = 1; k < records.size() && sorted_; ++k) {
-      sorted_ = records[k - 1].Identity() <= records[k].Identity();
-    }
-    if (sorted_) return;
-    table_.reserve(records.size());
-    for (size_t k = 0; k < records.size(); ++k) table_.emplace_back(records[k].Identity(), k);
-    std::stable_sort(table_.begin(), table_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  struct TFound {
+    int64_t slot;
+    TIdxRecord record;
+  };
+
+  TWantedRecords(const TFileHandle& index, const std::vector<int32_t>& ids) : ids_(ids) {
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+    found_.resize(ids_.size());
+    size_t missing = ids_.size();
+    ScanIndex(index, [&](const TIdxRecord& r, int64_t slot) {
+      auto it = std::lower_bound(ids_.begin(), ids_.end(), r.Identity());
+      if (it == ids_.end() || *it != r.Identity()) return true;
+      std::optional<TFound>& entry = found_[static_cast<size_t>(it - ids_.begin())];
+      if (entry) return true;  // only the first record of an identity counts
+      entry = TFound{slot, r};
+      return --missing > 0;
+    });
   }
 
-  std::optional<size_t> Find(int32_t id) const {
-    if (sorted_) {
-      auto it = std::lower_bound(records_.begin(), records_.end(), id,
-                                 [](const TIdxRecord& r, int32_t v) { return r.Identity() < v; });
-      if (it == records_.end() || it->Identity() != id) return std::nullopt;
-      return static_cast<size_t>(it - records_.begin());
-    }
-    auto it = std::lower_bound(table_.begin(), table_.end(), id,
-                               [](const auto& entry, int32_t v) { return entry.first < v; });
-    if (it == table_.end() || it->first != id) return std::nullopt;
-    return it->second;
+  // The identity's first record, or nullptr when it has none.
+  TFound* Find(int32_t id) {
+    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (it == ids_.end() || *it != id) return nullptr;
+    std::optional<TFound>& entry = found_[static_cast<size_t>(it - ids_.begin())];
+    return entry ? &*entry : nullptr;
   }
 
  private:
-  const std::vector<TIdxRecord>& records_;
-  bool sorted_ = true;
-  std::vector<std::pair<int32_t, size_t>> table_;
+  std::vector<int32_t> ids_;  // sorted, each once
+  std::vector<std::optional<TFound>> found_;
 };
 
 // Copies up to `count` bytes of the stream from its position into the file at `at`;
@@ -545,15 +546,14 @@ std::vector<int32_t> TIdxFile::EditRecords(const std::vector<int32_t>& ids,
   std::vector<int32_t> changed;
   if (ids.empty()) return changed;
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
-  std::vector<TIdxRecord> records = ReadIndexFrom(index);
-  TSlotLookup slots(records);
+  TWantedRecords wanted(index, ids);
   for (int32_t id : ids) {
-    std::optional<size_t> slot = slots.Find(id);
-    if (!slot || records[*slot].Deleted()) continue;
-    TIdxRecord record = records[*slot];
+    TWantedRecords::TFound* found = wanted.Find(id);
+    if (!found || found->record.Deleted()) continue;
+    TIdxRecord record = found->record;
     if (!change(record)) continue;
-    OverwriteRecord(index, static_cast<int64_t>(*slot), record, records[*slot]);
-    records[*slot] = record;
+    OverwriteRecord(index, found->slot, record, found->record);
+    found->record = record;
     changed.push_back(id);
   }
   if (durable && !changed.empty()) index.Sync();
@@ -569,9 +569,8 @@ std::vector<int32_t> TIdxFile::MoveMessages(const std::vector<int32_t>& ids, TId
   if (ids.empty()) return result;
   // Read/write from the start: a source that cannot be changed fails before anything moves.
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
-  std::vector<TIdxRecord> records = ReadIndexFrom(index);
-  TSlotLookup slots(records);
-  std::vector<size_t> moved;
+  TWantedRecords wanted(index, ids);
+  std::vector<TWantedRecords::TFound*> moved;
   std::optional<TFileHandle> box;
   std::optional<TAppendTarget> sink;
   auto finish = [&] {
@@ -579,17 +578,17 @@ std::vector<int32_t> TIdxFile::MoveMessages(const std::vector<int32_t>& ids, TId
     sink->Commit();
     // Not flushed: should the marks be lost, the messages are in both mailboxes, never in
     // neither.
-    for (size_t k : moved) {
-      TIdxRecord present = records[k];
+    for (TWantedRecords::TFound* found : moved) {
+      TIdxRecord present = found->record;
       present.SetDeleted(false);
-      OverwriteRecord(index, static_cast<int64_t>(k), records[k], present);
+      OverwriteRecord(index, found->slot, found->record, present);
     }
   };
   try {
     for (size_t i = 0; i < ids.size(); ++i) {
-      std::optional<size_t> slot = slots.Find(ids[i]);
-      if (!slot || records[*slot].Deleted()) continue;
-      TIdxRecord& record = records[*slot];
+      TWantedRecords::TFound* found = wanted.Find(ids[i]);
+      if (!found || found->record.Deleted()) continue;
+      TIdxRecord& record = found->record;
       if (!box) box.emplace(boxFileName_, TAccess::kRead);
       CheckInsideBox(box->Size(), record);
       if (!sink) sink.emplace(target);
@@ -598,7 +597,7 @@ std::vector<int32_t> TIdxFile::MoveMessages(const std::vector<int32_t>& ids, TId
         return static_cast<int64_t>(record.Length());
       });
       record.SetDeleted(true);
-      moved.push_back(*slot);
+      moved.push_back(found);
     }
   } catch (const Exception&) {
     finish();
