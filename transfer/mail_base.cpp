@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -231,6 +232,11 @@ void TMailBase::ConnectAny(addrinfo* addresses) {
       continue;  // this system has no socket of that family; the next address may do
     }
     opened = true;
+    // Commands and message text go out in whole buffers already; waiting to coalesce them
+    // only makes a TLS record that spans two segments sit on the peer's delayed
+    // acknowledgement.
+    const int noDelay = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (ConnectTo(*address) == TIoResult::kOk) return;
     if (timedOut_ || canceled_) break;
   }
