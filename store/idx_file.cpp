@@ -18,6 +18,7 @@ static_assert(sizeof(TIdxRecord) == kIdxRecordSize, "records are read and writte
 // Records read per block while scanning (about 88 KB).
 constexpr int64_t kScanBlockRecords = 512;
 constexpr size_t kCopyBufferBytes = 64 * 1024;
+constexpr size_t kWriteBehindBytes = 1024 * 1024;
 
 // Undo steps run after a failure: their own failures must not hide the first one.
 template <typename Step>
@@ -141,34 +142,50 @@ struct TIdxFile::TAppendTarget {
     if (!committed) Quietly([&] { box.Truncate(boxStart); });
   }
 
-  // Writes a separator and `length` bytes through `copy(at)` (which returns the bytes it
-  // wrote) and queues the record; returns its new identity.
-  template <typename Copy>
-  int32_t Add(TIdxRecord record, int64_t length, Copy copy) {
-    if (boxEnd + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes ||
-        lastId == INT32_MAX) {
-      throw Exception(kBoxFullText);
-    }
-    try {
-      box.WriteAt(boxEnd, kBoxSeparator);
-      length = copy(boxEnd + static_cast<int64_t>(kSeparatorSize));
-    } catch (const Exception&) {
-      Quietly([&] { box.Truncate(boxEnd); });
-      throw;
-    }
-    record.SetIdentity(++lastId);
-    record.SetDeleted(false);
-    record.SetOffset(static_cast<int32_t>(boxEnd + static_cast<int64_t>(kSeparatorSize)));
-    record.SetLength(static_cast<int32_t>(length));
-    pending.push_back(record);
-    boxEnd += static_cast<int64_t>(kSeparatorSize) + length;
-    return lastId;
+  // Queues a separator and up to `count` bytes of the stream from its position.
+  int32_t AddFromStream(const TIdxRecord& record, TStream& stream, int64_t count) {
+    return Add(record, count, [&] {
+      int64_t copied = 0;
+      while (copied < count) {
+        size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, kCopyBufferBytes));
+        size_t old = out.size();
+        out.resize(old + want);
+        size_t got = stream.Read(out.data() + old, want);
+        out.resize(old + got);
+        copied += static_cast<int64_t>(got);
+        if (got == 0) break;
+        if (out.size() >= kWriteBehindBytes) Flush();
+      }
+      return copied;
+    });
+  }
+
+  // Queues a separator and exactly `length` bytes of `source` from `offset`.
+  int32_t AddFromFile(const TIdxRecord& record, const TFileHandle& source, int64_t offset,
+                      int64_t length) {
+    return Add(record, length, [&] {
+      if (length >= static_cast<int64_t>(kWriteBehindBytes)) {
+        Flush();
+        box.CopyFrom(source, offset, outAt, length);
+        outAt += length;
+        return length;
+      }
+      size_t old = out.size();
+      out.resize(old + static_cast<size_t>(length));
+      if (source.ReadAt(offset, out.data() + old, static_cast<size_t>(length)) <
+          static_cast<size_t>(length)) {
+        RaiseFileError(EFileException::kRead, source.FileName());
+      }
+      if (out.size() >= kWriteBehindBytes) Flush();
+      return length;
+    });
   }
 
   void Commit() {
     committed = true;
     if (pending.empty()) return;
     try {
+      Flush();
       box.Sync();
       header.SetCounter(lastId);
       owner.WriteHeaderTo(index, header);
@@ -182,6 +199,50 @@ struct TIdxFile::TAppendTarget {
     }
   }
 
+ private:
+  // Queues the separator and the text that `fill` adds (it returns the text's length), and
+  // the record; returns the new identity. A failure drops this message's bytes only.
+  template <typename Fill>
+  int32_t Add(TIdxRecord record, int64_t length, Fill fill) {
+    if (boxEnd + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes ||
+        lastId == INT32_MAX) {
+      throw Exception(kBoxFullText);
+    }
+    try {
+      out.append(kBoxSeparator);
+      length = fill();
+    } catch (const Exception&) {
+      DiscardFrom(boxEnd);
+      throw;
+    }
+    record.SetIdentity(++lastId);
+    record.SetDeleted(false);
+    record.SetOffset(static_cast<int32_t>(boxEnd + static_cast<int64_t>(kSeparatorSize)));
+    record.SetLength(static_cast<int32_t>(length));
+    pending.push_back(record);
+    boxEnd += static_cast<int64_t>(kSeparatorSize) + length;
+    return lastId;
+  }
+
+  void Flush() {
+    if (out.empty()) return;
+    box.WriteAt(outAt, out);
+    outAt += static_cast<int64_t>(out.size());
+    out.clear();
+  }
+
+  // Forgets every byte from box position `from` on, written or still queued.
+  void DiscardFrom(int64_t from) {
+    if (from >= outAt) {
+      out.resize(static_cast<size_t>(from - outAt));
+      return;
+    }
+    Quietly([&] { box.Truncate(from); });
+    out.clear();
+    outAt = from;
+  }
+
+ public:
   TIdxFile& owner;
   TFileHandle index;
   TIdxHeader oldHeader;
@@ -193,6 +254,10 @@ struct TIdxFile::TAppendTarget {
   int32_t lastId;
   std::vector<TIdxRecord> pending;
   bool committed = false;
+  // Box bytes not yet written, which belong at outAt: many small messages go down in a few
+  // large writes.
+  std::string out;
+  int64_t outAt = boxStart;
 };
 
 // --- Construction and header ---
@@ -404,9 +469,7 @@ int32_t TIdxFile::Neighbour(int32_t id, bool forward) {
 void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count) {
   TAppendTarget target(*this);
   stream.SetPosition(from);
-  count = std::max<int64_t>(count, 0);
-  target.Add(record, count,
-             [&](int64_t at) { return CopyStreamToFile(stream, target.box, at, count); });
+  target.AddFromStream(record, stream, std::max<int64_t>(count, 0));
   target.Commit();
   record = target.pending.back();
 }
@@ -592,10 +655,7 @@ std::vector<int32_t> TIdxFile::MoveMessages(const std::vector<int32_t>& ids, TId
       if (!box) box.emplace(boxFileName_, TAccess::kRead);
       CheckInsideBox(box->Size(), record);
       if (!sink) sink.emplace(target);
-      result[i] = sink->Add(record, record.Length(), [&](int64_t at) {
-        sink->box.CopyFrom(*box, record.Offset(), at, record.Length());
-        return static_cast<int64_t>(record.Length());
-      });
+      result[i] = sink->AddFromFile(record, *box, record.Offset(), record.Length());
       record.SetDeleted(true);
       moved.push_back(found);
     }
