@@ -186,8 +186,9 @@ class TMailBox : public TIdxFile {
   // One head per present record, in file order, appended to the list.
   void LoadHeads(THeadList& list);
   void LoadIdentities(std::vector<int32_t>& list);
-  // EndAppend with a record built from the head (number kNoMessage: a new message); the
-  // head's number becomes the record's identity.
+  // EndAppend with a record built from the head (number kNoMessage: a new message; any
+  // other number names the message whose text is replaced, and a fresh head's 0 names
+  // none, so set kNoMessage); the head's number becomes the record's identity.
   void CompleteAppend(TMailHead& head);
   // Reads the index once and applies `change` to the head of each present message of the
   // list, writing back those for which it returns true; returns their numbers.
