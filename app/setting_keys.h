@@ -51,6 +51,11 @@ inline constexpr TTextKey kSMTPHost{kConnection, "SMTPHost", ""};
 inline constexpr TTextKey kPOP3Host{kConnection, "POP3Host", ""};
 inline constexpr TTextKey kPOP3Account{kConnection, "POP3Account", ""};
 inline constexpr TTextKey kPOP3Password{kConnection, "POP3Password", ""};  // scrambled, or empty
+// The SMTP login: the account (empty: the POP3 account), its password (kept like the POP3
+// password) and whether to log in at all when the server offers AUTH.
+inline constexpr TTextKey kSMTPAccount{kConnection, "SMTPAccount", ""};
+inline constexpr TTextKey kSMTPPassword{kConnection, "SMTPPassword", ""};
+inline constexpr TFlagKey kSMTPAuth{kConnection, "SMTPAuth", true};
 // Send.
 inline constexpr TFlagKey kUseMIME{kSend, "UseMIME", true};
 // The options dialog shows an absent key as off; the encoder treats it as on.

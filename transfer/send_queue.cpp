@@ -35,18 +35,19 @@ void TSendQueue::SendQueue() {
 
 TPasswordSlot TSendQueue::PasswordSlot() const {
   const TSetupManager& setup = manager_.Setup();
-  std::string account = setup.Read(smtpkey::kSMTPAccount);
+  std::string account = setup.Read(setting::kSMTPAccount);
   if (account.empty()) account = setup.Read(setting::kPOP3Account);
-  return {setup.SMTPHost(), account, std::string(section::kConnection),
-          std::string(smtpkey::kSMTPPassword)};
+  return {setup.SMTPHost(), account, std::string(setting::kSMTPPassword.section),
+          std::string(setting::kSMTPPassword.key)};
 }
 
 void TSendQueue::Configure(TRawSMTP& session) {
   session.SetHost(manager_.Setup().SMTPHost());
   session.SetEndpoint(ReadSMTPEndpoint(manager_.Setup()));
   session.SetTimeOut(static_cast<int16_t>(manager_.Settings().timeOut));
+  // Without a password the session does not log in, whatever the server offers.
   TPasswordSlot slot = PasswordSlot();
-  session.SetCredentials(slot.account, passwords_.Read(slot));
+  session.SetCredentials(slot.account, manager_.Setup().Read(setting::kSMTPAuth) ? passwords_.Read(slot) : "");
   std::string outbox(LoadText(kOutboxNameText));
   session.OnMessageSent = [this, outbox](TRawSMTP&, int32_t identity) {
     manager_.Operations().SetSendState(outbox, {identity}, sendstate::kSent);

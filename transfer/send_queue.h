@@ -21,11 +21,6 @@ struct TPasswordSlot;
 
 // The SMTP login of [Connection]: the account (the POP3 account when empty) and the
 // settings key of its password (kept through the password store, keyed by SMTP host).
-namespace smtpkey {
-inline constexpr TTextKey kSMTPAccount{section::kConnection, "SMTPAccount", ""};
-inline constexpr std::string_view kSMTPPassword = "SMTPPassword";
-}  // namespace smtpkey
-
 inline constexpr uint32_t kNoQueuedMailText = 685;  // "发件箱中没有候发邮件!"
 
 // Runs the session's SendRun inside the progress window (send mode) and returns when the

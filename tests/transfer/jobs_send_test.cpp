@@ -80,7 +80,7 @@ class JobsSendTest : public ::testing::Test {
     TSetupManager setup(location.filePath);
     setup.Write(setting::kSMTPHost, "127.0.0.1");
     setup.Write(setting::kMailAddress, "me@example.test");
-    setup.Write(smtpkey::kSMTPAccount, SmtpServer::values["SMTP_USER"]);
+    setup.Write(setting::kSMTPAccount, SmtpServer::values["SMTP_USER"]);
     WriteSMTPEndpoint(setup, {TConnectionSecurity::kNone,
                               static_cast<uint16_t>(std::stoi(SmtpServer::values["SMTP_PLAIN_PORT"])),
                               {}});

@@ -127,6 +127,19 @@ TEST_F(SendQueueTest, SendsEveryQueuedMessageAndMarksItSent) {
   EXPECT_EQ(announced, 2u);
 }
 
+TEST_F(SendQueueTest, WithLoginTurnedOffNoPasswordIsReadOrSent) {
+  manager->Setup().Write(setting::kSMTPAuth, false);
+  manager->Setup().Reopen();
+  int32_t queued = Add("no login", sendstate::kQueued);
+  TSendQueue queue(*manager, passwords, TNullPump::Instance());
+  // The server insists on a login; asked whether to go on, the user says no.
+  prompt.Expect(msgresult::kNo);
+  EXPECT_THROW(queue.SendQueue(), Exception);
+  EXPECT_TRUE(passwords.read.empty());
+  EXPECT_EQ(StateOf(queued), sendstate::kQueued);
+  EXPECT_TRUE(DeliveredSubjects().empty());
+}
+
 // The stored text less the header fields that stay at home, by a rule of the test's own:
 // the BCC and X-OwlAttach lines and the lines that continue them.
 std::string WithoutLocalFields(const std::string& stored) {
