@@ -24,29 +24,6 @@ constexpr size_t kMaxRenderedHtmlBytes = 8 * 1024 * 1024;
 
 constexpr std::array<std::string_view, 4> kSummaryFields{"From:", "To:", "Subject:", "Date:"};
 
-// Media types that are never shown as text, with or without a name: their bytes belong in
-// a file.
-constexpr std::array<std::string_view, 6> kBinaryTypePrefixes{"APPLICATION", "IMAGE", "AUDIO",
-                                                               "VIDEO",       "MODEL", "FONT"};
-
-bool IsBinaryType(std::string_view contentType) {
-  std::string folded = AsciiUpperCopy(contentType);
-  for (std::string_view prefix : kBinaryTypePrefixes) {
-    if (folded.starts_with(prefix)) return true;
-  }
-  return false;
-}
-
-bool IsEmbeddedMessage(const TMsgSection& section) {
-  return section.Encoding == sectionencoding::kNone &&
-         EqualsNoCase(section.ContentType, "message/rfc822");
-}
-
-bool IsAttachment(const TMsgSection& section) {
-  return section.Encoding == sectionencoding::kUUEncode || !section.Name.empty() ||
-         IsBinaryType(section.ContentType);
-}
-
 bool IsHtml(const TMsgSection& section) { return EqualsNoCase(section.ContentType, "text/html"); }
 
 // Text of a part in the system set: converted from its declared set; text that declares
@@ -132,9 +109,7 @@ TMsgDecode::TMsgDecode(TStream& source, int64_t start, int64_t size, TPump& pump
 void TMsgDecode::Decode() {
   source_.SetPosition(start_);
   ReadHeaderBlock(source_, start_ + size_, &headers_);
-  isMime_ = !GetHeaderField(headers_, "Content-Type").empty() ||
-            (GetHeaderField(headers_, "Mime-Version") == "1.0" &&
-             GetHeaderField(headers_, "X-Spry-Attachment").empty());
+  isMime_ = IsMimeMessage(headers_);
   TSectionScanner scanner(source_, sections_, depth_);
   if (isMime_) {
     scanner.ReadMime(headers_, start_, size_);
@@ -150,7 +125,7 @@ void TMsgDecode::BuildText() {
   for (const TMsgSection& section : sections_) {
     if (IsEmbeddedMessage(section)) {
       AppendEmbedded(section);
-    } else if (IsAttachment(section)) {
+    } else if (IsAttachmentSection(section)) {
       attachments_.push_back({section.Name, section});
       if (html == nullptr && IsHtml(section)) html = &section;
     } else {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "message/header_fields.h"
+
 namespace kestrel {
 
 namespace sectionencoding {
@@ -33,5 +35,14 @@ struct TMsgSection {
 
   bool operator==(const TMsgSection&) const = default;
 };
+
+// How the decoder treats a part; filing asks the same questions without decoding.
+// A part saved as a file rather than shown: UU data, a named part, or a media type that is
+// never text (application, image, audio, video, model, font), named or not.
+bool IsAttachmentSection(const TMsgSection& section);
+// An unencoded message/rfc822 part, decoded as a message of its own.
+bool IsEmbeddedMessage(const TMsgSection& section);
+// Whether a message with these header lines is read as MIME.
+bool IsMimeMessage(const THeaderLines& headers);
 
 }  // namespace kestrel

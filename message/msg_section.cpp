@@ -1,0 +1,41 @@
+#include "message/msg_section.h"
+
+#include <array>
+#include <string_view>
+
+#include "message/text_bytes.h"
+
+namespace kestrel {
+namespace {
+
+// Media types that are never shown as text, with or without a name: their bytes belong in
+// a file.
+constexpr std::array<std::string_view, 6> kBinaryTypePrefixes{"APPLICATION", "IMAGE", "AUDIO",
+                                                               "VIDEO",       "MODEL", "FONT"};
+
+bool IsBinaryType(std::string_view contentType) {
+  for (std::string_view prefix : kBinaryTypePrefixes) {
+    if (StartsWithNoCase(contentType, prefix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsAttachmentSection(const TMsgSection& section) {
+  return section.Encoding == sectionencoding::kUUEncode || !section.Name.empty() ||
+         IsBinaryType(section.ContentType);
+}
+
+bool IsEmbeddedMessage(const TMsgSection& section) {
+  return section.Encoding == sectionencoding::kNone &&
+         EqualsNoCase(section.ContentType, "message/rfc822");
+}
+
+bool IsMimeMessage(const THeaderLines& headers) {
+  return !GetHeaderField(headers, "Content-Type").empty() ||
+         (GetHeaderField(headers, "Mime-Version") == "1.0" &&
+          GetHeaderField(headers, "X-Spry-Attachment").empty());
+}
+
+}  // namespace kestrel
