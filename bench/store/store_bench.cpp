@@ -68,12 +68,6 @@ double Millis(const std::function<void()>& work) {
 // by others, for our code and for the peer alike.
 double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-double BestOf(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) times.push_back(Millis(work));
-  return Best(times);
-}
-
 // Runs a program with its output thrown away.
 void Run(std::vector<std::string> args) {
   pid_t pid = fork();
@@ -181,13 +175,16 @@ int Main() {
               std::filesystem::file_size(inboxBase + kBoxExtension) / 1e6);
 
   TMailBox inbox(inboxBase);
+  // Interleaved, so that both sides meet the same conditions.
   THeadList heads;
-  double load = BestOf(kRuns, [&] {
-    THeadList fresh;
-    inbox.LoadHeads(fresh);
-    heads.swap(fresh);
-  });
-  double cat = BestOf(kRuns, [&] { Run({"cat", inboxBase + kIndexExtension}); });
+  std::vector<double> loads, cats;
+  for (int i = 0; i < kRuns; ++i) {
+    heads.clear();  // the previous list goes before the clock starts
+    heads.shrink_to_fit();
+    loads.push_back(Millis([&] { inbox.LoadHeads(heads); }));
+    cats.push_back(Millis([&] { Run({"cat", inboxBase + kIndexExtension}); }));
+  }
+  const double load = Best(loads), cat = Best(cats);
   Line("LoadHeads (100000 heads)", load, "cat index > /dev/null", cat);
 
   struct Sort {
