@@ -6,6 +6,7 @@
 #include "app/file_io.h"
 #include "store/day_count.h"
 #include "store/file_handle.h"
+#include "store/mailbox_recovery.h"
 
 namespace kestrel {
 
@@ -264,6 +265,9 @@ struct TIdxFile::TAppendTarget {
 
 TIdxFile::TIdxFile(const std::string& basePath)
     : indexFileName_(basePath + kIndexExtension), boxFileName_(basePath + kBoxExtension) {
+  // A compress, encipher or decipher that died half way is finished or undone first, so
+  // that every open sees one complete pair.
+  RecoverMailboxFiles(basePath);
   if (FileExists(indexFileName_)) {
     ReadHeader();
     return;

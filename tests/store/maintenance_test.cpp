@@ -338,7 +338,7 @@ TEST_F(MaintenanceTest, RecoveryFinishesACommittedCompressAndUndoesAnUnfinishedO
     dir.Write("box.IND", oldIndex);
     dir.Write("box.BOX", oldBox);
     for (const auto& [name, bytes] : state.files) dir.Write(name, bytes);
-    RecoverMailboxFiles(base);
+    TMailBox opened(base);  // the next open recovers
     EXPECT_EQ(dir.Read("box.IND"), state.index);
     EXPECT_EQ(dir.Read("box.BOX"), state.box);
     EXPECT_TRUE(Leftovers().empty());
