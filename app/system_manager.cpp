@@ -1,11 +1,22 @@
 #include "app/system_manager.h"
 
 #include "app/prompt.h"
+#include "app/root_files.h"
 #include "app/window_hub.h"
+#include "assistant/assist_file.h"
+#include "assistant/assistence.h"
+#include "message/charset.h"
+#include "message/header_words.h"
+#include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/msg_notify.h"
 
 namespace kestrel {
+namespace {
+
+constexpr uint32_t kNoSmtpHostText = 643;  // "尚未设置发送邮件服务器(SMTP)名字"
+
+}  // namespace
 
 TSystemManager::TSystemManager(std::string settingsPath, TWindowHub& hub, TPrompt& prompt)
     : hub_(hub),
@@ -18,9 +29,32 @@ TSystemManager::TSystemManager(std::string settingsPath, TWindowHub& hub, TPromp
 TSystemManager::~TSystemManager() {
   try {
     settings_.Save(setup_);
+    if (assistant_) assistant_->SaveIfModified();
   } catch (const Exception& e) {
     prompt_.Ask(e.Message(), TMsgKind::kError, msgbtn::kOK);
   }
+}
+
+TAssistence& TSystemManager::Assistant() {
+  if (!assistant_) assistant_ = std::make_unique<TAssistence>(RootFilePath(setup_, kAssistFileName), prompt_);
+  return *assistant_;
+}
+
+TAddressBox& TSystemManager::DefaultAddressBook() {
+  if (!addressBook_) addressBook_ = std::make_unique<TAddressBox>(registry_.GetBoxPath(boxkind::kAddressBook));
+  return *addressBook_;
+}
+
+std::string TSystemManager::SenderAddress() const {
+  std::string name = setup_.Read(setting::kName);
+  if (!setup_.Subject8bit() && !charset::IsSevenBit(name)) name = EncodeHeaderWord(name);
+  return name + " <" + setup_.Read(setting::kMailAddress) + ">";
+}
+
+bool TSystemManager::RequireSMTPHost() {
+  if (!setup_.SMTPHost().empty()) return true;
+  prompt_.Ask(LoadText(kNoSmtpHostText), TMsgKind::kError, msgbtn::kOK);
+  return false;
 }
 
 void TSystemManager::NotifyMessages(std::string_view mailboxName,

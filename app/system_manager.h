@@ -13,17 +13,23 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "app/box_registry.h"
 #include "app/cached_settings.h"
 #include "app/message_operations.h"
 #include "app/password_list.h"
 #include "app/setup_manager.h"
+#include "message/runtime_address.h"
 #include "store/msg_attach_list.h"
 
 namespace kestrel {
 
+class TAddressBox;
+class TAssistence;
 class TPrompt;
 class TWindowHub;
+
 
 // The automatic mail check's clock and the flags that keep a check from starting while
 // a transfer is open.
@@ -49,6 +55,18 @@ class TSystemManager {
   TBoxRegistry& Registry() { return registry_; }
   TMessageOperations& Operations() { return operations_; }
   TCheckState& CheckState() { return checkState_; }
+  TRuntimeAddress& Names() { return names_; }
+  // The mail assistant and the default address book, opened on first use: both live in
+  // the mail directory (Exception with text 640 when it is not set). A damaged rule file
+  // is reported and the assistant starts without rules.
+  TAssistence& Assistant();
+  TAddressBox& DefaultAddressBook();
+
+  // The sender as "name <address>"; with 8-bit subjects turned off, a name holding 8-bit
+  // bytes is written as an encoded word.
+  std::string SenderAddress() const;
+  // True when an SMTP server is set; otherwise says so (text 643) and gives false.
+  bool RequireSMTPHost();
   TWindowHub& Hub() { return hub_; }
   TPrompt& Prompt() { return prompt_; }
 
@@ -73,6 +91,9 @@ class TSystemManager {
   TBoxRegistry registry_;
   TMessageOperations operations_;
   TCheckState checkState_;
+  TRuntimeAddress names_;
+  std::unique_ptr<TAssistence> assistant_;
+  std::unique_ptr<TAddressBox> addressBook_;
 };
 
 }  // namespace kestrel

@@ -2,12 +2,21 @@
 
 #include "app/exception.h"
 #include "app/file_io.h"
+#include "app/prompt.h"
 #include "assistant/assist_file.h"
 #include "assistant/rule_match.h"
 
 namespace kestrel {
 
 TAssistence::TAssistence(std::string path) : path_(std::move(path)) { LoadRules(); }
+
+TAssistence::TAssistence(std::string path, TPrompt& prompt) : path_(std::move(path)) {
+  try {
+    LoadRules();
+  } catch (const EFileException& e) {
+    prompt.Ask(e.Message(), TMsgKind::kError, msgbtn::kOK);
+  }
+}
 
 TAssistence::~TAssistence() {
   try {

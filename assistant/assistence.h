@@ -11,10 +11,16 @@
 
 namespace kestrel {
 
+class TPrompt;
+
 class TAssistence {
  public:
   // Loads the rules of `path` (LoadRules).
   explicit TAssistence(std::string path);
+  // The same, except that a rule file that cannot be read is shown through `prompt` and
+  // the assistant starts with no rules, leaving the file as it is: mail still arrives,
+  // into the inbox.
+  TAssistence(std::string path, TPrompt& prompt);
   // Saves the rules when they were changed. A failure here cannot be reported, so the
   // owner calls SaveIfModified() first to see it.
   ~TAssistence();

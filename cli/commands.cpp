@@ -5,14 +5,11 @@
 #include <optional>
 
 #include "app/exception.h"
-#include "app/file_io.h"
 #include "app/keyring_password_store.h"
 #include "app/message_text_operations.h"
 #include "app/password_store.h"
 #include "app/pump.h"
 #include "app/system_manager.h"
-#include "assistant/assist_file.h"
-#include "assistant/assistence.h"
 #include "message/mail_date.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
@@ -98,9 +95,8 @@ int Receive(TContext& context) {
   TCore core(context);
   const int errorsBefore = context.prompt.Errors();
   const TOneConnection first = DefaultConnection(core.manager.Setup(), core.passwords);
-  TAssistence assistant(JoinPath(core.manager.Setup().MailRoot(), kAssistFileName));
   TInterruptPump pump;
-  TReceiveRun run(core.manager, assistant, core.passwords, pump);
+  TReceiveRun run(core.manager, core.manager.Assistant(), core.passwords, pump);
   TProgressLine line(context.terminal);
   TReceiveJob job(run, line, [&](std::string_view address, std::string& password) {
     return ReadPassword(context.terminal, address, password);
