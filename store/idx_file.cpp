@@ -182,16 +182,18 @@ struct TIdxFile::TAppendTarget {
     });
   }
 
-  void Commit() {
+  // With `durable` false the bytes are written in the same order but left to the
+  // caller's Sync().
+  void Commit(bool durable = true) {
     committed = true;
     if (pending.empty()) return;
     try {
       Flush();
-      box.Sync();
+      if (durable) box.Sync();
       header.SetCounter(lastId);
       owner.WriteHeaderTo(index, header);
       index.WriteAt(recordsAt, pending.data(), pending.size() * kIdxRecordSize);
-      index.Sync();
+      if (durable) index.Sync();
     } catch (const Exception&) {
       Quietly([&] { index.Truncate(recordsAt); });
       Quietly([&] { owner.WriteHeaderTo(index, oldHeader); });
@@ -470,12 +472,19 @@ int32_t TIdxFile::Neighbour(int32_t id, bool forward) {
 
 // --- Changing records ---
 
-void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count) {
+void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count,
+                      bool durable) {
   TAppendTarget target(*this);
   stream.SetPosition(from);
   target.AddFromStream(record, stream, std::max<int64_t>(count, 0));
-  target.Commit();
+  target.Commit(durable);
   record = target.pending.back();
+}
+
+void TIdxFile::Sync() {
+  // The texts before the records that point at them.
+  TFileHandle(boxFileName_, TAccess::kRead).Sync();
+  TFileHandle(indexFileName_, TAccess::kRead).Sync();
 }
 
 std::string TIdxFile::BeginAppend() {
@@ -689,10 +698,10 @@ void TMailBox::WriteHead(const TMailHead& head) {
   }
 }
 
-void TMailBox::AppendMessage(TMailHead& head, TStream& stream) {
+void TMailBox::AppendMessage(TMailHead& head, TStream& stream, bool durable) {
   TIdxRecord record;
   StoreHead(head, record);
-  Append(record, stream, 0, stream.Size());
+  Append(record, stream, 0, stream.Size(), durable);
   head.number = record.Identity();
 }
 

@@ -90,8 +90,14 @@ class TIdxFile {
   // --- Records ---
   // Appends a message: the record's bytes 13..175 come from the caller; identity, deleted
   // flag, offset and length are filled in. Copies `count` bytes of `stream` from `from`.
-  // Raises EOperateOnEncrypted (nothing written) when the box is enciphered.
-  void Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count);
+  // Raises EOperateOnEncrypted (nothing written) when the box is enciphered. With
+  // `durable` false the files are written in the same order but not flushed: a caller
+  // that files many messages flushes them together with Sync() before it lets anything
+  // depend on them (a recorded identifier, a deletion on the server).
+  void Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count,
+              bool durable = true);
+  // Flushes the box file, then the index file, to disk.
+  void Sync();
   // Two-step append for texts written by the caller: BeginAppend writes the separator at
   // the end of the box file and returns the box file's name; the caller appends the text
   // to that file (TFileStream kAppend) and calls EndAppend, which flushes the text to disk
@@ -182,7 +188,8 @@ class TMailBox : public TIdxFile {
   // Replaces the summary of the head's present message; EIdxFileError when none.
   void WriteHead(const TMailHead& head);
   // Appends the whole stream as a new message; the head's number becomes its identity.
-  void AppendMessage(TMailHead& head, TStream& stream);
+  // `durable` as for Append.
+  void AppendMessage(TMailHead& head, TStream& stream, bool durable = true);
   // One head per present record, in file order, appended to the list.
   void LoadHeads(THeadList& list);
   void LoadIdentities(std::vector<int32_t>& list);

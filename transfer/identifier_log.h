@@ -1,11 +1,12 @@
 #pragma once
 // The identifier file of one connection while its session runs. Each identifier is added
-// once its message is on disk (the mailbox append flushes box and index before it
-// returns), and the identifiers go to the file in small batches, each appended and flushed
-// in one step; so a run that fails or is killed fetches at most the last batch again and
-// never records a message that was not stored.
+// once its message is filed, and the identifiers go to the file in small batches, each
+// written only after `beforeWrite` has flushed the messages it names to disk, and then
+// appended and flushed in one step; so a run that fails or is killed fetches at most the
+// last batch again and never records a message that is not on disk.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ inline constexpr size_t kIdentifierBatch = 8;
 class TIdentifierLog {
  public:
   TIdentifierLog(const TSetupManager& setup, std::string fileName,
-                 size_t batchSize = kIdentifierBatch);
+                 size_t batchSize = kIdentifierBatch, std::function<void()> beforeWrite = {});
 
   // The identifier of a message now on disk; a full batch is appended to the file.
   void Add(std::string uidl);
@@ -35,6 +36,7 @@ class TIdentifierLog {
   const TSetupManager& setup_;
   std::string fileName_;
   size_t batchSize_;
+  std::function<void()> beforeWrite_;
   std::vector<std::string> pending_;
 };
 

@@ -448,7 +448,10 @@ void TPOP3::ProcessMarks() {
       Deliver(std::move(body), size, uidl);
       if (uidlSupported_) knownUidls_.push_back(uidl);
     }
-    if (mark == remotemark::kFetchDelete || mark == remotemark::kDeleteOnly) Dele(number);
+    if (mark == remotemark::kFetchDelete || mark == remotemark::kDeleteOnly) {
+      if (OnBeforeDelete) OnBeforeDelete();
+      Dele(number);
+    }
   }
 }
 
@@ -462,6 +465,7 @@ void TPOP3::Dele(int32_t number) {
 // before QUIT, so a refusal part-way still deletes nothing.
 void TPOP3::DeleteAllOnServer() {
   if (leaveOnServer_ || marks_ != nullptr) return;
+  if (messageCount_ > 0 && OnBeforeDelete) OnBeforeDelete();
   SetStatus(mailstatus::kDeleting);
   int32_t window = pipelining_ ? static_cast<int32_t>(kPipelineWindow) : 1;
   int32_t sent = 0;

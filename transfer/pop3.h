@@ -84,6 +84,9 @@ class TPOP3 : public TMailBase {
 
   TNeedPasswordEvent OnPassword;
   TMailMessageEvent OnMessage;
+  // Called before the first DELE of a session: whoever filed the messages makes them
+  // durable here, so that nothing is deleted on the server that is not on disk.
+  std::function<void()> OnBeforeDelete;
 
   // How many RETR, TOP or DELE commands are in flight at most when the server pipelines.
   static constexpr size_t kPipelineWindow = 8;

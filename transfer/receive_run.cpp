@@ -18,7 +18,14 @@
 namespace kestrel {
 
 void TMailboxFiler::Append(TMailBox& box, TMailHead& head, TStream& text) {
-  box.AppendMessage(head, text);
+  unsynced_.insert(box.BasePath());
+  box.AppendMessage(head, text, /*durable=*/false);
+}
+
+void TMailboxFiler::Sync() {
+  for (auto it = unsynced_.begin(); it != unsynced_.end(); it = unsynced_.erase(it)) {
+    TMailBox(*it).Sync();
+  }
 }
 
 bool AutoCheckTick(TSystemManager& manager) {
@@ -118,7 +125,11 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
   const bool marked = request.markLists != nullptr &&
                       request.markLists->size() == request.connections->size();
   session.SetMarks(marked ? &(*request.markLists)[index] : nullptr);
-  log_ = std::make_unique<TIdentifierLog>(manager_.Setup(), connection.UidlFile);
+  // Nothing may depend on a filed message before it is on disk: neither its recorded
+  // identifier nor its deletion on the server.
+  log_ = std::make_unique<TIdentifierLog>(manager_.Setup(), connection.UidlFile, kIdentifierBatch,
+                                          [this] { filer_->Sync(); });
+  session.OnBeforeDelete = [this] { filer_->Sync(); };
   try {
     // Without its file a connection would fetch what it left on the server again and again.
     if (connection.UidlFile.empty()) throw Exception(kNoUidlFileText + connection.Name);
@@ -150,6 +161,7 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
   log_.reset();
   session.SetMarks(nullptr);
   session.OnMessage = nullptr;
+  session.OnBeforeDelete = nullptr;
 }
 
 TMailBox& TReceiveRun::Inbox() {

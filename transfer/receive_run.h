@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,21 @@ class TMessageFiler {
  public:
   virtual ~TMessageFiler() = default;
   // Appends the text as a new message of `box`; the head's number becomes its identity.
-  // Returns once the message is on disk.
+  // The message may still be on its way to the disk: Sync() makes every message filed so
+  // far durable.
   virtual void Append(TMailBox& box, TMailHead& head, TStream& text) = 0;
+  virtual void Sync() = 0;
 };
 
+// Files messages without flushing each one, and flushes every mailbox it wrote to in
+// Sync(): a run makes a few flushes per batch of messages instead of two per message.
 class TMailboxFiler final : public TMessageFiler {
  public:
   void Append(TMailBox& box, TMailHead& head, TStream& text) override;
+  void Sync() override;
+
+ private:
+  std::set<std::string> unsynced_;  // base paths
 };
 
 // Receives every fetched message with the connection it came from.

@@ -9,6 +9,7 @@
 #include "message/charset.h"
 #include "resources/text_table.h"
 #include "tests/transfer/receive_fixture.h"
+#include "transfer/identifier_log.h"
 #include "transfer/pop3_message.h"
 
 namespace kestrel::test {
@@ -26,6 +27,7 @@ class FailingFiler final : public TMessageFiler {
     if (++calls_ >= failAt_) RaiseFileError(EFileException::kWrite, box.BoxFileName());
     box.AppendMessage(head, text);
   }
+  void Sync() override {}  // each append above is flushed already
 
  private:
   int failAt_;
@@ -152,6 +154,41 @@ TEST_F(ReceiveDovecotTest, CancellingTheFirstConnectionShowsNoErrorAndTheNextIsF
             display.statuses.end());
   EXPECT_FALSE(UidlLines("uidl"));
   EXPECT_EQ(Heads().size(), 2u);
+}
+
+// Files as the run does and notes how many messages were filed at each flush.
+class SyncRecordingFiler final : public TMessageFiler {
+ public:
+  void Append(TMailBox& box, TMailHead& head, TStream& text) override {
+    filer_.Append(box, head, text);
+    ++appended;
+  }
+  void Sync() override {
+    filer_.Sync();
+    syncedAt.push_back(appended);
+  }
+  int appended = 0;
+  std::vector<int> syncedAt;
+
+ private:
+  TMailboxFiler filer_;
+};
+
+TEST_F(ReceiveDovecotTest, MessagesAreFlushedInBatchesBeforeTheirIdentifiersAndTheirDeletion) {
+  server->ResetMailbox(TestMessages(10));
+  Open();
+  SyncRecordingFiler filer;
+  run->SetFiler(filer);
+  prompt.Expect();
+  EXPECT_EQ(Receive(), 10);
+  // Once when the first batch of identifiers is written, once before the DELE commands,
+  // and before the identifier file is rewritten at the end.
+  ASSERT_GE(filer.syncedAt.size(), 2u);
+  EXPECT_EQ(filer.syncedAt.front(), static_cast<int>(kIdentifierBatch));
+  EXPECT_EQ(filer.syncedAt[1], 10);
+  EXPECT_EQ(filer.syncedAt.size(), 3u);
+  EXPECT_EQ(Heads().size(), 10u);
+  EXPECT_EQ(server->MessageFiles(), 0u);
 }
 
 TEST_F(ReceiveDovecotTest, AFilingFailureEndsWithResetSoTheServerDeletesNothing) {
