@@ -12,6 +12,8 @@
 
 namespace kestrel {
 
+class TBufferedOutput;
+
 class TTransferCodec {
  public:
   enum TDirection { kEncode = 0, kDecode = 1 };
@@ -45,6 +47,14 @@ class TTransferCodec {
   void LineDone(int64_t done, int64_t total);
   void Start();
   void Finish();
+
+  // Turns the input from start_ into lines: each takes `lineBytes` input bytes (the last
+  // one fewer), is written by `encodeLine` (at most `maxLineChars` characters) and ends
+  // with CR LF; progress and Cancel are checked after every line. Returns the input bytes
+  // of the last line written (0 when the input ended on a line boundary or was empty).
+  using TLineEncoder = size_t (*)(const unsigned char* in, size_t n, char* out);
+  size_t EncodeLines(size_t lineBytes, size_t maxLineChars, TLineEncoder encodeLine,
+                     TBufferedOutput& out);
 
   TStream& input_;
   int64_t start_;

@@ -85,37 +85,9 @@ void TUUCode::Encode() {
   Start();
   try {
     Cancel = false;
-    input_.SetPosition(start_);
-    const int64_t total = input_.Size() - start_;
     TBufferedOutput out(output_);
-    constexpr size_t kChunk = kLineBytes * 4096;
-    // Whole lines per chunk, so that only the last chunk holds a short line; a small
-    // input gets a chunk just larger than itself.
-    const size_t chunkSize =
-        total >= static_cast<int64_t>(kChunk)
-            ? kChunk
-            : (static_cast<size_t>(total > 0 ? total : 0) / kLineBytes + 1) * kLineBytes;
-    std::string chunk(chunkSize, '\0');
-    int64_t done = 0;
-    size_t n = 0;
-    bool more = true;
-    while (more) {
-      const size_t have = ReadFull(input_, chunk.data(), chunkSize);
-      for (size_t used = 0; more; used += kLineBytes) {
-        n = have - used < kLineBytes ? have - used : kLineBytes;
-        if (n == 0 && have == chunkSize) break;
-        char* line = out.Reserve(64);
-        const size_t len =
-            EncodeLine(reinterpret_cast<const unsigned char*>(chunk.data() + used), n, line);
-        line[len] = '\r';
-        line[len + 1] = '\n';
-        out.Commit(len + 2);
-        done += static_cast<int64_t>(n);
-        LineDone(done, total);
-        more = n == kLineBytes && !Cancel;
-      }
-    }
-    if (n > 0 && n < kLineBytes) out.Append("`\r\n");
+    // A short last line is followed by the empty line "`" that ends the data.
+    if (EncodeLines(kLineBytes, 62, EncodeLine, out) > 0) out.Append("`\r\n");
     out.Flush();
   } catch (...) {
     if (OnFinish) OnFinish(*this);
