@@ -97,4 +97,22 @@ class TWindowHub {
   virtual void Post(uint16_t number, uint16_t wParam, int32_t lParam) = 0;
 };
 
+// For callers that have no windows to tell (the command-line front end, benchmarks):
+// every notification is dropped and every question answered "no".
+class TNullWindowHub final : public TWindowHub {
+ public:
+  bool QueryCommand(int) override { return false; }
+  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>&) override { return std::nullopt; }
+  void UpdateMsgsDisplay(int, const TMsgsIdentify&) override {}
+  void SettingChanged(int) override {}
+  void RefreshMsg(const TMsgIdentify&) override {}
+  void BoxListChanged() override {}
+  void BoxStateChanged() override {}
+  TBoxObject* GetCurrentBox() override { return nullptr; }
+  void TransferMenuChanged() override {}
+  bool NeighbourMsg(bool, TMsgIdentify&) override { return false; }
+  bool ShowsBox(std::string_view) override { return false; }
+  void Post(uint16_t, uint16_t, int32_t) override {}
+};
+
 }  // namespace kestrel

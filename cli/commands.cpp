@@ -47,7 +47,7 @@ class TInterruptPump final : public TPump {
 
 // The core objects every command works on.
 struct TCore {
-  TQuietHub hub;
+  TNullWindowHub hub;
   TSystemManager manager;
   TSettingsPasswordStore passwords;
   explicit TCore(TContext& context)

@@ -44,23 +44,6 @@ class TConsolePrompt final : public TPrompt {
   int errors_ = 0;
 };
 
-// Nothing listens to notifications here.
-class TQuietHub final : public TWindowHub {
- public:
-  bool QueryCommand(int) override { return false; }
-  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>&) override { return {}; }
-  void UpdateMsgsDisplay(int, const TMsgsIdentify&) override {}
-  void SettingChanged(int) override {}
-  void RefreshMsg(const TMsgIdentify&) override {}
-  void BoxListChanged() override {}
-  void BoxStateChanged() override {}
-  TBoxObject* GetCurrentBox() override { return nullptr; }
-  void TransferMenuChanged() override {}
-  bool NeighbourMsg(bool, TMsgIdentify&) override { return false; }
-  bool ShowsBox(std::string_view) override { return false; }
-  void Post(uint16_t, uint16_t, int32_t) override {}
-};
-
 // One progress line on standard error, redrawn in place; silent when standard error is
 // not a terminal.
 class TProgressLine final : public TJobDisplay {

@@ -42,23 +42,6 @@ class TStopOnQuestion final : public TPrompt {
   }
 };
 
-// No windows to tell.
-class TNoWindows final : public TWindowHub {
- public:
-  bool QueryCommand(int) override { return false; }
-  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>&) override { return {}; }
-  void UpdateMsgsDisplay(int, const TMsgsIdentify&) override {}
-  void SettingChanged(int) override {}
-  void RefreshMsg(const TMsgIdentify&) override {}
-  void BoxListChanged() override {}
-  void BoxStateChanged() override {}
-  TBoxObject* GetCurrentBox() override { return nullptr; }
-  void TransferMenuChanged() override {}
-  bool NeighbourMsg(bool, TMsgIdentify&) override { return false; }
-  bool ShowsBox(std::string_view) override { return false; }
-  void Post(uint16_t, uint16_t, int32_t) override {}
-};
-
 class TOnePassword final : public TPasswordStore {
  public:
   explicit TOnePassword(std::string password) : password_(std::move(password)) {}
@@ -122,7 +105,7 @@ size_t SendSession(const TBenchArgs& args, const std::vector<int32_t>& ids) {
 // (a durable index write) as soon as the server accepted it.
 size_t SendQueue(const TBenchArgs& args, const std::vector<int32_t>& ids) {
   TStopOnQuestion prompt;
-  TNoWindows windows;
+  TNullWindowHub windows;
   TOnePassword password(args.password);
   TSystemManager manager(WriteSettings(args), windows, prompt);
   TSendQueue queue(manager, password, TNullPump::Instance());

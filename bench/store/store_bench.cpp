@@ -34,24 +34,6 @@ constexpr int kMessages = 100000;
 constexpr int kSelected = 10000;
 constexpr int kRuns = 7;
 
-class TQuietHub final : public TWindowHub {
- public:
-  bool QueryCommand(int) override { return false; }
-  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>&) override {
-    return std::nullopt;
-  }
-  void UpdateMsgsDisplay(int, const TMsgsIdentify&) override {}
-  void SettingChanged(int) override {}
-  void RefreshMsg(const TMsgIdentify&) override {}
-  void BoxListChanged() override {}
-  void BoxStateChanged() override {}
-  TBoxObject* GetCurrentBox() override { return nullptr; }
-  void TransferMenuChanged() override {}
-  bool NeighbourMsg(bool, TMsgIdentify&) override { return false; }
-  bool ShowsBox(std::string_view) override { return false; }
-  void Post(uint16_t, uint16_t, int32_t) override {}
-};
-
 class TSilentPrompt final : public TPrompt {
  public:
   int Ask(std::string_view, TMsgKind, unsigned) override { return msgresult::kOK; }
@@ -205,7 +187,7 @@ int Main() {
   }
 
   TSetupManager setup(dir + "/kestrel.INI");
-  TQuietHub hub;
+  TNullWindowHub hub;
   TSilentPrompt prompt;
   TMsgAttachList attachments;
   TBoxRegistry registry(setup, hub);
