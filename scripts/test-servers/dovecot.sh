@@ -23,33 +23,11 @@ USER_PASSWORD=secret
 
 die() { echo "dovecot.sh: $*" >&2; exit 1; }
 
+# shellcheck source=test_ca.sh
+. "$(dirname "$0")/test_ca.sh"
+
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
-}
-
-make_certificates() {
-  local tls=$1
-  mkdir -p "$tls"
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/ca.key" -out "$tls/ca.crt" -days 30 \
-    -subj "/CN=Kestrel Test CA" -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/wrong-ca.key" -out "$tls/wrong-ca.crt" \
-    -days 30 -subj "/CN=Unrelated Test CA" -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/server.key" -out "$tls/server.csr" \
-    -subj "/CN=localhost" 2>/dev/null
-  cat >"$tls/server.ext" <<EOF
-basicConstraints=critical,CA:FALSE
-keyUsage=critical,digitalSignature,keyEncipherment
-extendedKeyUsage=serverAuth
-subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1
-subjectKeyIdentifier=hash
-authorityKeyIdentifier=keyid,issuer
-EOF
-  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
-    -out "$tls/server.crt" -days 30 -sha256 -extfile "$tls/server.ext" 2>/dev/null
-  chmod 644 "$tls"/*.crt
-  chmod 600 "$tls"/*.key
 }
 
 # write_config FILE NAME LISTENERS SSL PLAINTEXT
@@ -109,7 +87,7 @@ start() {
   [ ! -e "$dir/env" ] || stop "$dir"
   mkdir -p "$dir/log" "$dir/home/$USER_NAME/Maildir"/{cur,new,tmp}
   chmod 755 "$dir"  # the auth and mail processes must traverse it
-  make_certificates "$dir/tls"
+  make_test_certificates "$dir/tls"
   echo "$USER_NAME:{PLAIN}$USER_PASSWORD:$MAIL_UID:$MAIL_UID::$dir/home/$USER_NAME::" >"$dir/users"
   chmod 644 "$dir/users"
   chown -R $MAIL_UID:$MAIL_UID "$dir/home"

@@ -13,28 +13,8 @@ action=${1:-}
 dir=${2:-${KESTREL_TEST_SERVERS:-/tmp/kestrel-test-servers}/smtp}
 python=/usr/bin/python3   # Debian's, with python3-aiosmtpd; not a python3 found on PATH
 
-# The test CA and a localhost certificate (names and IP SANs for 127.0.0.1 and ::1).
-make_certificates() {
-  local tls=$1
-  [ -s "$tls/server.crt" ] && return 0
-  mkdir -p "$tls"
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/ca.key" -out "$tls/ca.crt" \
-    -days 3650 -subj "/CN=Kestrel Test CA" \
-    -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$tls/server.key" -out "$tls/server.csr" \
-    -subj "/CN=localhost" 2>/dev/null
-  cat >"$tls/server.ext" <<EXT
-basicConstraints=critical,CA:FALSE
-keyUsage=critical,digitalSignature,keyEncipherment
-extendedKeyUsage=serverAuth
-subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1
-subjectKeyIdentifier=hash
-authorityKeyIdentifier=keyid,issuer
-EXT
-  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" \
-    -CAcreateserial -out "$tls/server.crt" -days 825 -sha256 -extfile "$tls/server.ext" 2>/dev/null
-}
+# shellcheck source=test_ca.sh
+. "$here/test_ca.sh"
 
 # Running and not yet a zombie (an exited server waits to be reaped by whoever adopted it).
 running() {
@@ -59,7 +39,7 @@ start() {
   stop
   mkdir -p "$dir/mail"
   rm -f "$dir/ports" "$dir/mail/"*.eml "$dir/mail/"*.tmp "$dir/mail/envelopes.log" "$dir/mail/reject-rcpt"
-  make_certificates "$dir/tls"
+  [ -s "$dir/tls/server.crt" ] || make_test_certificates "$dir/tls"
   "$python" "$here/smtp_server.py" --dir "$dir/mail" --port-file "$dir/ports" \
     --cert "$dir/tls/server.crt" --key "$dir/tls/server.key" \
     --user test --password secret >"$dir/server.log" 2>&1 &
