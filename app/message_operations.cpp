@@ -119,9 +119,9 @@ void TMessageOperations::SetLabel(std::string_view boxName, const std::vector<in
 }
 
 void TMessageOperations::SetSendState(std::string_view boxName, const std::vector<int32_t>& numbers,
-                                      uint8_t state) {
+                                      uint8_t state, bool durable) {
   // A sent mark that did not reach the disk would send the message again.
-  SetField(boxName, numbers, true, [state](TMailHead& head) {
+  SetField(boxName, numbers, durable, [state](TMailHead& head) {
     if (head.state == state) return false;
     head.state = state;
     return true;

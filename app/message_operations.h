@@ -39,7 +39,10 @@ class TMessageOperations {
   // label 0..7.
   void SetLabel(std::string_view boxName, const std::vector<int32_t>& numbers, uint16_t label);
   // sendstate:: values; the send queue marks sent messages with kSent.
-  void SetSendState(std::string_view boxName, const std::vector<int32_t>& numbers, uint8_t state);
+  // `durable` flushes the mark to disk before returning; a caller that marks many messages
+  // in a row may flush only every few and sync the mailbox at the end.
+  void SetSendState(std::string_view boxName, const std::vector<int32_t>& numbers, uint8_t state,
+                    bool durable = true);
 
  private:
   // The base path of a display name; Exception "Mailbox not found: " + name when there is

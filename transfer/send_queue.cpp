@@ -49,8 +49,12 @@ void TSendQueue::Configure(TRawSMTP& session) {
   TPasswordSlot slot = PasswordSlot();
   session.SetCredentials(slot.account, manager_.Setup().Read(setting::kSMTPAuth) ? passwords_.Read(slot) : "");
   std::string outbox(LoadText(kOutboxNameText));
-  session.OnMessageSent = [this, outbox](TRawSMTP&, int32_t identity) {
-    manager_.Operations().SetSendState(outbox, {identity}, sendstate::kSent);
+  // Each mark is written at once, so a run that fails never sends a message again; it is
+  // flushed to disk with every kSentMarksPerFlush-th mark and when the run ends, so that
+  // a power loss can repeat only the last few.
+  session.OnMessageSent = [this, outbox, marks = 0](TRawSMTP&, int32_t identity) mutable {
+    const bool flush = ++marks % kSentMarksPerFlush == 0;
+    manager_.Operations().SetSendState(outbox, {identity}, sendstate::kSent, flush);
   };
 }
 
@@ -64,11 +68,22 @@ void TSendQueue::SendQueued(const std::vector<int32_t>& identities) {
     explicit TSendingFlag(bool& f) : flag(f) { flag = true; }
     ~TSendingFlag() { flag = false; }
   } sending(manager_.CheckState().sending);
-  if (runner_) {
-    runner_(session);
-  } else {
-    session.SendRun();
+  TMailBox outbox(manager_.Registry().GetBoxPath(boxkind::kOutbox));
+  try {
+    if (runner_) {
+      runner_(session);
+    } else {
+      session.SendRun();
+    }
+  } catch (...) {
+    try {
+      outbox.Sync();
+    } catch (const Exception&) {
+      // The failure that ended the run is the one to report; the marks are written.
+    }
+    throw;
   }
+  outbox.Sync();
 }
 
 }  // namespace kestrel
