@@ -49,11 +49,11 @@ void LoadNote(TAddressBox& book, int32_t id, TAddressNote& note) {
   if (book.ReadMessage(id, text)) ParseNote(text.Bytes(), note);
 }
 
-void AddNote(TAddressBox& book, TAddressNote& note) {
+void AddNote(TAddressBox& book, TAddressNote& note, bool durable) {
   note.CutToWidths();
   TIdxRecord record = RecordOf(note.head);
   TMemoryStream text(FormatNote(note));
-  book.Append(record, text, 0, text.Size());
+  book.Append(record, text, 0, text.Size(), durable);
   note.head.Id = record.Identity();
 }
 

@@ -23,7 +23,8 @@ void LoadEntryHeads(TAddressBox& book, std::vector<TAddressHead>& heads);
 void LoadNote(TAddressBox& book, int32_t id, TAddressNote& note);
 // Stores `note` as a new entry (its texts cut to their widths); its head's Id becomes
 // the issued identity.
-void AddNote(TAddressBox& book, TAddressNote& note);
+// With `durable` false the entry is not flushed; the caller syncs the book after a batch.
+void AddNote(TAddressBox& book, TAddressNote& note, bool durable = true);
 // Replaces the head and details of the entry with the note's Id (nothing when absent).
 void SaveNote(TAddressBox& book, TAddressNote& note);
 // The address of the first entry whose nickname equals `nickname` ignoring the case of

@@ -50,14 +50,16 @@ void TakeBack(TAddressBox& book, const std::vector<int32_t>& ids) {
   }
 }
 
-// An import adds all its entries or none, also when the disk fails half-way.
+// An import adds all its entries or none, also when the disk fails half-way. The entries
+// are flushed together at the end, not one by one.
 size_t StoreEntries(TAddressBox& book, std::vector<TAddressNote> entries) {
   std::vector<int32_t> added;
   try {
     for (TAddressNote& entry : entries) {
-      AddNote(book, entry);
+      AddNote(book, entry, /*durable=*/false);
       added.push_back(entry.head.Id);
     }
+    book.Sync();
   } catch (const Exception&) {
     TakeBack(book, added);
     throw;
