@@ -97,9 +97,13 @@ bool Convert(iconv_t cd, std::string_view text, std::string& out, TOnBadByte onB
   return true;
 }
 
-// Sets that write characters with 7-bit bytes: their 7-bit text still needs converting.
+// Sets whose 7-bit bytes are not ASCII text: escapes (ISO-2022-*), UTF-7, and the
+// multi-byte units of UTF-16, UTF-32 and UCS-2/4, where every ASCII letter has a zero byte.
 bool EncodesInSevenBits(std::string_view name) {
-  return FindText(name, "2022", 0) != kNotFound || FindText(name, "utf-7", 0, true) != kNotFound;
+  for (std::string_view marker : {"2022", "utf-7", "utf-16", "utf-32", "ucs-2", "ucs-4", "ucs2", "ucs4"}) {
+    if (FindText(name, marker, 0, true) != kNotFound) return true;
+  }
+  return false;
 }
 
 bool IsUsAsciiName(std::string_view name) {

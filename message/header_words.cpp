@@ -70,7 +70,7 @@ std::string Unescape(std::string_view text, char escape, bool underscoreSpace) {
   return out;
 }
 
-// The bytes of a word, up to a zero byte; nothing when its Base64 is broken.
+// The bytes of a word; nothing when its Base64 is broken.
 std::optional<std::string> WordBytes(const TEncodedWord& word) {
   std::string bytes;
   if (word.marker == 'Q') {
@@ -78,8 +78,6 @@ std::optional<std::string> WordBytes(const TEncodedWord& word) {
   } else if (!DecodeBase64Line(word.text, bytes)) {
     return std::nullopt;
   }
-  const size_t zero = bytes.find('\0');
-  if (zero != std::string::npos) bytes.resize(zero);
   return bytes;
 }
 
@@ -88,10 +86,16 @@ std::string_view CharsetName(std::string_view charset) {
   return charset.substr(0, charset.find('*'));
 }
 
+// The text ends at a zero byte, but only once converted: in UTF-16 a zero byte is half
+// of a character.
 std::string ToSystemSet(std::string_view bytes, std::string_view charset) {
   // HZ is not a set iconv knows; its decoded form is GB2312 already.
-  if (FindText(charset, "HZ", 0, true) != kNotFound) return DecodeHzText(bytes);
-  return charset::ToSystem(bytes, CharsetName(charset));
+  std::string text = FindText(charset, "HZ", 0, true) != kNotFound
+                         ? DecodeHzText(bytes)
+                         : charset::ToSystem(bytes, CharsetName(charset));
+  const size_t zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
+  return text;
 }
 
 std::string PlainToSystem(std::string_view text) {

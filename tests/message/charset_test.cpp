@@ -23,6 +23,7 @@ TEST(Charset, ConvertsDeclaredSetsToTheSystemSet) {
       {"Big5", kBig5, "big5", kGb},
       {"ISO-8859-1", "caf\xE9", "ISO-8859-1", "caf\xA8\xA6"},
       {"ISO-2022-JP is 7-bit but still converted", "\x1B$B$\"\x1B(B", "ISO-2022-JP", "\xA4\xA2"},
+      {"UTF-16 holds zero bytes", std::string("\0S\0a", 4), "UTF-16BE", "Sa"},
       {"x- prefix", kGb, "x-gbk", kGb},
       {"a name iconv does not know", "\xC7\xD1", "ks_c_5601-1987", "\x83\x36\x84\x33"},  // U+D55C
       // GB2312 labels are read as their superset: GBK text comes through unchanged.

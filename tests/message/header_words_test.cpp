@@ -38,6 +38,8 @@ TEST(DecodeHeaderWord, Table) {
       {"latin-1 word", "=?ISO-8859-1?Q?caf=E9?=", "caf\xA8\xA6"},
       {"language suffix", "=?UTF-8*zh?B?5L2g5aW9?=", kNihaoGb},
       {"HZ set", "=?HZ-GB-2312?B?fntEYzpDfn0=?=", kNihaoGb},
+      {"UTF-16 word: zero bytes are half a character", "=?utf-16be?B?AFMAYQ==?=", "Sa"},
+      {"text ends at a zero character", "=?utf-8?Q?ab=00cd?=", "ab"},
       // Undeclared 8-bit text
       {"raw gb2312 stays", "Re: " + kNihaoGb, "Re: " + kNihaoGb},
       {"raw utf-8 converted", "Re: " + kNihaoUtf8, "Re: " + kNihaoGb},

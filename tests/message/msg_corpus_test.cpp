@@ -76,7 +76,6 @@ const std::map<std::string, std::string> kHeaderDifferences = {
     {"enmime-testdata_mail_malformed-multiple-address-header-values.eml", "two addresses without a comma are one item"},
     {"mailcore-summary_input_2765-korean.eml", "a sender without angle brackets"},
     {"mime4j-malformedHeader-nocrlfcrlf.eml", "a following line without a colon continues the field"},
-    {"sa-spam_utf16.eml", "an encoded word's bytes end at their first zero byte, which UTF-16 has at once"},
     {"mail-error_emails_bad_subject.eml", "the reference splits the name's words apart"},
     {"mimekit-messages_issue358.eml", "the reference cuts the address at the display name's length"},
     {"pmmp-issue116.eml", "the ISO-2022-JP word is decoded; the reference leaves it encoded"},
