@@ -13,6 +13,7 @@
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"
 #include "store/mailbox_recovery.h"
+#include "tests/support/raised_message.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {
@@ -26,15 +27,6 @@ std::string Bytes(size_t count, unsigned seed) {
   std::string text(count, '\0');
   for (size_t i = 0; i < count; ++i) text[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 9)) & 0xff);
   return text;
-}
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
 }
 
 class CipherTest : public ::testing::Test {
@@ -105,7 +97,7 @@ TEST_F(CipherTest, WrongPasswordIsRefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(Check("wrong"));
   EXPECT_FALSE(Check(""));
   dir.Write("out.BOX", "existing");
-  EXPECT_EQ(Message([&] { Decipher("wrong"); }), "Incorrect Password");
+  EXPECT_EQ(test::RaisedMessage([&] { Decipher("wrong"); }), "Incorrect Password");
   EXPECT_EQ(dir.Read("out.BOX"), "existing");
 }
 
@@ -155,21 +147,21 @@ TEST_F(CipherTest, DamageIsDetectedAndThePartialOutputRemoved) {
     c.damage(bytes);
     dir.Write("box.BO~", bytes);
     DeleteFileIfPresent(dir.File("out.BOX"));
-    EXPECT_EQ(Message([&] { Decipher("pw"); }), c.expected);
+    EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw"); }), c.expected);
     EXPECT_FALSE(FileExists(dir.File("out.BOX")));
   }
 }
 
 TEST_F(CipherTest, FileErrorsKeepTheirTexts) {
   dir.Write("plain.BOX", "not enciphered at all, long enough for a header ....................");
-  EXPECT_EQ(Message([&] { Decipher("pw", "plain.BOX"); }), "Not an encrypted file: " + dir.File("plain.BOX"));
-  EXPECT_EQ(Message([&] { Check("pw", "plain.BOX"); }), "Not a encrypted file: " + dir.File("plain.BOX"));
+  EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "plain.BOX"); }), "Not an encrypted file: " + dir.File("plain.BOX"));
+  EXPECT_EQ(test::RaisedMessage([&] { Check("pw", "plain.BOX"); }), "Not a encrypted file: " + dir.File("plain.BOX"));
   dir.Write("short.BO~", "ENC");
-  EXPECT_EQ(Message([&] { Decipher("pw", "short.BO~"); }), EFileException(EFileException::kRead, dir.File("short.BO~")).Message());
-  EXPECT_EQ(Message([&] { Decipher("pw", "missing.BO~"); }), "Can not open file: " + dir.File("missing.BO~"));
+  EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "short.BO~"); }), EFileException(EFileException::kRead, dir.File("short.BO~")).Message());
+  EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "missing.BO~"); }), "Can not open file: " + dir.File("missing.BO~"));
   dir.Write("box.BOX", "x");
   TCondorEncrypt cipher(TCondorEncrypt::kEncipher, "pw", dir.File("box.BOX"), dir.File("no/such/dir.BO~"));
-  EXPECT_EQ(Message([&] { cipher.Process(); }), "Can not create file: " + dir.File("no/such/dir.BO~"));
+  EXPECT_EQ(test::RaisedMessage([&] { cipher.Process(); }), "Can not create file: " + dir.File("no/such/dir.BO~"));
 }
 
 TEST_F(CipherTest, ProgressClimbsToHundred) {
@@ -217,9 +209,9 @@ TEST_F(MailboxCipherTest, EncryptThenDecryptRestoresTheBoxFile) {
   EXPECT_TRUE(box.ReadHead(2, head)) << "the index stays readable";
   TMemoryStream text("x");
   EXPECT_THROW(box.AppendMessage(head, text), EOperateOnEncrypted);
-  EXPECT_EQ(Message([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }), "Mailbox Already encrypted");
+  EXPECT_EQ(test::RaisedMessage([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }), "Mailbox Already encrypted");
 
-  EXPECT_EQ(Message([&] { DecryptMailbox(box, "wrong"); }), "Incorrect Password");
+  EXPECT_EQ(test::RaisedMessage([&] { DecryptMailbox(box, "wrong"); }), "Incorrect Password");
   EXPECT_TRUE(Encrypted());
   EXPECT_TRUE(FileExists(base + ".BO~"));
 
@@ -227,7 +219,7 @@ TEST_F(MailboxCipherTest, EncryptThenDecryptRestoresTheBoxFile) {
   EXPECT_FALSE(Encrypted());
   EXPECT_FALSE(FileExists(base + ".BO~"));
   EXPECT_EQ(dir.Read("work.BOX"), plainBox);
-  EXPECT_EQ(Message([&] { DecryptMailbox(box, "pw"); }), "Mailbox is not encrypted");
+  EXPECT_EQ(test::RaisedMessage([&] { DecryptMailbox(box, "pw"); }), "Mailbox is not encrypted");
 }
 
 // Each state a kill can leave between the file steps, and what the next open makes of it.
@@ -273,7 +265,7 @@ TEST_F(MailboxCipherTest, RecoveryLeavesAMailboxAloneWhileItsLockIsHeld) {
   RecoverMailboxFiles(base);
   EXPECT_TRUE(FileExists(base + ".BO~"));
   TMailBox box(base);
-  EXPECT_EQ(Message([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }), "The mailbox is in use: " + base + ".IND");
+  EXPECT_EQ(test::RaisedMessage([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }), "The mailbox is in use: " + base + ".IND");
 }
 
 }  // namespace

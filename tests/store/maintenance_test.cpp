@@ -17,6 +17,7 @@
 #include "store/mailbox_recovery.h"
 #include "store/maintenance.h"
 #include "tests/support/scripted_seams.h"
+#include "tests/support/raised_message.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {
@@ -28,15 +29,6 @@ std::string Text(int n, size_t size) {
   while (text.size() < size) text += static_cast<char>('a' + (text.size() * 7 + static_cast<size_t>(n)) % 26);
   text.resize(size);
   return text;
-}
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
 }
 
 class MaintenanceTest : public ::testing::Test {
@@ -196,7 +188,7 @@ TEST_F(MaintenanceTest, AFailedWriteLeavesTheOriginalPair) {
   SetWriteFaultForTesting([](const std::string& name, int64_t offset, size_t count) -> size_t {
     return name.ends_with(".compress.BOX") && offset > 30000 ? count / 2 : count;
   });
-  const std::string error = Message([&] { Compress(); });
+  const std::string error = test::RaisedMessage([&] { Compress(); });
   SetWriteFaultForTesting({});
   EXPECT_NE(error, "(no error)");
   EXPECT_EQ(dir.Read("box.IND"), index);
@@ -239,7 +231,7 @@ TEST_F(MaintenanceTest, AChangeDuringCompressAbortsIt) {
       done = true;
     };
     const std::string before = dir.Read("box.BOX");
-    EXPECT_EQ(Message([&] { Compress(); }), c.expected);
+    EXPECT_EQ(test::RaisedMessage([&] { Compress(); }), c.expected);
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_GE(dir.Read("box.BOX").size(), before.size()) << "the original pair stays";
   }
