@@ -11,6 +11,7 @@
 
 #include "app/exception.h"
 #include "assistant/assistence.h"
+#include "tests/assistant/rule_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {
@@ -27,17 +28,7 @@ std::string W(unsigned value) {
 // A length-prefixed text.
 std::string T(const std::string& text) { return W(static_cast<unsigned>(text.size())) + text; }
 
-TOneAction Rule(std::string from, std::string to, std::string cc, std::string subject,
-                std::string target, bool enabled = true) {
-  TOneAction rule;
-  rule.Enabled = enabled;
-  rule.FromCond = std::move(from);
-  rule.ToCond = std::move(to);
-  rule.CcCond = std::move(cc);
-  rule.SubjectCond = std::move(subject);
-  rule.TargetBox = std::move(target);
-  return rule;
-}
+using test::Rule;
 
 const std::string kWorkRecord = W(1) + W(1) + T("boss") + T("") + T("") + T("") + T("Work") + W(1);
 const std::string kChineseRecord = W(0) + W(1) + T("") + T("") + T("") +

@@ -9,22 +9,13 @@
 #include <vector>
 
 #include "assistant/assistence.h"
+#include "tests/assistant/rule_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {
 namespace {
 
-TOneAction Rule(std::string from, std::string to, std::string cc, std::string subject,
-                std::string target, bool enabled = true) {
-  TOneAction rule;
-  rule.Enabled = enabled;
-  rule.FromCond = std::move(from);
-  rule.ToCond = std::move(to);
-  rule.CcCond = std::move(cc);
-  rule.SubjectCond = std::move(subject);
-  rule.TargetBox = std::move(target);
-  return rule;
-}
+using test::Rule;
 
 struct TFilingCase {
   const char* name;
