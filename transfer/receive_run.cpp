@@ -151,6 +151,7 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
     total += session.Received();
     try {
       log_->Flush();
+      filer_->Sync();  // also the messages that carry no identifier
     } catch (const Exception& logError) {
       manager_.Prompt().Ask(logError.Message(), TMsgKind::kError, msgbtn::kOK);
     }
