@@ -78,6 +78,17 @@ TEST_F(ReceiveCliTest, ReceivesListsAndShowsWithMeaningfulExitCodes) {
   EXPECT_EQ(RunFrontEnd("--version").exitCode, 0);
 }
 
+TEST_F(ReceiveCliTest, AMissingMailDirectoryEndsWithExitCodeTwo) {
+  test::TempDir other;
+  other.Write("kestrel.INI", "[System]\r\nInitialized=1\r\nmailroot=" + other.File("gone") + "\r\n");
+  const Outcome outcome = RunFrontEnd("-d " + other.path() + " list inbox");
+  EXPECT_EQ(outcome.exitCode, 2);
+  // The terminal gets the text's CR LF as its own line end.
+  EXPECT_NE(outcome.output.find("Can not find mail directory: " + other.File("gone") + "\nPlease check the INI file."),
+            std::string::npos)
+      << outcome.output;
+}
+
 TEST_F(ReceiveCliTest, AFailedConnectionEndsWithExitCodeOne) {
   {
     TSetupManager setup(location.filePath);
