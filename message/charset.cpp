@@ -18,22 +18,29 @@ constexpr const char* kSystemIconvName = "GB18030";
 // names the same few sets over and over.
 class TConverterCache {
  public:
-  ~TConverterCache() {
+  ~TConverterCache() { Clear(); }
+  void Clear() {
     for (auto& [name, cd] : converters_) {
       if (cd != kInvalid) iconv_close(cd);
     }
+    converters_.clear();
   }
-  // nullopt-like kInvalid when iconv does not know the pair.
+  // kInvalid when iconv does not know the pair.
   iconv_t Get(const std::string& to, const std::string& from) {
-    const std::string key = to + '\n' + from;
+    const std::string key = AsciiUpperCopy(to + '\n' + from);
     auto it = converters_.find(key);
-    if (it == converters_.end()) it = converters_.emplace(key, iconv_open(to.c_str(), from.c_str())).first;
+    if (it == converters_.end()) {
+      // Mail names its sets freely; a stream of made-up names must not grow the cache.
+      if (converters_.size() >= kMaxConverters) Clear();
+      it = converters_.emplace(key, iconv_open(to.c_str(), from.c_str())).first;
+    }
     if (it->second != kInvalid) iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // reset state
     return it->second;
   }
   static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
  private:
+  static constexpr size_t kMaxConverters = 64;
   std::map<std::string, iconv_t> converters_;
 };
 

@@ -43,6 +43,13 @@ TEST(Charset, ConvertsDeclaredSetsToTheSystemSet) {
   }
 }
 
+TEST(Charset, MadeUpSetNamesKeepTheBytesAndLeaveTheKnownOnesWorking) {
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(ToSystem("\xFF", "x-made-up-" + std::to_string(i)), "\xFF");
+    EXPECT_EQ(ToSystem(kUtf8, i % 2 ? "utf-8" : "UTF-8"), kGb);
+  }
+}
+
 TEST(Charset, ConvertsSystemTextOut) {
   EXPECT_EQ(FromSystem(kGb, "UTF-8"), kUtf8);
   EXPECT_EQ(FromSystem(kGb, "BIG5"), kBig5);
