@@ -53,10 +53,13 @@ class SmtpFaults : public ::testing::Test {
     for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
   }
-  static std::vector<ScriptedSmtpServer::Step> AcceptOneMessage() {
-    return {ScriptedSmtpServer::Reply("250 ok\r\n"), ScriptedSmtpServer::Reply("250 ok\r\n"),
-            ScriptedSmtpServer::Reply("354 go ahead\r\n"),
-            ScriptedSmtpServer::DataText("250 queued\r\n")};
+  // MAIL, one RCPT per recipient, DATA and the text, all accepted.
+  static std::vector<ScriptedSmtpServer::Step> AcceptOneMessage(int recipients = 1) {
+    std::vector<ScriptedSmtpServer::Step> steps{ScriptedSmtpServer::Reply("250 ok\r\n")};
+    for (int i = 0; i < recipients; ++i) steps.push_back(ScriptedSmtpServer::Reply("250 ok\r\n"));
+    steps.push_back(ScriptedSmtpServer::Reply("354 go ahead\r\n"));
+    steps.push_back(ScriptedSmtpServer::DataText("250 queued\r\n"));
+    return steps;
   }
   static std::vector<ScriptedSmtpServer::Step> Script(
       std::initializer_list<std::vector<ScriptedSmtpServer::Step>> parts) {
@@ -308,11 +311,7 @@ TEST_F(SmtpFaults, BlindCopyOnlyMessage) {
       "From: w@example.test\r\nBCC: hidden@example.test,\r\n more@example.test\r\n"
       "Subject: s\r\n\r\n.x\r\n");
   ScriptedSmtpServer server(Script({Greet(),
-                                    {ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("354 go ahead\r\n"),
-                                     ScriptedSmtpServer::DataText("250 queued\r\n")},
+                                    AcceptOneMessage(2),
                                     Quit()}));
   auto session = Session(server, {id});
   session->SendRun();
@@ -348,11 +347,7 @@ TEST_F(SmtpFaults, EnvelopeFromEncodedNamesAndComments) {
       "To: =?GB2312?B?wO7LxA==?= <a@example.test>\r\nCC: c@example.test (Li)\r\n"
       "Subject: s\r\n\r\nx\r\n");
   ScriptedSmtpServer server(Script({Greet(),
-                                    {ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("354 go ahead\r\n"),
-                                     ScriptedSmtpServer::DataText("250 queued\r\n")},
+                                    AcceptOneMessage(2),
                                     Quit()}));
   auto session = Session(server, {id});
   session->SendRun();
