@@ -5,11 +5,9 @@
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build-release}
 bench="$BUILD_DIR/bench/codec/codec_bench"
-# Files in memory where there is room, so that the disk does not decide the figures.
-scratch=${TMPDIR:-/tmp}
-[ -d /dev/shm ] && [ "$(df --output=avail -k /dev/shm | tail -1)" -gt 1500000 ] && scratch=/dev/shm
-work=$(mktemp -d "$scratch/kestrel-codec-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../scratch.sh
+. "$(dirname "$0")/../scratch.sh"
+bench_scratch codec 1500000
 
 # Seconds of the fastest of three runs of the command.
 best_of_three() {

@@ -8,10 +8,9 @@
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build-release}
 bench="$BUILD_DIR/bench/mime/mime_bench"
-scratch=${TMPDIR:-/tmp}
-[ -d /dev/shm ] && [ "$(df --output=avail -k /dev/shm | tail -1)" -gt 1000000 ] && scratch=/dev/shm
-work=$(mktemp -d "$scratch/kestrel-mime-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../scratch.sh
+. "$(dirname "$0")/../scratch.sh"
+bench_scratch mime 1000000
 
 # The peer: Python's email package parses the stored message (after the box file's
 # 16-byte separator) and writes its first attachment; prints seconds and peak kilobytes.
