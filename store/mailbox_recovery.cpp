@@ -81,9 +81,14 @@ bool TMaintenanceLock::TryAcquire() {
 }
 
 void RecoverMailboxFiles(const std::string& basePath) {
+  const TCompressNames names = TCompressNames::Of(basePath);
+  // Every open of a mailbox comes here: a clean pair (the usual case) costs a few stats,
+  // not a lock.
+  const bool leftovers = FileExists(names.committedIndex) || FileExists(names.BuildIndex()) ||
+                         FileExists(names.BuildBox()) || FileExists(basePath + kEncipheredExtension);
+  if (!leftovers) return;
   TMaintenanceLock lock(basePath + kIndexExtension);
   if (!lock.TryAcquire()) return;  // no index yet, or an operation is at work on it
-  const TCompressNames names = TCompressNames::Of(basePath);
   if (FileExists(names.committedIndex))
     FinishCompress(basePath, names);
   else
