@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "addressbook/address_entries.h"
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 #include "message/header_fields.h"
 #include "message/runtime_address.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "resources/text_table.h"
 
 namespace kestrel {

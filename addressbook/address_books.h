@@ -1,7 +1,7 @@
 #pragma once
 // The list of address books: the default book (in the mail directory, kept open by the
 // system manager for the whole run) first, then the further books of the address-book
-// directory (AddressDirectory(), app/startup.h), each the pair <base>.IND / <base>.BOX
+// directory (AddressDirectory(), settings/startup.h), each the pair <base>.IND / <base>.BOX
 // named for the user by the title in its index header. And the recipient lookup that
 // runs through them.
 

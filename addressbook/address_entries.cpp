@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/exception.h"
-#include "message/text_bytes.h"
+#include "settings/exception.h"
+#include "text/text_bytes.h"
 #include "store/stream.h"
 
 namespace kestrel {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "addressbook/address_entries.h"
-#include "app/file_io.h"
+#include "settings/file_io.h"
 
 namespace kestrel {
 namespace detail {

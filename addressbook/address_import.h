@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "addressbook/address_note.h"
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "store/idx_file.h"
 
 namespace kestrel {

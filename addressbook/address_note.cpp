@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "message/header_fields.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "store/idx_record.h"
 
 namespace kestrel {

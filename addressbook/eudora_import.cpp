@@ -1,5 +1,5 @@
 #include "addressbook/address_import.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 // A nickname file holds "alias <nickname> <address>[, <address>...]" lines, each followed
 // by optional "note <nickname> <text>" lines whose text separates its lines with byte 3.

@@ -1,7 +1,7 @@
 #include <optional>
 
 #include "addressbook/address_import.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 // An exported HTML address book lists each entry as a line
 //   <DT><A HREF="mailto:address" NICKNAME="..." ...>link text</A>

@@ -1,11 +1,11 @@
 #include "app/box_registry.h"
 
-#include "app/file_io.h"
-#include "app/ini_file.h"
-#include "app/setting_keys.h"
-#include "app/setup_manager.h"
-#include "app/window_hub.h"
-#include "message/text_bytes.h"
+#include "settings/file_io.h"
+#include "settings/ini_file.h"
+#include "settings/setting_keys.h"
+#include "settings/setup_manager.h"
+#include "settings/window_hub.h"
+#include "text/text_bytes.h"
 #include "resources/text_table.h"
 
 namespace kestrel {

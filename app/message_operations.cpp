@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/box_registry.h"
-#include "app/exception.h"
-#include "app/prompt.h"
-#include "app/window_hub.h"
-#include "message/text_bytes.h"
+#include "settings/exception.h"
+#include "settings/prompt.h"
+#include "settings/window_hub.h"
+#include "text/text_bytes.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/msg_attach_list.h"

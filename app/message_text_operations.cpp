@@ -4,13 +4,13 @@
 #include <array>
 #include <cstdio>
 
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "message/mail_date.h"
 #include "message/msg_sections.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "resources/text_table.h"
 #include "store/line_io.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/prompt.h"
-#include "app/pump.h"
+#include "settings/prompt.h"
+#include "settings/pump.h"
 #include "message/msg_decode.h"
 #include "store/idx_file.h"
 

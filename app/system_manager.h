@@ -16,10 +16,10 @@
 #include <memory>
 
 #include "app/box_registry.h"
-#include "app/cached_settings.h"
+#include "settings/cached_settings.h"
 #include "app/message_operations.h"
-#include "app/password_list.h"
-#include "app/setup_manager.h"
+#include "settings/password_list.h"
+#include "settings/setup_manager.h"
 #include "message/runtime_address.h"
 #include "store/msg_attach_list.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 
 namespace kestrel {
 namespace {

@@ -1,8 +1,8 @@
 #include "assistant/assistence.h"
 
-#include "app/exception.h"
-#include "app/file_io.h"
-#include "app/prompt.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
+#include "settings/prompt.h"
 #include "assistant/assist_file.h"
 #include "assistant/rule_match.h"
 

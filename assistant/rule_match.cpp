@@ -1,7 +1,7 @@
 #include "assistant/rule_match.h"
 
 #include "message/header_words.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {

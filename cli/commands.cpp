@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/exception.h"
-#include "app/keyring_password_store.h"
+#include "settings/exception.h"
+#include "settings/keyring_password_store.h"
 #include "app/message_text_operations.h"
-#include "app/password_store.h"
-#include "app/pump.h"
+#include "settings/password_store.h"
+#include "settings/pump.h"
 #include "app/system_manager.h"
 #include "message/mail_date.h"
 #include "resources/text_table.h"

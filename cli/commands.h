@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "settings/startup.h"
 #include "cli/console.h"
 
 namespace kestrel::cli {

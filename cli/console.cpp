@@ -7,7 +7,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "message/charset.h"
+#include "text/charset.h"
 
 namespace kestrel::cli {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/prompt.h"
-#include "app/window_hub.h"
+#include "settings/prompt.h"
+#include "settings/window_hub.h"
 #include "transfer/transfer_jobs.h"
 
 namespace kestrel::cli {

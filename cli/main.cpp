@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/exception.h"
-#include "app/startup.h"
+#include "settings/exception.h"
+#include "settings/startup.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 

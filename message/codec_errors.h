@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 
 namespace kestrel {
 

@@ -1,6 +1,6 @@
 #include "message/header_fields.h"
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {

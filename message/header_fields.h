@@ -6,7 +6,7 @@
 // folding only, and two-byte characters of the system set are never folded or taken for
 // delimiters. Values are kept whole, whatever their length.
 //
-// TrimBlanks (spaces and tabs off both ends) is in message/text_bytes.h.
+// TrimBlanks (spaces and tabs off both ends) is in text/text_bytes.h.
 
 #include <cstdint>
 #include <string>

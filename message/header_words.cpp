@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "message/base64.h"
-#include "message/charset.h"
+#include "text/charset.h"
 #include "message/header_fields.h"
 #include "message/hz_text.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {

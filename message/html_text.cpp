@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "message/charset.h"
-#include "message/text_bytes.h"
+#include "text/charset.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {

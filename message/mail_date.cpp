@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "store/day_count.h"
 
 namespace kestrel {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 
-#include "app/file_io.h"
+#include "settings/file_io.h"
 #include "message/attach_file_name.h"
 #include "message/base64.h"
-#include "message/charset.h"
+#include "text/charset.h"
 #include "message/header_words.h"
 #include "message/html_text.h"
 #include "message/hz_text.h"
 #include "message/msg_sections.h"
 #include "message/quoted_printable.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "message/uucode.h"
 
 namespace kestrel {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/prompt.h"
-#include "app/pump.h"
+#include "settings/prompt.h"
+#include "settings/pump.h"
 #include "message/header_fields.h"
 #include "message/msg_section.h"
 #include "message/search_stream.h"

@@ -3,17 +3,17 @@
 #include <chrono>
 #include <random>
 
-#include "app/file_io.h"
-#include "app/setup_manager.h"
+#include "settings/file_io.h"
+#include "settings/setup_manager.h"
 #include "kestrel_version.h"
 #include "message/base64.h"
-#include "message/charset.h"
+#include "text/charset.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "message/media_type.h"
 #include "message/outgoing_fields.h"
 #include "message/quoted_printable.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "message/uucode.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/prompt.h"
-#include "app/pump.h"
+#include "settings/prompt.h"
+#include "settings/pump.h"
 #include "store/mail_head.h"
 #include "store/stream.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {

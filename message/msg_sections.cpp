@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "message/charset.h"
+#include "text/charset.h"
 #include "message/header_words.h"
 #include "message/search_stream.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "store/line_io.h"
 
 namespace kestrel {

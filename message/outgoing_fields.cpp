@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <random>
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {

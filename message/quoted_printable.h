@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pump.h"
+#include "settings/pump.h"
 #include "store/stream.h"
 
 namespace kestrel {

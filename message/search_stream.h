@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "store/stream.h"
 
 namespace kestrel {

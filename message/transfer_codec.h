@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/pump.h"
+#include "settings/pump.h"
 #include "store/stream.h"
 
 namespace kestrel {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 
 namespace kestrel {
 

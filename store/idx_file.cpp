@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/file_io.h"
+#include "settings/file_io.h"
 #include "store/day_count.h"
 #include "store/file_handle.h"
 #include "store/mailbox_recovery.h"

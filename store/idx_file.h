@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "store/idx_record.h"
 #include "store/mail_head.h"
 #include "store/stream.h"

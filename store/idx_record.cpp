@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 

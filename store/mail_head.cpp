@@ -7,7 +7,7 @@
 #include <limits>
 #include <numeric>
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "store/day_count.h"
 
 namespace kestrel {

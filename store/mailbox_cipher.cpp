@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 #include "store/file_handle.h"
 #include "store/maintenance_write_behind.h"
 

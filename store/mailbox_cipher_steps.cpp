@@ -1,8 +1,8 @@
 // The file steps of enciphering and deciphering a mailbox, in the order that keeps a crash
 // recoverable (mailbox_recovery.h).
 
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"
 #include "store/mailbox_recovery.h"

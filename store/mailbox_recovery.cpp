@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "app/exception.h"
-#include "app/pump.h"
+#include "settings/exception.h"
+#include "settings/pump.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"

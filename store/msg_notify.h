@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/window_hub.h"
+#include "settings/window_hub.h"
 
 namespace kestrel {
 

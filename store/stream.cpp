@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "store/file_handle.h"
 
 namespace kestrel {

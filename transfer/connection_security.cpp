@@ -1,9 +1,9 @@
 #include "transfer/connection_security.h"
 
-#include "app/ini_document.h"
-#include "app/setting_values.h"
-#include "app/setup_manager.h"
-#include "message/text_bytes.h"
+#include "settings/ini_document.h"
+#include "settings/setting_values.h"
+#include "settings/setup_manager.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 

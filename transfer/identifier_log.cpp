@@ -1,6 +1,6 @@
 #include "transfer/identifier_log.h"
 
-#include "app/root_files.h"
+#include "settings/root_files.h"
 
 namespace kestrel {
 

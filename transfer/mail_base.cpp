@@ -16,7 +16,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/pump.h"
+#include "settings/pump.h"
 #include "resources/text_table.h"
 #include "transfer/socket_error.h"
 #include "transfer/tls_channel.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "transfer/connection_security.h"
 
 struct addrinfo;

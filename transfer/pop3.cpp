@@ -6,9 +6,9 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "app/prompt.h"
-#include "app/pump.h"
-#include "message/text_bytes.h"
+#include "settings/prompt.h"
+#include "settings/pump.h"
+#include "text/text_bytes.h"
 #include "resources/text_table.h"
 #include "transfer/pop3_multiline.h"
 

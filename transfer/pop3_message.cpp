@@ -7,11 +7,11 @@
 #include <system_error>
 #include <vector>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "message/mail_date.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "store/line_io.h"
 
 namespace kestrel {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <set>
 
-#include "app/root_files.h"
-#include "app/setup_manager.h"
+#include "settings/root_files.h"
+#include "settings/setup_manager.h"
 #include "resources/text_table.h"
 
 namespace kestrel {

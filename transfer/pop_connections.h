@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/password_store.h"
+#include "settings/password_store.h"
 #include "transfer/connection_security.h"
 
 namespace kestrel {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "app/prompt.h"
-#include "app/pump.h"
+#include "settings/prompt.h"
+#include "settings/pump.h"
 #include "message/base64.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "transfer/raw_smtp_content.h"

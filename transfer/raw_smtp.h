@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "store/idx_record.h"
 #include "store/msg_identify.h"
 #include "transfer/mail_base.h"

@@ -1,6 +1,6 @@
 #include "transfer/raw_smtp_content.h"
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 

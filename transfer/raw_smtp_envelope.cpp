@@ -5,7 +5,7 @@
 
 #include "message/header_fields.h"
 #include "message/header_words.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "store/idx_file.h"
 #include "store/line_io.h"
 #include "transfer/raw_smtp.h"

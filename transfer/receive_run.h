@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "store/mail_head.h"
 #include "transfer/pop3_marks.h"
 #include "transfer/pop_connections.h"

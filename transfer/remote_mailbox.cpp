@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "message/header_words.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "transfer/pop3_message.h"
 
 namespace kestrel {

@@ -1,7 +1,7 @@
 #include "transfer/send_queue.h"
 
-#include "app/password_store.h"
-#include "app/prompt.h"
+#include "settings/password_store.h"
+#include "settings/prompt.h"
 #include "app/system_manager.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/setting_keys.h"
+#include "settings/setting_keys.h"
 
 namespace kestrel {
 

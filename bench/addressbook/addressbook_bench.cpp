@@ -12,7 +12,7 @@
 
 #include "addressbook/address_entries.h"
 #include "addressbook/address_import.h"
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "assistant/assistence.h"
 
 namespace kestrel {

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "app/pump.h"
+#include "settings/pump.h"
 #include "store/idx_file.h"
 #include "store/mail_head.h"
 #include "store/mailbox_cipher.h"

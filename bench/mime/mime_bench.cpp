@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/message_text_operations.h"
-#include "app/prompt.h"
-#include "app/setup_manager.h"
+#include "settings/prompt.h"
+#include "settings/setup_manager.h"
 #include "message/msg_decode.h"
 #include "message/msg_encode.h"
 #include "store/idx_file.h"

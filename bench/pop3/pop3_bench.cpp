@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/exception.h"
-#include "app/prompt.h"
-#include "app/pump.h"
+#include "settings/exception.h"
+#include "settings/prompt.h"
+#include "settings/pump.h"
 #include "store/stream.h"
 #include "transfer/pop3.h"
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/keyring_password_store.h"
-#include "app/password_store.h"
-#include "app/prompt.h"
-#include "app/setup_manager.h"
-#include "app/startup.h"
+#include "settings/keyring_password_store.h"
+#include "settings/password_store.h"
+#include "settings/prompt.h"
+#include "settings/setup_manager.h"
+#include "settings/startup.h"
 #include "transfer/connection_security.h"
 #include "transfer/pop_connections.h"
 

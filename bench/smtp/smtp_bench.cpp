@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/exception.h"
-#include "app/file_io.h"
-#include "app/password_store.h"
-#include "app/prompt.h"
-#include "app/pump.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
+#include "settings/password_store.h"
+#include "settings/prompt.h"
+#include "settings/pump.h"
 #include "app/system_manager.h"
-#include "app/window_hub.h"
+#include "settings/window_hub.h"
 #include "store/idx_file.h"
 #include "store/mail_head.h"
 #include "store/stream.h"

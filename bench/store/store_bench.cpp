@@ -19,9 +19,9 @@
 
 #include "app/box_registry.h"
 #include "app/message_operations.h"
-#include "app/prompt.h"
-#include "app/setup_manager.h"
-#include "app/window_hub.h"
+#include "settings/prompt.h"
+#include "settings/setup_manager.h"
+#include "settings/window_hub.h"
 #include "resources/text_table.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"

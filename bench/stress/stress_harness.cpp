@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 #include "stress_model.h"
 
 namespace kestrel::stress {

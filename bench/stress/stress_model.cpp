@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"
 #include "store/mailbox_recovery.h"

@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "app/exception.h"
-#include "app/file_io.h"
-#include "app/pump.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
+#include "settings/pump.h"
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"
 #include "store/maintenance.h"

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "assistant/assistence.h"
-#include "message/charset.h"
+#include "text/charset.h"
 #include "store/idx_file.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_io.h"
+#include "settings/file_io.h"
 #include "app/message_text_operations.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/box_registry.h"
-#include "app/setup_manager.h"
+#include "settings/setup_manager.h"
 #include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "assistant/assistence.h"
 #include "tests/assistant/rule_fixture.h"
 #include "tests/support/temp_dir.h"

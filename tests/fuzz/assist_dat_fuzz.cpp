@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "assistant/assist_file.h"
 #include "assistant/rule_match.h"
 

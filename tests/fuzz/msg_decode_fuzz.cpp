@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 #include "message/msg_decode.h"
 #include "store/idx_record.h"
 #include "store/stream.h"

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "app/file_io.h"
-#include "app/prompt.h"
-#include "message/charset.h"
+#include "settings/file_io.h"
+#include "settings/prompt.h"
+#include "text/charset.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "message/msg_decode.h"
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "tests/message/msg_test_util.h"
 #include "tests/support/temp_dir.h"
 

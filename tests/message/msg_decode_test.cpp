@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_io.h"
+#include "settings/file_io.h"
 
 #include "message/msg_sections.h"
 #include "store/stream.h"

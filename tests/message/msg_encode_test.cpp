@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/setup_manager.h"
+#include "settings/setup_manager.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "message/msg_decode.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "message/charset.h"
+#include "text/charset.h"
 
 namespace kestrel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {

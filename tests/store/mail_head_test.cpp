@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 #include "store/day_count.h"
 
 namespace kestrel {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"

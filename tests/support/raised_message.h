@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 
 namespace kestrel::test {
 

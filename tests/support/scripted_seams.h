@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/prompt.h"
-#include "app/pump.h"
-#include "app/window_hub.h"
+#include "settings/prompt.h"
+#include "settings/pump.h"
+#include "settings/window_hub.h"
 
 namespace kestrel::test {
 

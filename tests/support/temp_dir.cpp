@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/file_io.h"
+#include "settings/file_io.h"
 
 namespace kestrel::test {
 

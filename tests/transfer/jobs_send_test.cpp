@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/file_io.h"
-#include "app/keyring_password_store.h"
-#include "app/password_store.h"
-#include "app/setup_manager.h"
-#include "app/startup.h"
+#include "settings/file_io.h"
+#include "settings/keyring_password_store.h"
+#include "settings/password_store.h"
+#include "settings/setup_manager.h"
+#include "settings/startup.h"
 #include "app/system_manager.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "app/setup_manager.h"
+#include "settings/setup_manager.h"
 #include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"

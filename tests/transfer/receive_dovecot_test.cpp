@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "app/box_registry.h"
-#include "app/password_list.h"
-#include "app/root_files.h"
-#include "message/charset.h"
+#include "settings/password_list.h"
+#include "settings/root_files.h"
+#include "text/charset.h"
 #include "resources/text_table.h"
 #include "tests/transfer/receive_fixture.h"
 #include "transfer/identifier_log.h"

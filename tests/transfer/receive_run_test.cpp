@@ -1,12 +1,12 @@
 // The connection list in the settings file, the identifier file names and log, the run's
 // refusal without a server, and the automatic check's clock.
 
-#include "app/file_io.h"
-#include "app/keyring_password_store.h"
-#include "app/password_store.h"
-#include "app/root_files.h"
-#include "app/setup_manager.h"
-#include "app/startup.h"
+#include "settings/file_io.h"
+#include "settings/keyring_password_store.h"
+#include "settings/password_store.h"
+#include "settings/root_files.h"
+#include "settings/setup_manager.h"
+#include "settings/startup.h"
 #include "app/system_manager.h"
 #include "assistant/assist_file.h"
 #include "assistant/assistence.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/password_store.h"
+#include "settings/password_store.h"
 #include "app/system_manager.h"
-#include "app/window_hub.h"
+#include "settings/window_hub.h"
 #include "message/msg_encode.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"

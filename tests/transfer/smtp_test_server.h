@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/file_io.h"
+#include "settings/file_io.h"
 
 namespace kestrel::test {
 

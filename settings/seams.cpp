@@ -1,4 +1,4 @@
-#include "app/pump.h"
+#include "settings/pump.h"
 
 namespace kestrel {
 

@@ -1,14 +1,14 @@
-#include "app/startup.h"
+#include "settings/startup.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "app/exception.h"
-#include "app/file_io.h"
-#include "app/ini_file.h"
-#include "app/prompt.h"
-#include "app/setting_keys.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
+#include "settings/ini_file.h"
+#include "settings/prompt.h"
+#include "settings/setting_keys.h"
 #include "kestrel_version.h"
 
 namespace kestrel {

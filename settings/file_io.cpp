@@ -1,4 +1,4 @@
-#include "app/file_io.h"
+#include "settings/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/exception.h"
+#include "settings/exception.h"
 
 namespace kestrel {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/ini_file.h"
-#include "app/setting_keys.h"
-#include "app/setting_values.h"
+#include "settings/ini_file.h"
+#include "settings/setting_keys.h"
+#include "settings/setting_values.h"
 
 namespace kestrel {
 

@@ -1,7 +1,7 @@
-#include "app/ini_file.h"
+#include "settings/ini_file.h"
 
-#include "app/exception.h"
-#include "app/file_io.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
 
 namespace kestrel {
 

@@ -1,7 +1,7 @@
-#include "app/cached_settings.h"
+#include "settings/cached_settings.h"
 
-#include "app/setup_manager.h"
-#include "app/window_hub.h"
+#include "settings/setup_manager.h"
+#include "settings/window_hub.h"
 #include "resources/text_table.h"
 
 namespace kestrel {

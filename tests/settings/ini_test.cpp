@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "app/exception.h"
-#include "app/ini_file.h"
+#include "settings/exception.h"
+#include "settings/ini_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {

@@ -1,7 +1,7 @@
-#include "app/ini_document.h"
+#include "settings/ini_document.h"
 
-#include "app/setting_values.h"
-#include "message/text_bytes.h"
+#include "settings/setting_values.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/exception.h"
+#include "settings/exception.h"
 
 namespace kestrel {
 

@@ -1,4 +1,4 @@
-#include "app/keyring_password_store.h"
+#include "settings/keyring_password_store.h"
 
 #include <libsecret/secret.h>
 

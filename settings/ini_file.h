@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/ini_document.h"
+#include "settings/ini_document.h"
 
 namespace kestrel {
 

@@ -1,12 +1,12 @@
-#include "app/password_store.h"
+#include "settings/password_store.h"
 
 #include <sys/random.h>
 
-#include "app/exception.h"
-#include "app/file_io.h"
-#include "app/keyring_password_store.h"
-#include "app/password_scramble.h"
-#include "app/setup_manager.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
+#include "settings/keyring_password_store.h"
+#include "settings/password_scramble.h"
+#include "settings/setup_manager.h"
 
 namespace kestrel {
 namespace {

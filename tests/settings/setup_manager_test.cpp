@@ -1,13 +1,13 @@
-#include "app/setup_manager.h"
+#include "settings/setup_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/cached_settings.h"
-#include "app/exception.h"
-#include "app/root_files.h"
-#include "message/charset.h"
+#include "settings/cached_settings.h"
+#include "settings/exception.h"
+#include "settings/root_files.h"
+#include "text/charset.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
 

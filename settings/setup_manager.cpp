@@ -1,6 +1,6 @@
-#include "app/setup_manager.h"
+#include "settings/setup_manager.h"
 
-#include "app/exception.h"
+#include "settings/exception.h"
 
 namespace kestrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/setting_values.h"
+#include "settings/setting_values.h"
 
 namespace kestrel {
 

@@ -1,4 +1,4 @@
-#include "app/password_list.h"
+#include "settings/password_list.h"
 
 #include <algorithm>
 

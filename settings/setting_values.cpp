@@ -1,8 +1,8 @@
-#include "app/setting_values.h"
+#include "settings/setting_values.h"
 
 #include <charconv>
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {

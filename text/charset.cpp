@@ -1,4 +1,4 @@
-#include "message/charset.h"
+#include "text/charset.h"
 
 #include <iconv.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "message/text_bytes.h"
+#include "text/text_bytes.h"
 
 namespace kestrel::charset {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 
-#include "app/exception.h"
-#include "app/keyring_password_store.h"
-#include "app/password_list.h"
-#include "app/password_scramble.h"
-#include "app/password_store.h"
-#include "app/setup_manager.h"
+#include "settings/exception.h"
+#include "settings/keyring_password_store.h"
+#include "settings/password_list.h"
+#include "settings/password_scramble.h"
+#include "settings/password_store.h"
+#include "settings/setup_manager.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {
@@ -111,7 +111,7 @@ TEST_F(PasswordStoreTest, ADamagedKeyFileIsReported) {
   EXPECT_THROW(store.Read(slot), EFileException);
 }
 
-// Runs only inside tests/app/with_keyring.sh, which starts a private session bus with an
+// Runs only inside tests/settings/with_keyring.sh, which starts a private session bus with an
 // unlocked keyring; the plain run checks that no keyring means none is used.
 TEST_F(PasswordStoreTest, KeyringHoldsThePasswordAndTheSettingsNone) {
   if (!std::getenv("KESTREL_KEYRING_TEST")) {

@@ -1,9 +1,9 @@
-#include "app/root_files.h"
+#include "settings/root_files.h"
 
-#include "app/exception.h"
-#include "app/file_io.h"
-#include "app/prompt.h"
-#include "app/setup_manager.h"
+#include "settings/exception.h"
+#include "settings/file_io.h"
+#include "settings/prompt.h"
+#include "settings/setup_manager.h"
 #include "resources/text_table.h"
 
 namespace kestrel {

@@ -1,12 +1,12 @@
-#include "app/startup.h"
+#include "settings/startup.h"
 #include "kestrel_version.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/exception.h"
-#include "app/ini_file.h"
+#include "settings/exception.h"
+#include "settings/ini_file.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
 
