@@ -70,11 +70,12 @@ std::string IconvName(std::string_view declared) {
   return name;
 }
 
-enum class TOnBadByte { kCopy, kFail };
+enum class TOnBadByte { kCopy, kReplace, kFail };
 
-// Converts with `cd`; a byte that cannot be converted is copied as it is (kCopy) or ends
-// the conversion with false (kFail).
-bool Convert(iconv_t cd, std::string_view text, std::string& out, TOnBadByte onBad) {
+// Converts with `cd`; a byte that cannot be converted is copied as it is (kCopy), stands
+// as `replacement` (kReplace) or ends the conversion with false (kFail).
+bool Convert(iconv_t cd, std::string_view text, std::string& out, TOnBadByte onBad,
+             std::string_view replacement = {}) {
   out.clear();
   out.reserve(text.size() + text.size() / 2 + 16);
   char* in = const_cast<char*>(text.data());
@@ -91,7 +92,12 @@ bool Convert(iconv_t cd, std::string_view text, std::string& out, TOnBadByte onB
     }
     if (errno == E2BIG) continue;
     if (onBad == TOnBadByte::kFail || inLeft == 0) return onBad != TOnBadByte::kFail;
-    out += *in;  // EILSEQ or a truncated sequence at the end: keep the byte
+    // EILSEQ, or a truncated sequence at the end: this byte only, the rest goes on.
+    if (onBad == TOnBadByte::kCopy) {
+      out += *in;
+    } else {
+      out += replacement;
+    }
     ++in;
     --inLeft;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -159,6 +165,25 @@ std::string SniffToSystem(std::string_view text) {
   std::string out;
   Convert(Converter(kSystemIconvName, "UTF-8"), text, out, TOnBadByte::kCopy);
   return out;
+}
+
+std::string ConvertReplacing(std::string_view text, const char* toSet, const char* fromSet,
+                             std::string_view replacement) {
+  const iconv_t cd = Converter(toSet, fromSet);
+  if (cd == TConverterCache::kInvalid) return std::string(text);
+  std::string out;
+  Convert(cd, text, out, TOnBadByte::kReplace, replacement);
+  return out;
+}
+
+std::string SystemToUtf8(std::string_view text) {
+  if (IsSevenBit(text)) return std::string(text);
+  return ConvertReplacing(text, "UTF-8", kSystemIconvName, "\xEF\xBF\xBD");
+}
+
+std::string Utf8ToSystem(std::string_view text) {
+  if (IsSevenBit(text)) return std::string(text);
+  return ConvertReplacing(text, kSystemIconvName, "UTF-8", "?");
 }
 
 bool IsSevenBit(std::string_view text) {

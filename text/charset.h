@@ -24,6 +24,19 @@ std::string FromSystem(std::string_view text, std::string_view charsetName);
 // converted from UTF-8; anything else is taken as the system set already.
 std::string SniffToSystem(std::string_view text);
 
+// Converts `text` between two iconv sets, putting `replacement` (already in `toSet`) in
+// place of each byte that starts no valid sequence and of each character the target cannot
+// hold; everything else is converted, so one bad byte never costs the rest of a line. An
+// unknown pair gives the text as it is.
+std::string ConvertReplacing(std::string_view text, const char* toSet, const char* fromSet,
+                             std::string_view replacement);
+
+// System text to UTF-8, each invalid sequence as U+FFFD; the windows' one way in.
+std::string SystemToUtf8(std::string_view text);
+// UTF-8 to system text; every Unicode character has a system form, so only bytes that are
+// not UTF-8 become "?".
+std::string Utf8ToSystem(std::string_view text);
+
 bool IsSevenBit(std::string_view text);
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);

@@ -90,6 +90,28 @@ TEST(Charset, ValidatesUtf8) {
   EXPECT_TRUE(LooksLikeUtf8(kUtf8));
 }
 
+// The windows and the terminal see every valid character of a damaged text: only the bad
+// bytes are replaced, never the rest of the line.
+TEST(Charset, ReplacesOnlyTheInvalidBytes) {
+  const std::string kFffd = "\xEF\xBF\xBD";
+  struct Row {
+    const char* name;
+    std::string system, utf8;
+  };
+  const Row rows[] = {
+      {"clean text", "Re: " + kGb, "Re: " + kUtf8},
+      {"a stray byte in the middle", kGb + "\xFF" + "ok", kUtf8 + kFffd + "ok"},
+      {"a lead byte before ASCII keeps the ASCII", kGb + "\x81" + " ok", kUtf8 + kFffd + " ok"},
+      {"a lead byte cut off at the end", kGb + "\xD6", kUtf8 + kFffd},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(SystemToUtf8(row.system), row.utf8);
+  }
+  EXPECT_EQ(Utf8ToSystem(kUtf8 + "\xC3" + "x"), kGb + "?x");
+  EXPECT_EQ(Utf8ToSystem("\xF0\x9F\x98\x80"), "\x94\x39\xFC\x36");  // U+1F600 has a GB18030 form
+}
+
 TEST(Charset, NamesTheSetOfOutgoingText) {
   EXPECT_EQ(OutgoingName("hello", "us-ascii"), "us-ascii");
   EXPECT_EQ(OutgoingName(kGb, "us-ascii"), "GB2312");
