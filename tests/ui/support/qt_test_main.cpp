@@ -1,0 +1,15 @@
+// main() of every window test: one QApplication on the headless "offscreen" platform
+// (unless the caller chose another, as the Xvfb screenshot tests do), then GoogleTest.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
