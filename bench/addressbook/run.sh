@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Address book and assistant figures beside a peer measured in the same run:
-#  - importing 2,000 nicknames (every entry durable on disk before the next) beside Python
-#    writing and fsyncing the same entries one file each;
-#  - 2,000 nickname lookups in that book beside grep -F -i -x over the nickname list;
+# Address book and assistant figures beside a peer, in alternating rounds (bench/rounds.sh):
+#  - importing 2,000 nicknames: each entry is appended to the book's index and box files
+#    (both opened and closed for each entry) and both files are flushed once, at the end;
+#    the peer, Debian's Python, appends the same entries to two files the same way, opening
+#    and closing them for each entry, and flushes both once at the end;
+#  - 2,000 nickname lookups in that book beside one grep -F -i -x run over the nickname list;
 #  - filing 20,000 subjects through 50 rules beside grep -F -i -f with the 50 conditions.
+# Python's start-up is part of its figure and is shown on its own line.
 # Builds nothing: bench/run builds into $BUILD_DIR.
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build-release}
 bench="$BUILD_DIR/bench/addressbook/addressbook_bench"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-addressbook-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+python=/usr/bin/python3
+# shellcheck source=../scratch.sh
+. "$(dirname "$0")/../scratch.sh"
+# shellcheck source=../rounds.sh
+. "$(dirname "$0")/../rounds.sh"
+bench_scratch addressbook 100000
 
-python3 - "$work" <<'PY'
+"$python" - "$work" <<'PY'
 import random, struct, sys
 work = sys.argv[1]
 random.seed(3)
@@ -36,31 +43,38 @@ with open(f"{work}/subjects.txt", "w") as f:
         f.write(f"Re: news about TOPIC{random.randrange(100):02d} and more\n")
 PY
 
-seconds() {  # runs the command, prints its wall time in seconds
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" >/dev/null
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
+import_ours() {
+  rm -f "$work/address.IND" "$work/address.BOX"
+  rounds_time "$bench" import "$work/nndbase.txt" "$work/address"
 }
-row() {  # name, count, our seconds, peer name, peer seconds
-  awk -v n="$1" -v c="$2" -v a="$3" -v p="$4" -v b="$5" 'BEGIN {
-    printf "%-34s %8.3f s %9.0f /s   %-22s %8.3f s %9.0f /s\n", n, a, c / a, p, b, c / b }'
-}
-
-printf "%-34s %23s   %-22s %23s\n" "operation" "Kestrel" "peer" ""
-t=$(seconds "$bench" import "$work/nndbase.txt" "$work/address")
-p=$(seconds python3 -c '
+import_peer() {
+  rm -f "$work/peer.IND" "$work/peer.BOX"
+  rounds_time "$python" -c '
 import os, sys
-d = sys.argv[1]; os.mkdir(d)
-for i, line in enumerate(open(sys.argv[2], "rb")):
-    fd = os.open(f"{d}/{i}", os.O_WRONLY | os.O_CREAT, 0o600)
-    os.write(fd, line); os.fsync(fd); os.close(fd)
-' "$work/fsynced" "$work/nndbase.txt")
-row "import 2,000 nicknames" 2000 "$t" "python write+fsync" "$p"
-t=$(seconds "$bench" lookup "$work/address" "$work/nicknames.txt")
-p=$(seconds sh -c "sed -n 's/^alias \([^ ]*\) .*/\1/p' '$work/nndbase.txt' | grep -F -i -x -c -f '$work/nicknames.txt'")
-row "2,000 lookups in 2,000 entries" 2000 "$t" "grep -F -i -x -f" "$p"
-t=$(seconds "$bench" rules "$work/assist.dat" "$work/subjects.txt")
-p=$(seconds grep -F -i -c -f "$work/conditions.txt" "$work/subjects.txt")
-row "file 20,000 subjects, 50 rules" 20000 "$t" "grep -F -i -f" "$p"
+index, box, source = sys.argv[1:]
+record = bytes(176)
+lines = open(source, "rb").readlines()
+for alias, note in zip(lines[0::2], lines[1::2]):  # one entry: its alias and note lines
+    for name, data in ((box, b"\x10" * 16 + alias + note), (index, record)):
+        fd = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+        os.write(fd, data)
+        os.close(fd)
+for name in (box, index):
+    fd = os.open(name, os.O_RDONLY)
+    os.fsync(fd)
+    os.close(fd)
+' "$work/peer.IND" "$work/peer.BOX" "$work/nndbase.txt"
+}
+lookup_ours() { rounds_time "$bench" lookup "$work/address" "$work/nicknames.txt"; }
+lookup_peer() {
+  rounds_time sh -c "sed -n 's/^alias \([^ ]*\) .*/\1/p' '$work/nndbase.txt' | grep -F -i -x -c -f '$work/nicknames.txt'"
+}
+rules_ours() { rounds_time "$bench" rules "$work/assist.dat" "$work/subjects.txt"; }
+rules_peer() { rounds_time grep -F -i -c -f "$work/conditions.txt" "$work/subjects.txt"; }
+python_start() { rounds_time "$python" -c pass; }
+
+rounds_header
+rounds_row "import 2,000 nicknames, one flush" import_ours "python append, one fsync" import_peer
+rounds_row "2,000 lookups in 2,000 entries" lookup_ours "grep -F -i -x -f" lookup_peer
+rounds_row "file 20,000 subjects, 50 rules" rules_ours "grep -F -i -f" rules_peer
+rounds_alone "python3 start-up (in its figures)" python_start
