@@ -15,20 +15,6 @@ std::optional<int> ParseDecimal(std::string_view text) {
   return value;
 }
 
-// Items of a ","-joined list of integers; nullopt when one is not a number.
-std::optional<std::vector<int>> ParseIntegerList(std::string_view value) {
-  std::vector<int> items;
-  size_t pos = 0;
-  while (true) {
-    const size_t comma = value.find(',', pos);
-    const auto item = ParseDecimal(value.substr(pos, comma == std::string_view::npos ? value.npos : comma - pos));
-    if (!item) return std::nullopt;
-    items.push_back(*item);
-    if (comma == std::string_view::npos) return items;
-    pos = comma + 1;
-  }
-}
-
 std::string JoinIntegers(const std::vector<int>& items) {
   std::string out;
   for (int v : items) {
@@ -63,18 +49,46 @@ void ApplyFontValue(std::string_view value, TFontSpec& font) {
 
 std::string FormatFontValue(const TFontSpec& font) { return font.face + "," + std::to_string(font.size); }
 
-std::optional<TWindowPlace> ParseWindowPlace(std::string_view value) {
-  const auto items = ParseIntegerList(value);
-  if (!items || items->size() != 5) return std::nullopt;
-  const auto& v = *items;
-  return TWindowPlace{v[0], v[1], v[2], v[3], v[4]};
+std::vector<int> ReadWindowPlace(std::string_view value) {
+  std::vector<int> items;
+  if (value.empty()) return items;
+  while (items.size() < 5) {
+    const size_t comma = value.find(',');
+    const auto item = ParseDecimal(value.substr(0, comma));
+    if (!item) break;
+    items.push_back(*item);
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+void ApplyWindowPlace(const std::vector<int>& items, TWindowPlace& place) {
+  if (items.empty()) return;
+  place.state = items[0];
+  if (place.state != 0) return;
+  int* const fields[] = {&place.left, &place.top, &place.width, &place.height};
+  for (size_t i = 1; i < items.size(); ++i) *fields[i - 1] = items[i];
 }
 
 std::string FormatWindowPlace(const TWindowPlace& p) {
   return JoinIntegers({p.state, p.left, p.top, p.width, p.height});
 }
 
-std::optional<std::vector<int>> ParseColumnWidths(std::string_view value) { return ParseIntegerList(value); }
+std::vector<int> ReadColumnWidths(std::string_view value, size_t count, int fallback) {
+  std::vector<int> widths;
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view token = value;
+    if (i + 1 < count) {
+      const size_t comma = value.find(',');
+      // Without a comma the token is empty and the text stays for the columns after it.
+      token = comma == std::string_view::npos ? std::string_view() : value.substr(0, comma);
+      if (comma != std::string_view::npos) value.remove_prefix(comma + 1);
+    }
+    widths.push_back(ParseDecimal(token).value_or(fallback));
+  }
+  return widths;
+}
 
 std::string FormatColumnWidths(const std::vector<int>& widths) { return JoinIntegers(widths); }
 

@@ -39,12 +39,20 @@ struct TWindowPlace {
   int left = 0, top = 0, width = 0, height = 0;
   bool operator==(const TWindowPlace&) const = default;
 };
-// nullopt unless the value holds exactly five integers joined by ",".
-std::optional<TWindowPlace> ParseWindowPlace(std::string_view value);
+// Reads a window place value item by item and stops at the first item that is not an
+// integer: the result holds the items read, in order (state, left, top, width, height), so a
+// window applies what is there. An empty value reads nothing.
+std::vector<int> ReadWindowPlace(std::string_view value);
+// Applies what ReadWindowPlace found: the state when there is one, and the left, top,
+// width and height that follow only while the state is normal (0).
+void ApplyWindowPlace(const std::vector<int>& items, TWindowPlace& place);
 std::string FormatWindowPlace(const TWindowPlace& place);
-
-// Column widths joined by ","; nullopt when an item is not a number.
-std::optional<std::vector<int>> ParseColumnWidths(std::string_view value);
+// Column widths as the mailbox window reads them: for each of the `count` columns, the text
+// before the next comma, which that comma and the text before it then leave (without a
+// comma the token is empty and the text stays); the last column takes all that is left.
+// Each token is a decimal integer, or `fallback` when it is none. So "40,40,150,150,80"
+// gives 40, 40, 150, 150, 40, 80 for six columns.
+std::vector<int> ReadColumnWidths(std::string_view value, size_t count, int fallback);
 std::string FormatColumnWidths(const std::vector<int>& widths);
 
 }  // namespace kestrel

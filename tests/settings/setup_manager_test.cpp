@@ -84,13 +84,47 @@ TEST_F(SetupManagerTest, AppliesFontValues) {
   }
 }
 
-TEST_F(SetupManagerTest, ParsesWindowPlacesAndColumnWidths) {
-  EXPECT_EQ(ParseWindowPlace("2,10,20,300,400"), (TWindowPlace{2, 10, 20, 300, 400}));
-  EXPECT_FALSE(ParseWindowPlace("2,10,20,300"));
-  EXPECT_FALSE(ParseWindowPlace("2,10,x,300,400"));
+TEST_F(SetupManagerTest, ReadsWindowPlacesItemByItem) {
+  struct Row {
+    const char* name;
+    const char* value;
+    TWindowPlace expected;  // applied over {9, 1, 2, 3, 4}
+  };
+  const Row rows[] = {
+      {"empty changes nothing", "", {9, 1, 2, 3, 4}},
+      {"normal, all five", "0,10,20,300,400", {0, 10, 20, 300, 400}},
+      {"maximised keeps the place", "2,10,20,300,400", {2, 1, 2, 3, 4}},
+      {"reading stops at the first bad item", "0,10,x,300,400", {0, 10, 2, 3, 4}},
+      {"a bad state reads nothing", "max,10,20,300,400", {9, 1, 2, 3, 4}},
+      {"a short value applies what it has", "0,-5", {0, -5, 2, 3, 4}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TWindowPlace place{9, 1, 2, 3, 4};
+    ApplyWindowPlace(ReadWindowPlace(row.value), place);
+    EXPECT_EQ(place, row.expected);
+  }
   EXPECT_EQ(FormatWindowPlace({1, -5, 0, 7, 8}), "1,-5,0,7,8");
-  EXPECT_EQ(ParseColumnWidths("40,40,150,150,80"), (std::vector<int>{40, 40, 150, 150, 80}));
-  EXPECT_FALSE(ParseColumnWidths("40,,80"));
+}
+
+TEST_F(SetupManagerTest, ReadsColumnWidthsWithTheLastTakingTheRest) {
+  struct Row {
+    const char* name;
+    const char* value;
+    std::vector<int> expected;
+  };
+  const Row rows[] = {
+      {"the default gives 40 to the date", "40,40,150,150,80", {40, 40, 150, 150, 40, 80}},
+      {"six widths", "36,34,100,130,60,28", {36, 34, 100, 130, 60, 28}},
+      {"two words that are not numbers", "abc,def", {40, 40, 40, 40, 40, 40}},
+      {"the last token is all that is left", "1,2,3,4,5,6,7", {1, 2, 3, 4, 5, 40}},
+      {"an empty token", "10,,30,40,50,60", {10, 40, 30, 40, 50, 60}},
+      {"empty value", "", {40, 40, 40, 40, 40, 40}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ReadColumnWidths(row.value, 6, 40), row.expected);
+  }
   EXPECT_EQ(FormatColumnWidths({1, 2}), "1,2");
   EXPECT_EQ(TColour{0x00336699}.Red(), 0x99);
 }
