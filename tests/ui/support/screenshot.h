@@ -1,0 +1,15 @@
+#pragma once
+// Screenshots for a reviewer: what a person would see of a window, saved as
+// <build directory>/screenshots/NAME.png.
+
+#include <QString>
+
+class QWidget;
+
+namespace kestrel::test {
+
+// Paints `widget` (shown, with its pending events processed) into NAME.png and returns
+// the file's path; an empty path when it could not be written.
+QString SaveScreenshot(QWidget& widget, const QString& name);
+
+}  // namespace kestrel::test

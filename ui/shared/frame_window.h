@@ -1,0 +1,40 @@
+#pragma once
+// The main window as the window hub and the children see it: where the children are, and
+// the notifications that go to the main window itself. Every handler defaults to doing
+// nothing, so a test can stand in for the frame with a few overrides.
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace kestrel::ui {
+
+class TChildWindow;
+
+class TFrameWindow {
+ public:
+  virtual ~TFrameWindow() = default;
+
+  // The active MDI child, or nullptr.
+  virtual TChildWindow* ActiveChild() = 0;
+  // Every MDI child, the first opened first.
+  virtual std::vector<TChildWindow*> Children() = 0;
+
+  // SettingChanged and TransferMenuChanged also reach the main window (before the
+  // children); the others are its alone.
+  virtual void SettingChanged(int /*code*/) {}
+  virtual void TransferMenuChanged() {}
+  // Posted: re-evaluate the enabled commands.
+  virtual void UpdateCommands() {}
+  // Posted by the automatic check: start a receive run.
+  virtual void CheckRequest() {}
+  // Posted by a compose window: send the outbox message `number` now.
+  virtual void SendOne(int32_t /*number*/) {}
+  // From the mailbox window.
+  virtual void ShowStatusText(const QString& /*text*/) {}
+  // 1 properties, 2 compress, 3 encrypt (encrypt true) or decrypt.
+  virtual void BoxCommand(int /*command*/, bool /*encrypt*/) {}
+};
+
+}  // namespace kestrel::ui
