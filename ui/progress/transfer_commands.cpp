@@ -1,0 +1,83 @@
+#include "ui/progress/transfer_commands.h"
+
+#include <QApplication>
+
+#include "app/system_manager.h"
+#include "transfer/raw_smtp.h"
+#include "transfer/receive_run.h"
+#include "transfer/send_queue.h"
+#include "transfer/transfer_jobs.h"
+#include "ui/dialogs/password_dialog.h"
+#include "ui/progress/progress_dialog.h"
+#include "ui/shared/command_runner.h"
+#include "ui/shared/text_convert.h"
+#include "ui/shared/window_pump.h"
+
+namespace kestrel::ui {
+
+namespace {
+
+// The new-mail sound. The windows link no sound library, so a wave file chosen in the
+// settings sounds as the default beep.
+void PlayNewMailSound(const std::string&) { QApplication::beep(); }
+
+// The password box, over the progress window.
+TPasswordRequest PasswordBox(QWidget& window) {
+  return [&window](std::string_view address, std::string& password) {
+    TDlg_password dialog(&window);
+    bool remember = false;
+    return dialog.Ask(ToQt(address), password, remember);
+  };
+}
+
+// Runs `send` with a send queue whose session runs in the progress window.
+bool RunSend(const TTransferContext& context, const std::function<void(TSendQueue&)>& send) {
+  TJobScope scope(context.pump);
+  TSystemManager& manager = context.manager;
+  return RunCommand(manager.Prompt(), [&] {
+    TSendQueue queue(manager, context.passwords, context.pump, [&](TRawSMTP& session) {
+      TSendJob* job = nullptr;
+      TDlg_progress window(
+          context.parent, TDlg_progress::TMode::kSend, [&] { job->Run(session); },
+          [&] { job->Cancel(); });
+      TSendJob sendJob(window, static_cast<int16_t>(manager.Settings().timeOut));
+      job = &sendJob;
+      window.RunModal();
+    });
+    send(queue);
+  });
+}
+
+}  // namespace
+
+int ReceiveNewMail(const TTransferContext& context) {
+  TJobScope scope(context.pump);
+  TSystemManager& manager = context.manager;
+  int total = 0;
+  RunCommand(manager.Prompt(), [&] {
+    TReceiveRun run(manager, manager.Assistant(), context.passwords, context.pump);
+    run.SetSound(PlayNewMailSound);
+    total = run.Run([&](TReceiveRequest& request) {
+      int counted = 0;
+      TReceiveJob* job = nullptr;
+      TDlg_progress window(
+          context.parent, TDlg_progress::TMode::kReceive,
+          [&] { counted = job->Run(request); }, [&] { job->Cancel(); });
+      TReceiveJob receiveJob(run, window, PasswordBox(window));
+      job = &receiveJob;
+      window.RunModal();
+      return counted;
+    });
+  });
+  return total;
+}
+
+bool SendQueue(const TTransferContext& context) {
+  return RunSend(context, [](TSendQueue& queue) { queue.SendQueue(); });
+}
+
+bool SendMessages(const TTransferContext& context, const std::vector<int32_t>& identities) {
+  return RunSend(context, [&identities](TSendQueue& queue) { queue.SendQueued(identities); });
+}
+
+}  // namespace kestrel::ui
