@@ -55,6 +55,41 @@ std::optional<int32_t> ParseCount(std::string_view text) {
 // The leading message number of a line of a multi-line UIDL or LIST answer.
 std::optional<int32_t> LineNumber(std::string_view line) { return ParseCount(BeforeBlank(line)); }
 
+// The response code of an answer, "-ERR [SYS/TEMP] ..." giving "SYS/TEMP" (RFC 2449); empty
+// when there is none.
+std::string_view ResponseCode(std::string_view reply) {
+  std::string_view rest = AfterBlank(reply);
+  if (rest.empty() || rest[0] != '[') return {};
+  size_t close = rest.find(']');
+  return close == std::string_view::npos ? std::string_view{} : rest.substr(1, close - 1);
+}
+
+// A refused login that no other password would mend (RFC 2449, RFC 3206): the text that
+// says why, or empty for a refused password (the code "AUTH", or no code at all).
+std::string_view LoginRefusal(std::string_view reply) {
+  struct TRefusal {
+    std::string_view code;
+    std::string_view text;
+  };
+  static constexpr TRefusal kRefusals[] = {
+      {"IN-USE", "The mailbox is in use by another session on the server; try again later"},
+      {"LOGIN-DELAY", "The server allows no new login yet; try again later"},
+      {"SYS/TEMP", "The server has a temporary problem; try again later"},
+      {"SYS/PERM", "The server has a problem and refuses the login"},
+  };
+  std::string_view code = ResponseCode(reply);
+  for (const TRefusal& refusal : kRefusals) {
+    if (EqualsNoCase(code, refusal.code)) return refusal.text;
+  }
+  return {};
+}
+
+// Raises the refusal of a login answer that is not about the account or the password.
+void RaiseLoginRefusal(std::string_view reply) {
+  std::string_view refusal = LoginRefusal(reply);
+  if (!refusal.empty()) throw EMailError(std::string(refusal) + "\r\n\r\n" + std::string(reply));
+}
+
 }  // namespace
 
 TPOP3::TPOP3(TPump& pump, TPrompt& prompt) : TMailBase(pump), prompt_(prompt) {
@@ -208,7 +243,9 @@ bool TPOP3::Login() {
   SetStatus(mailstatus::kLoggingIn);
   messageCount_ = 0;
   SendCommand("USER " + userName_);
-  if (!Positive(ReadReply())) {
+  std::string userReply = ReadReply();
+  if (!Positive(userReply)) {
+    RaiseLoginRefusal(userReply);
     throw EMailError(std::string(LoadText(kTextBadAccount)) + ": " + userName_);
   }
   for (;;) {
@@ -227,6 +264,7 @@ bool TPOP3::Login() {
     SendCommand("PASS " + password_);
     std::string reply = ReadReply();
     if (Positive(reply)) return true;
+    RaiseLoginRefusal(reply);
     std::string question = reply + "\r\n\r\n" + std::string(LoadText(kTextAskPasswordAgain));
     if (prompt_.Ask(question, TMsgKind::kWarning, msgbtn::kYes | msgbtn::kCancel) !=
         msgresult::kYes) {

@@ -1,9 +1,11 @@
 #!/bin/bash
 # A sandboxed Dovecot POP3 server on loopback for the transfer tests.
 #
-#   dovecot.sh start DIR   build DIR (config, test CA and certificates, user, Maildir),
-#                          start two instances and write DIR/env
-#   dovecot.sh stop DIR    stop both instances (by the pids they wrote) and remove DIR
+#   dovecot.sh start DIR   build the sandbox (config, test CA and certificates, user,
+#                          Maildir), start two instances, wait until a real login works on
+#                          each, and write DIR/env
+#   dovecot.sh stop DIR    stop both instances (by the pids they wrote) and remove DIR and
+#                          the sandbox
 #   dovecot.sh load DIR N [BYTES]
 #                          put N generated messages of about BYTES bytes into the Maildir
 #
@@ -14,6 +16,9 @@
 #
 # DIR/env holds shell assignments the tests read: POP3_PORT, POP3S_PORT, PLAIN_PORT,
 # CA_FILE, WRONG_CA_FILE, MAILDIR, POP3_USER, POP3_PASSWORD, LOG_FILE.
+# The sandbox itself lives in a directory of its own under /tmp: the server's auth and mail
+# processes run as other users and must traverse every parent of its files, which DIR's
+# parents (a build tree in a private directory) need not allow.
 # Needs root (the mail processes run as uid 65534) and dovecot-core, dovecot-pop3d, openssl.
 set -euo pipefail
 
@@ -21,13 +26,18 @@ MAIL_UID=65534
 USER_NAME=test
 USER_PASSWORD=secret
 
+# Seconds a fresh instance may take before a login works: a busy machine is slow to start
+# the auth process, and until then logins fail.
+READY_SECONDS=30
+python=/usr/bin/python3  # Debian's; a python3 found on PATH may be a slow launcher
+
 die() { echo "dovecot.sh: $*" >&2; exit 1; }
 
 # shellcheck source=test_ca.sh
 . "$(dirname "$0")/test_ca.sh"
 
 free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+  "$python" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }
 
 # write_config FILE NAME LISTENERS SSL PLAINTEXT
@@ -71,32 +81,51 @@ EOF
   fi
 }
 
-wait_for_port() {
-  local port=$1 tries=0
-  until python3 -c "import socket,sys; s=socket.create_connection(('127.0.0.1',$port),1); sys.exit(0 if s.recv(64).startswith(b'+OK') else 1)" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ $tries -lt 100 ] || return 1
-    sleep 0.05
-  done
+# wait_for_login PORT: until a real login (USER, PASS, QUIT) succeeds on 127.0.0.1:PORT.
+# A greeting proves little: the auth process answers every login with "-ERR [SYS/TEMP]"
+# while it cannot work (not started yet, or a users file it cannot read). On failure the
+# last answer goes to stderr.
+wait_for_login() {
+  "$python" - "$1" "$USER_NAME" "$USER_PASSWORD" "$READY_SECONDS" <<'EOF'
+import poplib, sys, time
+port, user, password, seconds = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
+deadline = time.monotonic() + seconds
+while True:
+    try:
+        session = poplib.POP3("127.0.0.1", port, timeout=5)
+        try:
+            session.user(user)
+            session.pass_(password)
+        finally:
+            session.quit()
+        sys.exit(0)
+    except (OSError, poplib.error_proto) as error:
+        if time.monotonic() >= deadline:
+            sys.exit(f"no login on port {port}: {error}")
+    time.sleep(0.1)
+EOF
 }
 
 start() {
-  local dir=$1
+  local dir=$1 box
   command -v dovecot >/dev/null || die "dovecot is not installed (dovecot-core, dovecot-pop3d)"
   [ "$(id -u)" = 0 ] || die "must run as root (mail processes run as uid $MAIL_UID)"
-  [ ! -e "$dir/env" ] || stop "$dir"
-  mkdir -p "$dir/log" "$dir/home/$USER_NAME/Maildir"/{cur,new,tmp}
-  chmod 755 "$dir"  # the auth and mail processes must traverse it
-  make_test_certificates "$dir/tls"
-  echo "$USER_NAME:{PLAIN}$USER_PASSWORD:$MAIL_UID:$MAIL_UID::$dir/home/$USER_NAME::" >"$dir/users"
-  chmod 644 "$dir/users"
-  chown -R $MAIL_UID:$MAIL_UID "$dir/home"
+  if [ -e "$dir/env" ] || [ -e "$dir/sandbox" ]; then stop "$dir"; fi
+  mkdir -p "$dir"
+  box=$(mktemp -d /tmp/kestrel-dovecot.XXXXXX)
+  echo "$box" >"$dir/sandbox"
+  chmod 755 "$box"  # the auth and mail processes must traverse it
+  mkdir -p "$box/log" "$box/home/$USER_NAME/Maildir"/{cur,new,tmp}
+  make_test_certificates "$box/tls"
+  echo "$USER_NAME:{PLAIN}$USER_PASSWORD:$MAIL_UID:$MAIL_UID::$box/home/$USER_NAME::" >"$box/users"
+  chmod 644 "$box/users"
+  chown -R $MAIL_UID:$MAIL_UID "$box/home"
 
   # A port found free may be taken by someone else before Dovecot binds it: try anew.
   local pop3 pop3s plain attempt
   for attempt in 1 2 3; do
     pop3=$(free_port); pop3s=$(free_port); plain=$(free_port)
-    write_config "$dir/main.conf" main \
+    write_config "$box/main.conf" main \
       "  inet_listener pop3 {
     port = $pop3
   }
@@ -104,7 +133,7 @@ start() {
     port = $pop3s
     ssl = yes
   }" yes yes
-    write_config "$dir/plain.conf" plain \
+    write_config "$box/plain.conf" plain \
       "  inet_listener pop3 {
     port = $plain
   }
@@ -112,32 +141,35 @@ start() {
     port = 0
   }" no no
     # Detached from our output: a daemon holding it open would keep a test runner waiting.
-    if dovecot -c "$dir/main.conf" </dev/null >/dev/null 2>&1 &&
-      dovecot -c "$dir/plain.conf" </dev/null >/dev/null 2>&1 &&
-      wait_for_port "$pop3" && wait_for_port "$plain"; then
+    if dovecot -c "$box/main.conf" </dev/null >/dev/null 2>&1 &&
+      dovecot -c "$box/plain.conf" </dev/null >/dev/null 2>&1; then
       break
     fi
-    stop_instance "$dir/run-main/master.pid"
-    stop_instance "$dir/run-plain/master.pid"
-    rm -f "$dir"/run-*/master.pid
-    if [ "$attempt" = 3 ]; then
-      tail -n 20 "$dir/log/dovecot.log" >&2 || true
-      rm -rf "$dir"
-      die "Dovecot did not start"
-    fi
+    stop_instances "$box"
+    [ "$attempt" != 3 ] || fail_start "$dir" "$box" "Dovecot did not start"
   done
+  if ! wait_for_login "$pop3" || ! wait_for_login "$plain"; then
+    fail_start "$dir" "$box" "Dovecot started but refuses the test user's login"
+  fi
   cat >"$dir/env" <<EOF
 POP3_PORT=$pop3
 POP3S_PORT=$pop3s
 PLAIN_PORT=$plain
-CA_FILE=$dir/tls/ca.crt
-WRONG_CA_FILE=$dir/tls/wrong-ca.crt
-MAILDIR=$dir/home/$USER_NAME/Maildir
+CA_FILE=$box/tls/ca.crt
+WRONG_CA_FILE=$box/tls/wrong-ca.crt
+MAILDIR=$box/home/$USER_NAME/Maildir
 POP3_USER=$USER_NAME
 POP3_PASSWORD=$USER_PASSWORD
-LOG_FILE=$dir/log/dovecot.log
+LOG_FILE=$box/log/dovecot.log
 EOF
   echo "Dovecot ready: POP3 $pop3 (STLS), POP3S $pop3s, plain $plain; env in $dir/env"
+}
+
+# fail_start DIR BOX TEXT: shows the server's log, stops and removes everything, and ends.
+fail_start() {
+  tail -n 20 "$2/log/dovecot.log" >&2 || true
+  stop "$1"
+  die "$3"
 }
 
 stop_instance() {
@@ -153,11 +185,21 @@ stop_instance() {
   done
 }
 
+stop_instances() {
+  stop_instance "$1/run-main/master.pid"
+  stop_instance "$1/run-plain/master.pid"
+  rm -f "$1"/run-*/master.pid
+}
+
 stop() {
-  local dir=$1
+  local dir=$1 box
   [ -d "$dir" ] || return 0
-  stop_instance "$dir/run-main/master.pid"
-  stop_instance "$dir/run-plain/master.pid"
+  if [ -f "$dir/sandbox" ]; then
+    box=$(cat "$dir/sandbox")
+    case "$box" in
+      /tmp/kestrel-dovecot.*) stop_instances "$box"; rm -rf "$box" ;;
+    esac
+  fi
   rm -rf "$dir"
 }
 
@@ -168,7 +210,7 @@ load() {
   [ -f "$dir/env" ] || die "no running sandbox in $dir"
   # shellcheck disable=SC1091
   . "$dir/env"
-  python3 - "$MAILDIR" "$count" "$bytes" <<'EOF'
+  "$python" - "$MAILDIR" "$count" "$bytes" <<'EOF'
 import os, sys, time
 maildir, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 now = int(time.time())

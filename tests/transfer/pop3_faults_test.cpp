@@ -277,6 +277,48 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
   }
 }
 
+// Only a refused password is worth typing again. A server that is busy or broken says so
+// with a response code, and the session ends with that reason and no question.
+TEST_F(Pop3FaultsTest, OnlyARefusedPasswordAsksForItAgain) {
+  struct Row {
+    const char* command;  // the login command the server refuses
+    const char* answer;
+    const char* refusal;  // null: the user is asked whether to type the password again
+  };
+  const Row rows[] = {
+      {"PASS secret", "-ERR [IN-USE] Do you have another POP session running?",
+       "The mailbox is in use by another session on the server; try again later"},
+      {"PASS secret", "-ERR [LOGIN-DELAY] Wait a while", "The server allows no new login yet; try again later"},
+      {"PASS secret", "-ERR [SYS/TEMP] Temporary authentication failure.",
+       "The server has a temporary problem; try again later"},
+      {"USER test", "-ERR [SYS/TEMP] Temporary failure", "The server has a temporary problem; try again later"},
+      {"PASS secret", "-ERR [sys/perm] Broken", "The server has a problem and refuses the login"},
+      {"PASS secret", "-ERR [AUTH] Authentication failed.", nullptr},
+      {"PASS secret", "-ERR Bad password", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer);
+    ScriptedServer server;
+    server.Send("+OK ready\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test");
+    if (std::string_view(row.command) == "PASS secret") server.Send("+OK\r\n").Expect("PASS secret");
+    server.Send(std::string(row.answer) + "\r\n");
+    if (row.refusal == nullptr) server.Expect("QUIT").Send("+OK\r\n");
+    server.Run();
+    auto pop = Client(server);
+    if (row.refusal == nullptr) prompt.Expect(msgresult::kCancel);
+    try {
+      pop->ReceiveMail();
+      EXPECT_EQ(row.refusal, nullptr) << "no error";
+    } catch (const EMailError& error) {
+      ASSERT_NE(row.refusal, nullptr) << error.Message();
+      EXPECT_EQ(error.Message(), std::string(row.refusal) + "\r\n\r\n" + row.answer);
+    }
+    EXPECT_FALSE(pop->IsConnected());
+    EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
+  }
+  EXPECT_EQ(prompt.asked().size(), 2u) << "one question for each refused password, none else";
+}
+
 TEST_F(Pop3FaultsTest, ClearTextAheadOfTheTlsHandshakeIsRefused) {
   ScriptedServer server;
   server.Send("+OK ready\r\n")
