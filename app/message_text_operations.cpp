@@ -12,7 +12,6 @@
 #include "message/msg_sections.h"
 #include "text/text_bytes.h"
 #include "resources/text_table.h"
-#include "store/line_io.h"
 
 namespace kestrel {
 namespace {
@@ -71,9 +70,14 @@ std::string DateText(const THeaderLines& headers) {
   return text.data();
 }
 
-void AppendBodyLines(const std::string& body, std::vector<std::string>& lines) {
-  TMemoryStream stream(body);
-  while (stream.Position() < stream.Size()) lines.push_back(ReadLine(stream));
+// The body split at its CR LF pairs; a line is kept whole however long it is (the body is
+// in memory already, so this costs nothing more).
+void AppendBodyLines(std::string_view body, std::vector<std::string>& lines) {
+  while (!body.empty()) {
+    const size_t end = body.find("\r\n");
+    lines.emplace_back(body.substr(0, end));
+    body.remove_prefix(end == std::string_view::npos ? body.size() : end + 2);
+  }
 }
 
 }  // namespace

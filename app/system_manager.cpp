@@ -23,12 +23,14 @@ TSystemManager::TSystemManager(std::string settingsPath, TWindowHub& hub, TPromp
       prompt_(prompt),
       setup_(std::move(settingsPath)),
       settings_(TCachedSettings::Load(setup_)),
+      loadedSettings_(settings_),
       registry_(setup_, hub_),
       operations_(registry_, attachments_, hub_, prompt_) {}
 
 TSystemManager::~TSystemManager() {
   try {
-    settings_.Save(setup_);
+    // A run that changed nothing leaves the file alone (it may be read-only, or shared).
+    if (!(settings_ == loadedSettings_)) settings_.Save(setup_);
     if (assistant_) assistant_->SaveIfModified();
   } catch (const Exception& e) {
     prompt_.Ask(e.Message(), TMsgKind::kError, msgbtn::kOK);

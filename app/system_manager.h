@@ -1,7 +1,7 @@
 #pragma once
 // The single application object: created when the main window is made and destroyed with
 // it. It owns the settings and their cached values (read at creation, written back at
-// destruction), the remembered passwords, the attachment cache, the mailbox registry and
+// destruction when they changed), the remembered passwords, the attachment cache, the mailbox registry and
 // the message operations, and the state of the automatic mail check. Further shared parts
 // (the name list, the assistant, the default address book) are added as members beside
 // these. It reaches the windows only through the hub and asks the user only through the
@@ -43,7 +43,8 @@ struct TCheckState {
 class TSystemManager {
  public:
   TSystemManager(std::string settingsPath, TWindowHub& hub, TPrompt& prompt);
-  // Writes the cached settings back; a failure is shown through the prompt.
+  // Writes the cached settings back when they changed; a failure is shown through the
+  // prompt.
   ~TSystemManager();
   TSystemManager(const TSystemManager&) = delete;
   TSystemManager& operator=(const TSystemManager&) = delete;
@@ -86,6 +87,7 @@ class TSystemManager {
   TPrompt& prompt_;
   TSetupManager setup_;
   TCachedSettings settings_;
+  TCachedSettings loadedSettings_;  // as read, to tell whether there is anything to write
   TPasswordList passwords_;
   TMsgAttachList attachments_;
   TBoxRegistry registry_;

@@ -1,34 +1,47 @@
 #pragma once
 // The commands of the front end, each on the same core, settings file and mail directory
-// as the windows. Each returns the process's exit code.
+// as the windows. The table in command_table.cpp lists them; each is one small function
+// that reports every failure through the prompt and returns the process's exit code.
+// Whatever it returns, a run that reported an error ends with kExitFailed.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "settings/startup.h"
-#include "cli/console.h"
-
 namespace kestrel::cli {
+
+class TCore;
 
 // Exit codes beyond those of the start-up (0 done, 2 no mail directory).
 inline constexpr int kExitFailed = 1;       // an error was reported
 inline constexpr int kExitUsage = 64;       // the command line was not understood
 inline constexpr int kExitInterrupted = 130;
 
-struct TContext {
-  const TTerminal& terminal;
-  TConsolePrompt& prompt;
-  TSettingsLocation location;
+using TOperands = std::vector<std::string>;
+using TCommandRun = int (*)(TCore& core, const TOperands& operands);
+
+struct TCommand {
+  std::string_view name;
+  std::string_view operands;  // as the usage shows them: "MAILBOX NUMBER", "[ACCOUNT]"
+  size_t minOperands;
+  size_t maxOperands;
+  TCommandRun run;
 };
 
+// The command of that name that takes that many operands, or nullptr.
+const TCommand* FindCommand(std::string_view name, size_t operandCount);
+// The usage text: one line per command, then what the operands mean.
+std::string UsageText();
+
 // Every enabled connection; prints the result text.
-int Receive(TContext& context);
+int Receive(TCore& core, const TOperands& operands);
 // The queued messages of the outbox.
-int Send(TContext& context);
-// One line per message of the mailbox: number, date, flags (N unread, @ attachments),
-// sender and subject, tab-separated.
-int List(TContext& context, const std::string& mailbox);
-// The message as text: its header summary, an empty line, the decoded body.
-int Show(TContext& context, const std::string& mailbox, const std::string& number);
+int Send(TCore& core, const TOperands& operands);
+// MAILBOX: one line per message: number, date, flags (N unread, @ attachments), sender
+// and subject, tab-separated.
+int List(TCore& core, const TOperands& operands);
+// MAILBOX NUMBER: the message as text: its header summary, an empty line, the body.
+int Show(TCore& core, const TOperands& operands);
 
 }  // namespace kestrel::cli

@@ -1,7 +1,8 @@
 #pragma once
 // The terminal side of the command-line front end: text out (converted from the system
-// set to UTF-8 when the locale is UTF-8), message boxes as lines, the progress line, and
-// the password typed without echo.
+// set to the locale's set), message boxes as lines, the progress line, and the password
+// typed without echo. Text that comes from mail never reaches the terminal with its
+// control characters raw: an escape sequence in a subject could rewrite the screen.
 
 #include <cstdio>
 #include <string>
@@ -17,20 +18,52 @@ namespace kestrel::cli {
 class TTerminal {
  public:
   TTerminal();
-  // System-set text as the terminal shows it.
+  // System-set text as the terminal shows it: each character the terminal's set cannot
+  // hold, or that is not valid system text, becomes one replacement character (U+FFFD on
+  // a UTF-8 terminal, "?" elsewhere); on a UTF-8 terminal the C1 controls do too.
   std::string Out(std::string_view text) const;
   // A terminal argument (a mailbox name) in the system set.
   std::string In(std::string_view text) const;
   void Print(std::FILE* stream, std::string_view text) const;
-  bool Utf8() const { return utf8_; }
 
  private:
+  std::string set_;
   bool utf8_ = false;
+};
+
+// Appends system-set text taken from mail with every C0 control but tab, and DEL, shown
+// as "^" and a letter ("^[" for escape), as cat -v shows them; with keepLineEnds a line
+// feed stays a line end. Multibyte characters pass untouched: no byte of a GB18030
+// multibyte character is a control.
+void AppendMailText(std::string& out, std::string_view text, bool keepLineEnds = false);
+
+// Output in large pieces: text is collected in the system set and converted and written
+// in one batch when enough has gathered, and at Flush (also on destruction).
+class TBatchOutput {
+ public:
+  static constexpr size_t kBatchBytes = 1 << 20;
+  TBatchOutput(const TTerminal& terminal, std::FILE* stream) : terminal_(terminal), stream_(stream) {}
+  ~TBatchOutput() { Flush(); }
+  TBatchOutput(const TBatchOutput&) = delete;
+  TBatchOutput& operator=(const TBatchOutput&) = delete;
+
+  // The pending system-set text; append whole lines, then call LineDone.
+  std::string& Text() { return pending_; }
+  void LineDone() {
+    if (pending_.size() >= kBatchBytes) Flush();
+  }
+  void Flush();
+
+ private:
+  const TTerminal& terminal_;
+  std::FILE* stream_;
+  std::string pending_;
 };
 
 // Message boxes as lines: information on standard output, the rest on standard error.
 // A question is asked on the terminal when standard input is one; otherwise it takes the
-// cautious answer (No, Cancel), or OK when that is all there is.
+// cautious answer (No, Cancel), or OK when that is all there is. Errors() counts the
+// error and warning boxes: either means the run did not do all it was asked.
 class TConsolePrompt final : public TPrompt {
  public:
   explicit TConsolePrompt(const TTerminal& terminal);

@@ -1,30 +1,26 @@
 // The command-line front end: the same core, settings and mail directory as the windows.
 //
-//   kestrel [-d DIR] receive
-//   kestrel [-d DIR] send
-//   kestrel [-d DIR] list MAILBOX
-//   kestrel [-d DIR] show MAILBOX NUMBER
-//   kestrel --version
+//   kestrel [-d DIR] COMMAND [OPERAND ...]   (the commands: command_table.cpp)
+//   kestrel --version | --help
 //
 // DIR is the settings directory (the start-up rules' first argument that does not begin
-// with "-"); without it the executable's directory, or ~/.config/kestrel.
+// with "-"); without it the executable's directory, or ~/.config/kestrel. A command line
+// that is not understood is refused before any file is touched.
 
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "settings/exception.h"
-#include "settings/startup.h"
+#include "cli/command_core.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "settings/exception.h"
+#include "settings/startup.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kestrel [-d DIR] receive | send | list MAILBOX | show MAILBOX NUMBER\n"
-    "       kestrel --version\n"
-    "MAILBOX is a mailbox's name, or inbox, outbox, trash.\n";
+using namespace kestrel::cli;
 
 struct TArguments {
   std::vector<std::string> settingsDir;  // none, or the one directory
@@ -53,15 +49,16 @@ TArguments ParseArguments(int argc, char** argv) {
   return parsed;
 }
 
-int RunCommand(kestrel::cli::TContext& context, const std::vector<std::string>& words) {
-  using namespace kestrel::cli;
-  const std::string& command = words[0];
-  if (command == "receive" && words.size() == 1) return Receive(context);
-  if (command == "send" && words.size() == 1) return Send(context);
-  if (command == "list" && words.size() == 2) return List(context, words[1]);
-  if (command == "show" && words.size() == 3) return Show(context, words[1], words[2]);
-  std::fputs(kUsage, stderr);
-  return kExitUsage;
+// Runs the command on a core of its own; the core is gone, and the settings written back,
+// when this returns.
+int RunOnCore(const TCommand& command, TContext& context, const TOperands& operands) {
+  TCore core(context);
+  try {
+    return command.run(core, operands);
+  } catch (const kestrel::Exception& e) {
+    core.Error(e.Message());
+    return kExitFailed;
+  }
 }
 
 }  // namespace
@@ -72,26 +69,34 @@ int main(int argc, char** argv) {
     std::printf("Kestrel %s\n", kestrel::FileVersion());
     return kestrel::kExitNormal;
   }
-  if (arguments.help || arguments.bad || arguments.words.empty()) {
-    std::fputs(kUsage, arguments.help ? stdout : stderr);
-    return arguments.help ? kestrel::kExitNormal : kestrel::cli::kExitUsage;
+  const TCommand* command = nullptr;
+  if (!arguments.words.empty()) {
+    command = FindCommand(arguments.words[0], arguments.words.size() - 1);
   }
-  kestrel::cli::TTerminal terminal;
-  kestrel::cli::TConsolePrompt prompt(terminal);
-  std::optional<kestrel::cli::TContext> context;
+  if (arguments.help || arguments.bad || command == nullptr) {
+    std::fputs(UsageText().c_str(), arguments.help ? stdout : stderr);
+    return arguments.help ? kestrel::kExitNormal : kExitUsage;
+  }
+  const TOperands operands(arguments.words.begin() + 1, arguments.words.end());
+  TTerminal terminal;
+  TConsolePrompt prompt(terminal);
+  std::optional<TContext> context;
   try {
     kestrel::TCommandLine commandLine = kestrel::CurrentCommandLine(argc, argv);
     commandLine.args = arguments.settingsDir;
-    context.emplace(kestrel::cli::TContext{terminal, prompt, kestrel::LocateSettings(commandLine)});
+    context.emplace(TContext{terminal, prompt, kestrel::LocateSettings(commandLine)});
     if (!kestrel::CheckMailRoot(context->location, prompt)) return kestrel::kExitNoMailRoot;
   } catch (const kestrel::Exception& e) {
     prompt.Ask(e.Message(), kestrel::TMsgKind::kError, kestrel::msgbtn::kOK);
     return kestrel::kExitNoMailRoot;
   }
+  int code;
   try {
-    return RunCommand(*context, arguments.words);
+    code = RunOnCore(*command, *context, operands);
   } catch (const kestrel::Exception& e) {
     prompt.Ask(e.Message(), kestrel::TMsgKind::kError, kestrel::msgbtn::kOK);
-    return kestrel::cli::kExitFailed;
+    code = kExitFailed;
   }
+  // Also an error reported while the core closed (a settings file that cannot be written).
+  return code == kestrel::kExitNormal && prompt.Errors() > 0 ? kExitFailed : code;
 }

@@ -19,6 +19,7 @@ inline constexpr int kLabelCount = 7;
 struct TMsgLabelSetting {
   std::string name;
   TColour colour;
+  bool operator==(const TMsgLabelSetting&) const = default;
 };
 
 struct TCachedSettings {
@@ -35,6 +36,7 @@ struct TCachedSettings {
   std::array<TMsgLabelSetting, kLabelCount> labels;  // label n at index n - 1
 
   TCachedSettings();  // the defaults
+  bool operator==(const TCachedSettings&) const = default;
   static TCachedSettings Load(const TSetupManager& setup);
   // Writes the same keys back in the order they are read, as one file replacement.
   void Save(TSetupManager& setup) const;

@@ -20,6 +20,7 @@ struct TColour {
   uint8_t Red() const { return value & 0xFF; }
   uint8_t Green() const { return (value >> 8) & 0xFF; }
   uint8_t Blue() const { return (value >> 16) & 0xFF; }
+  bool operator==(const TColour&) const = default;
 };
 
 // A font value: the face name, a comma and the point size.

@@ -70,10 +70,24 @@ std::string IconvName(std::string_view declared) {
   return name;
 }
 
-enum class TOnBadByte { kCopy, kReplace, kFail };
+enum class TOnBadByte { kCopy, kReplace, kReplaceSystemChar, kFail };
+
+// The bytes of the system-set (GB18030) character at the start of `text`: 2 or 4 for a
+// well-formed multibyte character, else 1.
+size_t SystemCharLength(std::string_view text) {
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() < 2 || byte(0) < 0x81 || byte(0) > 0xFE) return 1;
+  const unsigned char second = byte(1);
+  if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE)) return 2;
+  const bool fourByte = text.size() >= 4 && second >= 0x30 && second <= 0x39 &&
+                        byte(2) >= 0x81 && byte(2) <= 0xFE && byte(3) >= 0x30 && byte(3) <= 0x39;
+  return fourByte ? 4 : 1;
+}
 
 // Converts with `cd`; a byte that cannot be converted is copied as it is (kCopy), stands
-// as `replacement` (kReplace) or ends the conversion with false (kFail).
+// as `replacement` (kReplace) or ends the conversion with false (kFail). With
+// kReplaceSystemChar (system-set input only) the whole character at fault, however many
+// bytes it has, stands as `replacement`, so that no trail byte shows as a letter.
 bool Convert(iconv_t cd, std::string_view text, std::string& out, TOnBadByte onBad,
              std::string_view replacement = {}) {
   out.clear();
@@ -92,14 +106,15 @@ bool Convert(iconv_t cd, std::string_view text, std::string& out, TOnBadByte onB
     }
     if (errno == E2BIG) continue;
     if (onBad == TOnBadByte::kFail || inLeft == 0) return onBad != TOnBadByte::kFail;
-    // EILSEQ, or a truncated sequence at the end: this byte only, the rest goes on.
+    // EILSEQ, or a truncated sequence at the end: this character only, the rest goes on.
+    const size_t bad = onBad == TOnBadByte::kReplaceSystemChar ? SystemCharLength({in, inLeft}) : 1;
     if (onBad == TOnBadByte::kCopy) {
       out += *in;
     } else {
       out += replacement;
     }
-    ++in;
-    --inLeft;
+    in += bad;
+    inLeft -= bad;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   // Flush a stateful encoding's shift sequence.
@@ -157,6 +172,16 @@ std::string FromSystem(std::string_view text, std::string_view charsetName) {
   if (cd == TConverterCache::kInvalid || !Convert(cd, text, out, TOnBadByte::kFail)) {
     return std::string(text);
   }
+  return out;
+}
+
+std::string FromSystemReplacing(std::string_view text, std::string_view charsetName,
+                                std::string_view replacement) {
+  if (IsSevenBit(text)) return std::string(text);
+  const iconv_t cd = Converter(IconvName(charsetName), kSystemIconvName);
+  if (cd == TConverterCache::kInvalid) return std::string(text);
+  std::string out;
+  Convert(cd, text, out, TOnBadByte::kReplaceSystemChar, replacement);
   return out;
 }
 

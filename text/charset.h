@@ -20,6 +20,12 @@ std::string ToSystem(std::string_view text, std::string_view charsetName);
 // unknown set name, leave the text as it is.
 std::string FromSystem(std::string_view text, std::string_view charsetName);
 
+// Converts system text to `charsetName` for display: each character that is not valid
+// in the system set, or that the target cannot hold, becomes `replacement`; the rest is
+// converted. An unknown set name leaves the text as it is.
+std::string FromSystemReplacing(std::string_view text, std::string_view charsetName,
+                                std::string_view replacement);
+
 // Text that declares no set: valid UTF-8 with at least one multibyte sequence is
 // converted from UTF-8; anything else is taken as the system set already.
 std::string SniffToSystem(std::string_view text);

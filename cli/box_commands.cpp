@@ -1,0 +1,47 @@
+// The commands on one mailbox: list, show.
+
+#include <charconv>
+
+#include "app/message_text_operations.h"
+#include "cli/command_core.h"
+#include "cli/commands.h"
+#include "cli/list_rows.h"
+#include "store/idx_file.h"
+
+namespace kestrel::cli {
+
+int List(TCore& core, const TOperands& operands) {
+  const std::optional<std::string> path = core.BoxPath(operands[0]);
+  if (!path) return kExitFailed;
+  THeadList heads;
+  TMailBox(*path).LoadHeads(heads);
+  TBatchOutput out(core.Terminal(), stdout);
+  for (const TMailHead& head : heads) {
+    AppendListRow(out.Text(), head);
+    out.LineDone();
+  }
+  return kExitNormal;
+}
+
+int Show(TCore& core, const TOperands& operands) {
+  const std::optional<std::string> path = core.BoxPath(operands[0]);
+  if (!path) return kExitFailed;
+  const std::string& number = operands[1];
+  int32_t id = 0;
+  const auto parsed = std::from_chars(number.data(), number.data() + number.size(), id);
+  if (number.empty() || parsed.ec != std::errc() || parsed.ptr != number.data() + number.size()) {
+    core.Error("Not a message number: " + number);
+    return kExitUsage;
+  }
+  std::vector<std::string> lines;
+  MessageAsText(*path, id, lines, core.Prompt());
+  TBatchOutput out(core.Terminal(), stdout);
+  for (const std::string& line : lines) {
+    AppendMailText(out.Text(), line);
+    out.Text() += '\n';
+    out.LineDone();
+  }
+  return kExitNormal;
+}
+
+}  // namespace kestrel::cli

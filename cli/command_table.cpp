@@ -1,0 +1,40 @@
+#include "cli/commands.h"
+
+#include <array>
+
+namespace kestrel::cli {
+namespace {
+
+constexpr std::array kCommands{
+    TCommand{"receive", "", 0, 0, Receive},
+    TCommand{"send", "", 0, 0, Send},
+    TCommand{"list", "MAILBOX", 1, 1, List},
+    TCommand{"show", "MAILBOX NUMBER", 2, 2, Show},
+};
+
+}  // namespace
+
+const TCommand* FindCommand(std::string_view name, size_t operandCount) {
+  for (const TCommand& command : kCommands) {
+    if (command.name == name && operandCount >= command.minOperands &&
+        operandCount <= command.maxOperands) {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+std::string UsageText() {
+  std::string text;
+  for (const TCommand& command : kCommands) {
+    text += text.empty() ? "usage: kestrel [-d DIR] " : "       kestrel [-d DIR] ";
+    text += command.name;
+    if (!command.operands.empty()) text += " " + std::string(command.operands);
+    text += "\n";
+  }
+  text += "       kestrel --version\n"
+          "MAILBOX is a mailbox's name, or inbox, outbox, trash.\n";
+  return text;
+}
+
+}  // namespace kestrel::cli

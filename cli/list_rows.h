@@ -1,0 +1,17 @@
+#pragma once
+// The rows of the list command, built straight into one output buffer: a mailbox of
+// 100,000 messages lists in about the time it takes to read its index.
+
+#include <string>
+
+#include "store/mail_head.h"
+
+namespace kestrel::cli {
+
+// "YYYY-MM-DD HH:MM" of an index date ("-" for none), without printf.
+void AppendListDate(std::string& out, double date);
+// number TAB date TAB flags TAB sender TAB subject LF; the sender and the subject with
+// their control characters shown (AppendMailText).
+void AppendListRow(std::string& out, const TMailHead& head);
+
+}  // namespace kestrel::cli

@@ -1,0 +1,28 @@
+#include "tests/support/front_end.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstdio>
+
+#include "tests/support/temp_dir.h"
+
+namespace kestrel::test {
+
+FrontEndOutcome RunFrontEnd(const std::string& arguments, const std::string& input,
+                            const std::string& locale) {
+  FrontEndOutcome outcome;
+  TempDir io;
+  const std::string in = io.Write("in", input);
+  const std::string command = "LC_ALL=" + locale + " " KESTREL_FRONT_END " " + arguments + " <" +
+                              in + " >" + io.File("out") + " 2>" + io.File("err");
+  const int status = std::system(command.c_str());
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.out = io.Read("out");
+  outcome.err = io.Read("err");
+  return outcome;
+}
+
+}  // namespace kestrel::test
