@@ -58,6 +58,27 @@ TEST(Charset, ConvertsSystemTextOut) {
   EXPECT_EQ(FromSystem(kGb, "no-such-set"), kGb);
 }
 
+TEST(Charset, ConvertsForDisplayReplacingOnlyTheCharactersAtFault) {
+  struct Row {
+    const char* name;
+    std::string system;
+    const char* set;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"one bad byte amid GB2312", "\xD6\xF7\xFF\xCC\xE2", "UTF-8", "主?题"},
+      {"a lead byte cut off at the end", "ab\xD6", "UTF-8", "ab?"},
+      {"two-byte characters ASCII cannot hold", "a\xD6\xF7" "b", "ANSI_X3.4-1968", "a?b"},
+      // U+00C0 is a four-byte GB18030 character that Latin-1 holds; U+4E3B is not.
+      {"four-byte character kept, two-byte replaced", "\x81\x30\x86\x38\xD6\xF7", "ISO-8859-1", "\xC0?"},
+      {"plain ASCII", "plain", "ANSI_X3.4-1968", "plain"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(FromSystemReplacing(row.system, row.set, "?"), row.expected);
+  }
+}
+
 TEST(Charset, SniffsUndeclaredText) {
   EXPECT_EQ(SniffToSystem(kUtf8), kGb);
   EXPECT_EQ(SniffToSystem(kGb), kGb);  // not valid UTF-8: already the system set
