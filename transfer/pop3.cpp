@@ -293,14 +293,19 @@ void TPOP3::GetStatistics() {
 
   ListUidls();
   ListSizes();
-  std::unordered_set<std::string> known;
-  for (const std::string& uidl : knownUidls_) known.insert(AsciiLowerCopy(uidl));
+  // Identifiers are the server's own and case-sensitive: "ab" and "AB" are two messages.
+  std::unordered_set<std::string> known(knownUidls_.begin(), knownUidls_.end());
+  // The list form names the messages after a gap too; they are fetched by a later session
+  // but may already be known.
+  serverUidls_ = uidlByNumber_;
+  filedNumbers_.clear();
   uidlSupported_ = false;
   for (int32_t number = 1; number <= messageCount_; ++number) {
     std::string uidl;
     if (!GetUidl(number, uidl)) break;
     uidlSupported_ = true;
-    if (known.count(AsciiLowerCopy(uidl)) == 0) newUidls_.push_back({uidl, number});
+    serverUidls_.emplace(number, uidl);
+    if (known.count(uidl) == 0) newUidls_.push_back({uidl, number});
   }
   toFetch_ = uidlSupported_ ? static_cast<int32_t>(newUidls_.size()) : messageCount_;
 }
@@ -417,6 +422,7 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
       throw Exception("Can not retrieve message: " + error.Message());
     }
     Deliver(std::move(body), -1, fetch.uidl);
+    filedNumbers_.push_back(fetch.number);
     if (uidlSupported_) knownUidls_.push_back(fetch.uidl);
   }
 }
@@ -498,22 +504,56 @@ void TPOP3::Dele(int32_t number) {
   if (!Positive(ReadReply())) throw EMailError("Can not Delete messages");
 }
 
+// The messages Kestrel has: those handed on in this session, and those whose identifier
+// was recorded by an earlier one. A message whose identifier the server did not give (a
+// gap in its list) is only deleted when this session fetched it.
+std::vector<int32_t> TPOP3::MessagesToDelete() const {
+  std::unordered_set<std::string> known(knownUidls_.begin(), knownUidls_.end());
+  std::unordered_set<int32_t> filed(filedNumbers_.begin(), filedNumbers_.end());
+  std::vector<int32_t> numbers;
+  for (int32_t number = 1; number <= messageCount_; ++number) {
+    auto uidl = serverUidls_.find(number);
+    if (filed.count(number) != 0 || (uidl != serverUidls_.end() && known.count(uidl->second) != 0)) {
+      numbers.push_back(number);
+    }
+  }
+  return numbers;
+}
+
 // With a server that pipelines, the DELE commands go out a window ahead of their answers:
 // a large mailbox costs a few round trips, not one per message. Nothing becomes final
 // before QUIT, so a refusal part-way still deletes nothing.
 void TPOP3::DeleteAllOnServer() {
   if (leaveOnServer_ || marks_ != nullptr) return;
-  if (messageCount_ > 0 && OnBeforeDelete) OnBeforeDelete();
+  const std::vector<int32_t> numbers = MessagesToDelete();
+  if (numbers.empty()) return;
+  if (OnBeforeDelete) OnBeforeDelete();
   SetStatus(mailstatus::kDeleting);
-  int32_t window = pipelining_ ? static_cast<int32_t>(kPipelineWindow) : 1;
-  int32_t sent = 0;
-  for (int32_t number = 1; number <= messageCount_; ++number) {
-    while (sent < messageCount_ && sent < number - 1 + window) {
-      SendCommand("DELE " + std::to_string(++sent));
+  size_t window = pipelining_ ? kPipelineWindow : 1;
+  size_t sent = 0;
+  for (size_t answered = 0; answered < numbers.size(); ++answered) {
+    while (sent < numbers.size() && sent < answered + window) {
+      SendCommand("DELE " + std::to_string(numbers[sent++]));
     }
     if (!Positive(ReadReply())) throw EMailError("Can not Delete messages");
   }
-  knownUidls_.clear();
+  ForgetDeleted(numbers);
+}
+
+// Once every message is gone from the server no identifier is needed any more; otherwise
+// only those of the deleted messages are dropped, so that a message still there is never
+// taken for a new one.
+void TPOP3::ForgetDeleted(const std::vector<int32_t>& numbers) {
+  if (numbers.size() == static_cast<size_t>(messageCount_)) {
+    knownUidls_.clear();
+    return;
+  }
+  std::unordered_set<std::string> deleted;
+  for (int32_t number : numbers) {
+    auto uidl = serverUidls_.find(number);
+    if (uidl != serverUidls_.end()) deleted.insert(uidl->second);
+  }
+  std::erase_if(knownUidls_, [&](const std::string& uidl) { return deleted.count(uidl) != 0; });
 }
 
 void TPOP3::Quit() {

@@ -65,7 +65,8 @@ class TPOP3 : public TMailBase {
   void SetPassword(std::string password) { password_ = std::move(password); }
   bool LeaveOnServer() const { return leaveOnServer_; }
   void SetLeaveOnServer(bool leave) { leaveOnServer_ = leave; }
-  // Identifiers already fetched from this connection (compared without ASCII case).
+  // Identifiers already fetched from this connection (compared exactly: the server's
+  // identifiers are case-sensitive).
   std::vector<std::string>& KnownUidls() { return knownUidls_; }
   const std::vector<TUidlEntry>& NewUidls() const { return newUidls_; }
   // The remote mailbox's list for this connection, or null for an ordinary receive.
@@ -126,7 +127,9 @@ class TPOP3 : public TMailBase {
                                            size_t& sentAhead, int32_t& size);
   void Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, const std::string& uidl);
   void Dele(int32_t number);
+  std::vector<int32_t> MessagesToDelete() const;
   void DeleteAllOnServer();
+  void ForgetDeleted(const std::vector<int32_t>& numbers);
   void Quit();
   void DisconnectAfterFailure();
 
@@ -144,6 +147,10 @@ class TPOP3 : public TMailBase {
   int32_t toFetch_ = 0;
   int32_t received_ = 0;
   bool uidlSupported_ = false;
+  // Per session: the identifiers the server gave (up to a gap in its list), and the
+  // messages fetched and handed on.
+  std::unordered_map<int32_t, std::string> serverUidls_;
+  std::vector<int32_t> filedNumbers_;
 
   // Per connection: what CAPA said, and the answers of the multi-line UIDL and LIST.
   bool capaAnswered_ = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "message/header_words.h"
-#include "text/text_bytes.h"
 #include "transfer/pop3_message.h"
 
 namespace kestrel {
@@ -15,7 +14,7 @@ void TRemoteMailbox::AddServer(std::string name, std::string uidlFile) {
 void TRemoteMailbox::BeginListing(size_t server, const std::vector<std::string>& knownUidls) {
   servers_.at(server).headers.clear();
   knownUidls_.clear();
-  for (const std::string& uidl : knownUidls) knownUidls_.insert(AsciiLowerCopy(uidl));
+  knownUidls_.insert(knownUidls.begin(), knownUidls.end());
 }
 
 void TRemoteMailbox::AddHeader(size_t server, const TMailMessage& message) {
@@ -26,7 +25,7 @@ void TRemoteMailbox::AddHeader(size_t server, const TMailMessage& message) {
   header.Date = message.Date;
   header.Priority = message.Priority;
   header.Uidl = message.Uidl;
-  bool known = knownUidls_.count(AsciiLowerCopy(message.Uidl)) != 0;
+  bool known = knownUidls_.count(message.Uidl) != 0;
   header.Mark = known ? remotemark::kFetched : remotemark::kFetchDelete;
   servers_.at(server).headers.push_back(std::move(header));
 }

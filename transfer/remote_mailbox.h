@@ -39,7 +39,7 @@ class TRemoteMailbox {
   // identifier file, which decide the first marks.
   void BeginListing(size_t server, const std::vector<std::string>& knownUidls);
   // The handler of a header listing: one entry for a TOP answer, marked 0 when its
-  // identifier was fetched before (ASCII case ignored) and 2 otherwise.
+  // identifier was fetched before and 2 otherwise.
   void AddHeader(size_t server, const TMailMessage& message);
 
   // Gives the selected rows (indexes into the server's list, in list order) the mark.
@@ -57,7 +57,7 @@ class TRemoteMailbox {
 
  private:
   std::vector<TConnData> servers_;
-  std::unordered_set<std::string> knownUidls_;  // ASCII lower case, of the listing under way
+  std::unordered_set<std::string> knownUidls_;  // of the listing under way, compared exactly
 };
 
 }  // namespace kestrel

@@ -149,11 +149,76 @@ TEST_F(Pop3FaultsTest, RefusedListsFallBackToOneCommandPerMessage) {
       .Run();
   auto pop = Client(server);
   pop->SetLeaveOnServer(true);
-  pop->KnownUidls() = {"UID-ONE"};  // known in another letter case
+  pop->KnownUidls() = {"uid-one"};
   pop->ReceiveMail();
   EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
   EXPECT_EQ(texts.size(), 1u);
-  EXPECT_EQ(pop->KnownUidls(), (std::vector<std::string>{"UID-ONE", "uid-two"}));
+  EXPECT_EQ(pop->KnownUidls(), (std::vector<std::string>{"uid-one", "uid-two"}));
+}
+
+// Without leave-on-server, only what Kestrel has is deleted: the messages filed in this
+// session and those recorded by an earlier one. A gap in the identifiers stops the fetching
+// there; the messages behind it stay on the server unless they are known. Identifiers are
+// case-sensitive, so "B" known does not make "b" known.
+TEST_F(Pop3FaultsTest, WithoutLeaveOnServerOnlyTheMessagesKestrelHasAreDeleted) {
+  struct Row {
+    const char* name;
+    std::function<void(ScriptedServer&)> script;
+    std::vector<std::string> known;
+    size_t fetched;
+    std::vector<std::string> knownAfter;
+  };
+  const Row rows[] = {
+      {"a gap in the identifier list",
+       [](ScriptedServer& s) {
+         LoggedIn(s)
+             .Expect("STAT").Send("+OK 4 264\r\n")
+             .Expect("UIDL").Send("+OK\r\n1 a\r\n2 b\r\n4 d\r\n.\r\n")
+             .Expect("LIST").Send("+OK\r\n1 66\r\n2 66\r\n3 66\r\n4 66\r\n.\r\n")
+             .Expect("RETR 1").Send(kRetrAnswer)
+             .Expect("RETR 2").Send(kRetrAnswer)
+             .Expect("DELE 1").Send("+OK\r\n")
+             .Expect("DELE 2").Send("+OK\r\n")
+             .Expect("DELE 4").Send("+OK\r\n");
+       },
+       {"B", "d"}, 2, {"B"}},
+      {"a message's identifier refused",
+       [](ScriptedServer& s) {
+         LoggedIn(s)
+             .Expect("STAT").Send("+OK 3 198\r\n")
+             .Expect("UIDL").Send("-ERR\r\n")
+             .Expect("LIST").Send("+OK\r\n1 66\r\n2 66\r\n3 66\r\n.\r\n")
+             .Expect("UIDL 1").Send("+OK 1 a\r\n")
+             .Expect("UIDL 2").Send("-ERR\r\n")
+             .Expect("RETR 1").Send(kRetrAnswer)
+             .Expect("DELE 1").Send("+OK\r\n");
+       },
+       {"c"}, 1, {"c"}},
+      {"everything known and fetched",
+       [](ScriptedServer& s) {
+         LoggedIn(s)
+             .Expect("STAT").Send("+OK 2 132\r\n")
+             .Expect("UIDL").Send("+OK\r\n1 a\r\n2 b\r\n.\r\n")
+             .Expect("LIST").Send("+OK\r\n1 66\r\n2 66\r\n.\r\n")
+             .Expect("RETR 2").Send(kRetrAnswer)
+             .Expect("DELE 1").Send("+OK\r\n")
+             .Expect("DELE 2").Send("+OK\r\n");
+       },
+       {"a", "old"}, 1, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedServer server;
+    row.script(server);
+    server.Expect("QUIT").Send("+OK\r\n").Run();
+    auto pop = Client(server);
+    pop->KnownUidls() = row.known;
+    pop->ReceiveMail();
+    EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
+    EXPECT_EQ(texts.size(), row.fetched);
+    EXPECT_EQ(pop->KnownUidls(), row.knownAfter);
+    texts.clear();
+  }
 }
 
 TEST_F(Pop3FaultsTest, ServerWithoutUidlFetchesEveryMessage) {

@@ -29,10 +29,11 @@ TEST(RemoteMailboxTest, KnownIdentifiersListAsFetchedAndNewOnesAsFetchAndDelete)
   TRemoteMailbox remote;
   remote.AddServer("default", "uidl");
   remote.BeginListing(0, {"AAA", "bbb"});
-  AddListed(remote, "aaa");
+  AddListed(remote, "AAA");
+  AddListed(remote, "aaa");  // another message: identifiers are case-sensitive
   AddListed(remote, "ccc");
   AddListed(remote, "bbb");
-  EXPECT_EQ(Marks(remote), (std::vector<uint8_t>{0, 2, 0}));
+  EXPECT_EQ(Marks(remote), (std::vector<uint8_t>{0, 2, 2, 0}));
   EXPECT_EQ(remote.MarkList(0)[0].Size, 1234);
   EXPECT_EQ(remote.MarkList(0)[0].From, "\xD5\xC5\xC8\xFD <zhang@example.test>");
 
