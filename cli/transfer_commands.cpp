@@ -35,7 +35,8 @@ int Receive(TCore& core, const TOperands&) {
   TInterruptPump pump;
   TReceiveRun run(manager, manager.Assistant(), core.Passwords(), pump);
   TProgressLine line(core.Terminal());
-  TReceiveJob job(run, line, [&core](std::string_view address, std::string& password) {
+  // A password typed on the terminal is kept for this run only.
+  TReceiveJob job(run, line, [&core](std::string_view address, std::string& password, bool&) {
     return AskPassword(core, address, password);
   });
   pump.onInterrupt = [&job] { job.Cancel(); };

@@ -108,6 +108,7 @@ void TPOP3::Reset() {
   newUidls_.clear();
   messageCount_ = 0;
   mailboxOctets_ = 0;
+  rememberPassword_ = false;
   SetStatus(mailstatus::kIdle);
   TMailBase::Reset();
 }

@@ -144,6 +144,7 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
     // A login the user cancelled leaves no password worth remembering.
     if (!session.Password().empty()) {
       manager_.Passwords().Remember(connection.POP3Server, connection.Account, session.Password());
+      if (session.RememberPassword()) KeepPassword(connection, session.Password());
     }
   } catch (const Exception& error) {
     // The messages filed before the failure are on disk and stay counted and recorded,
@@ -163,6 +164,15 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
   session.SetMarks(nullptr);
   session.OnMessage = nullptr;
   session.OnBeforeDelete = nullptr;
+}
+
+void TReceiveRun::KeepPassword(const TOneConnection& connection, const std::string& password) {
+  // The mail of the session is in; a store that fails is reported on its own.
+  try {
+    passwords_.Save(connection.PasswordSlot(), password);
+  } catch (const Exception& error) {
+    manager_.Prompt().Ask(error.Message(), TMsgKind::kError, msgbtn::kOK);
+  }
 }
 
 TMailBox& TReceiveRun::Inbox() {

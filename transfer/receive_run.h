@@ -124,6 +124,8 @@ class TReceiveRun {
   void ReceiveConnection(TReceiveSession& session, TReceiveRequest& request, size_t index,
                          int& total);
   void ConfigureSession(TReceiveSession& session, const TOneConnection& connection);
+  // The password the user asked to keep, into the password store.
+  void KeepPassword(const TOneConnection& connection, const std::string& password);
   TMailBox& Inbox();
   void AnnounceNewMail(int total);
 

@@ -58,11 +58,12 @@ int TReceiveJob::Run(TReceiveRequest& request) {
   session_->OnPassword = [this](TPOP3& sender, std::string& password, bool& cancelIt,
                                 bool& remember) {
     std::string typed;
+    bool keep = false;
     const std::string address = sender.UserName() + " on " + sender.Host();
-    cancelIt = !askPassword_ || !askPassword_(address, typed);
+    cancelIt = !askPassword_ || !askPassword_(address, typed, keep);
     if (cancelIt) return;
     password = std::move(typed);
-    remember = true;
+    remember = keep;
   };
   struct TSessionEnd {
     std::unique_ptr<TReceiveSession>& session;

@@ -43,8 +43,10 @@ std::string ReceiveResultText(int total);
 void AttachDisplay(TMailBase& session, TJobDisplay& display);
 
 // Asks the user for the password of `address` ("<account> on <host>"); false when the
-// user cancelled. The password typed is remembered for the rest of the run.
-using TPasswordRequest = std::function<bool(std::string_view address, std::string& password)>;
+// user cancelled. The password typed is remembered for the rest of the run; `keep` set
+// asks that it be kept in the password store too, once the session has used it.
+using TPasswordRequest =
+    std::function<bool(std::string_view address, std::string& password, bool& keep)>;
 
 class TReceiveJob {
  public:

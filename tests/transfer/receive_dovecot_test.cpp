@@ -254,7 +254,7 @@ TEST_F(ReceiveDovecotTest, ARefusedPasswordCancelledAtThePromptQuitsWithoutAnErr
   }
   server->ResetMailbox(TestMessages(1));
   std::vector<std::string> addresses;
-  EXPECT_EQ(Receive([&addresses](std::string_view address, std::string&) {
+  EXPECT_EQ(Receive([&addresses](std::string_view address, std::string&, bool&) {
               addresses.emplace_back(address);
               return false;
             }),
@@ -272,7 +272,7 @@ TEST_F(ReceiveDovecotTest, ATypedPasswordIsRememberedForTheRestOfTheRun) {
   }
   server->ResetMailbox(TestMessages(1));
   int asked = 0;
-  auto typeIt = [&](std::string_view, std::string& password) {
+  auto typeIt = [&](std::string_view, std::string& password, bool&) {
     ++asked;
     password = server->password;
     return true;
@@ -284,6 +284,39 @@ TEST_F(ReceiveDovecotTest, ATypedPasswordIsRememberedForTheRestOfTheRun) {
   EXPECT_EQ(Receive(typeIt), 1);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(display.counters.front(), LoadFormat(kCounterText, {int64_t{1}, int64_t{1}}));
+  EXPECT_EQ(passwords->Read({"127.0.0.1", server->user, "Connection", "POP3Password"}), "")
+      << "not kept beyond the run unless asked";
+}
+
+TEST_F(ReceiveDovecotTest, ATypedPasswordTheUserKeepsIsInTheStoreForTheNextStart) {
+  {
+    TSetupManager setup(location.filePath);
+    setup.Write(setting::kPOP3Password, "");
+  }
+  server->ResetMailbox(TestMessages(1));
+  // A wrong password first, kept: only the one that worked reaches the store.
+  std::vector<std::string> typed = {"wrong", server->password};
+  auto typeIt = [&](std::string_view, std::string& password, bool& keep) {
+    password = typed.front();
+    typed.erase(typed.begin());
+    keep = true;
+    return true;
+  };
+  prompt.Expect(msgresult::kYes);  // try another password
+  prompt.Expect();                 // the new mail
+  EXPECT_EQ(Receive(typeIt), 1);
+  EXPECT_TRUE(typed.empty());
+  EXPECT_EQ(passwords->Read({"127.0.0.1", server->user, "Connection", "POP3Password"}),
+            server->password);
+
+  Close();
+  server->ResetMailbox(TestMessages(1));
+  prompt.Expect();
+  EXPECT_EQ(Receive([](std::string_view, std::string&, bool&) {
+              ADD_FAILURE() << "the kept password is used";
+              return false;
+            }),
+            1);
 }
 
 }  // namespace

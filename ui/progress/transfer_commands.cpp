@@ -23,10 +23,9 @@ void PlayNewMailSound(const std::string&) { QApplication::beep(); }
 
 // The password box, over the progress window.
 TPasswordRequest PasswordBox(QWidget& window) {
-  return [&window](std::string_view address, std::string& password) {
+  return [&window](std::string_view address, std::string& password, bool& keep) {
     TDlg_password dialog(&window);
-    bool remember = false;
-    return dialog.Ask(ToQt(address), password, remember);
+    return dialog.Ask(ToQt(address), password, keep);
   };
 }
 
