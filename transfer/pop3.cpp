@@ -197,7 +197,7 @@ void TPOP3::UpgradeToTls() {
   StartTls();
 }
 
-void TPOP3::ReadMultiline(TStream& stream, int64_t expectedSize) {
+void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize) {
   SetPercent(0);
   std::string status;
   TIoResult result = ReceiveLine(status);
@@ -225,7 +225,7 @@ void TPOP3::ReadMultiline(TStream& stream, int64_t expectedSize) {
         if (!line.empty()) RaiseCommandChange(line);
       }
     }
-    stream.Write(decoded);
+    body.Write(decoded);
     stored += static_cast<int64_t>(decoded.size());
     decoded.clear();
     double percent = expectedSize > 0 ? std::round(stored * 100.0 / expectedSize) : 0;
@@ -397,7 +397,7 @@ std::unique_ptr<TMessageBody> TPOP3::ReceiveOne(const TFetch& fetch, TFetchKind 
     SendCommand(kind == TFetchKind::kRetrieve ? "RETR " + number : "TOP " + number + " 1");
     ++sentAhead;
   }
-  ReadMultiline(body->Stream(), size);
+  ReadMultiline(*body, size);
   return body;
 }
 
@@ -467,7 +467,7 @@ void TPOP3::ListHeaders() {
     auto body = std::make_unique<TMessageBody>(0);
     GetUidl(fetches[index].number, fetches[index].uidl);
     SendCommand("TOP " + std::to_string(fetches[index].number) + " 1");
-    ReadMultiline(body->Stream(), size);
+    ReadMultiline(*body, size);
     Deliver(std::move(body), size, fetches[index].uidl);
   }
 }
@@ -489,7 +489,7 @@ void TPOP3::ProcessMarks() {
       int32_t size = GetMessageSize(number);
       auto body = std::make_unique<TMessageBody>(size);
       SendCommand("RETR " + std::to_string(number));
-      ReadMultiline(body->Stream(), size);
+      ReadMultiline(*body, size);
       Deliver(std::move(body), size, uidl);
       if (uidlSupported_) knownUidls_.push_back(uidl);
     }

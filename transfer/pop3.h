@@ -110,7 +110,7 @@ class TPOP3 : public TMailBase {
   // The lines of a multi-line answer's body (UIDL, LIST, CAPA), un-stuffed; at most
   // `maxLines` are kept.
   std::vector<std::string> ReadListLines(size_t maxLines);
-  void ReadMultiline(TStream& stream, int64_t expectedSize);
+  void ReadMultiline(TMessageBody& body, int64_t expectedSize);
   bool Login();
   void GetStatistics();
   void ListUidls();

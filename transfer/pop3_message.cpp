@@ -43,8 +43,12 @@ std::string PeekField(std::string_view text, std::string_view name) {
 TMessageBody::TMessageBody(int64_t expectedSize) {
   if (expectedSize <= kMemoryMessageLimit) {
     stream_ = std::make_unique<TMemoryStream>();
-    return;
+  } else {
+    OpenTempFile();
   }
+}
+
+void TMessageBody::OpenTempFile() {
   std::string name = TempFileTemplate();
   int fd = ::mkstemp(name.data());  // mode 0600: the message is the user's alone
   if (fd == -1) RaiseFileError(EFileException::kCreate, name);
@@ -54,8 +58,18 @@ TMessageBody::TMessageBody(int64_t expectedSize) {
     stream_ = std::make_unique<TFileStream>(name, TFileStream::TMode::kCreate);
   } catch (...) {
     ::unlink(name.c_str());
+    tempFileName_.clear();
     throw;
   }
+}
+
+void TMessageBody::Write(std::string_view bytes) {
+  if (tempFileName_.empty() && stream_->Size() + static_cast<int64_t>(bytes.size()) > kMemoryMessageLimit) {
+    std::unique_ptr<TStream> memory = std::move(stream_);
+    OpenTempFile();
+    stream_->Write(static_cast<TMemoryStream&>(*memory).Bytes());
+  }
+  stream_->Write(bytes);
 }
 
 TMessageBody::~TMessageBody() {

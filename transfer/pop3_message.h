@@ -16,7 +16,9 @@ namespace kestrel {
 inline constexpr int64_t kMemoryMessageLimit = 8192;
 
 // Where a message's text is written while it arrives: a memory stream, or a temporary
-// file named "pop..." in the system's temporary directory, deleted with this object.
+// file named "pop..." in the system's temporary directory, deleted with this object. A
+// text in memory moves to the file as soon as it grows past the limit, whatever size the
+// server announced, so that memory stays the same however large a message is.
 class TMessageBody {
  public:
   // A body fit for a message of `expectedSize` bytes. Raises EFileException when the
@@ -26,11 +28,16 @@ class TMessageBody {
   TMessageBody(const TMessageBody&) = delete;
   TMessageBody& operator=(const TMessageBody&) = delete;
 
+  // Appends received bytes. Raises EFileException when the text must move to a temporary
+  // file that cannot be made or written.
+  void Write(std::string_view bytes);
   TStream& Stream() { return *stream_; }
   // Empty for a body in memory.
   const std::string& TempFileName() const { return tempFileName_; }
 
  private:
+  void OpenTempFile();
+
   std::unique_ptr<TStream> stream_;
   std::string tempFileName_;
 };

@@ -273,6 +273,37 @@ TEST_F(Pop3FaultsTest, SizeThatIsNoNumberIsWarnedAboutAndTheMessageStillFetched)
   EXPECT_FALSE(std::filesystem::exists(tempFiles[0]));
 }
 
+// The announced size only picks where a message starts: one that grows past the memory
+// limit as it arrives moves to its temporary file then, and its text stays exact.
+TEST_F(Pop3FaultsTest, AMessageLargerThanItsListedSizeMovesToAFileAsItArrives) {
+  std::string large = "Subject: large\r\n\r\n";
+  while (large.size() < 5 * kMemoryMessageLimit) large += "a line of the body that keeps going\r\n";
+  ScriptedServer server;
+  LoggedIn(server)
+      .Expect("STAT")
+      .Send("+OK 1 66\r\n")
+      .Expect("UIDL")
+      .Send("+OK\r\n1 uid-one\r\n.\r\n")
+      .Expect("LIST")
+      .Send("+OK\r\n1 66\r\n.\r\n")
+      .Expect("RETR 1")
+      .Send("+OK\r\n" + large + ".\r\n")
+      .Expect("QUIT")
+      .Send("+OK\r\n")
+      .Run();
+  auto pop = Client(server);
+  pop->SetLeaveOnServer(true);
+  bool inFile = false;
+  pop->OnMessage = [&](TPOP3&, TMailMessage& message) {
+    inFile = std::filesystem::exists(message.TempFileName());
+    texts.push_back(ReadAll(message.Stream()));
+  };
+  pop->ReceiveMail();
+  EXPECT_TRUE(inFile);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], large);
+}
+
 struct FaultRow {
   const char* name;
   std::function<void(ScriptedServer&)> script;
