@@ -5,8 +5,8 @@
 #include "settings/window_hub.h"
 #include "assistant/assist_file.h"
 #include "assistant/assistence.h"
-#include "text/charset.h"
-#include "message/header_words.h"
+#include "message/mail_address.h"
+#include "message/msg_encode.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/msg_notify.h"
@@ -48,9 +48,8 @@ TAddressBox& TSystemManager::DefaultAddressBook() {
 }
 
 std::string TSystemManager::SenderAddress() const {
-  std::string name = setup_.Read(setting::kName);
-  if (!setup_.Subject8bit() && !charset::IsSevenBit(name)) name = EncodeHeaderWord(name);
-  return name + " <" + setup_.Read(setting::kMailAddress) + ">";
+  return FormatAddress({setup_.Read(setting::kName), setup_.Read(setting::kMailAddress)},
+                       ReadOutgoingSet(setup_));
 }
 
 bool TSystemManager::RequireSMTPHost() {

@@ -63,8 +63,9 @@ class TSystemManager {
   TAssistence& Assistant();
   TAddressBox& DefaultAddressBook();
 
-  // The sender as "name <address>"; with 8-bit subjects turned off, a name holding 8-bit
-  // bytes is written as an encoded word.
+  // The sender as an outgoing address item: "name <address>", the name quoted when it
+  // holds a special character and as encoded words when it holds an 8-bit byte; the bare
+  // address when no name is set.
   std::string SenderAddress() const;
   // True when an SMTP server is set; otherwise says so (text 643) and gives false.
   bool RequireSMTPHost();

@@ -1,5 +1,6 @@
 #include "message/header_words.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -21,7 +22,9 @@ struct TEncodedWord {
   std::string_view text;
 };
 
-constexpr size_t kWordLimit = 75;  // longest encoded word written
+// Longest encoded word written: shorter than the 75 that is allowed, so that a word after
+// the longest field name written before one ("Reply-To: ") still fits a line of 78.
+constexpr size_t kWordLimit = 68;
 constexpr std::string_view kWordEnd = "?=";
 
 bool IsCharsetByte(char c) { return c > 32 && c < 127 && c != '?'; }
@@ -116,6 +119,13 @@ size_t CharBytes(std::string_view s, size_t i) {
   return CharLength(s, i);
 }
 
+// Bytes of the UTF-8 character at `i` (1 for a stray byte), never past the text's end.
+size_t Utf8CharBytes(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  return std::min(len, s.size() - i);
+}
+
 // Q-encoded form of one character, safe in a display name as well as in a subject.
 void AppendQChar(std::string_view ch, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -174,9 +184,22 @@ std::string DecodeHeaderWord(std::string_view value) {
   return result;
 }
 
-std::string EncodeHeaderWord(std::string_view text) {
+TOutgoingText ToOutgoingSet(std::string_view text, TOutgoingSet set,
+                            std::string_view sevenBitName) {
+  if (charset::IsSevenBit(text)) return {std::string(text), std::string(sevenBitName)};
+  if (set == TOutgoingSet::kUtf8) {
+    std::string utf8 = charset::FromSystem(text, "UTF-8");
+    if (charset::IsValidUtf8(utf8)) return {std::move(utf8), "UTF-8"};
+  }
+  return {std::string(text), std::string(charset::OutgoingName(text, sevenBitName))};
+}
+
+std::string EncodeHeaderWord(std::string_view text, TOutgoingSet set) {
   if (text.empty()) return {};
-  const std::string prefix = "=?" + std::string(charset::OutgoingName(text, "US-ASCII")) + "?Q?";
+  const TOutgoingText outgoing = ToOutgoingSet(text, set, "US-ASCII");
+  const std::string& converted = outgoing.bytes;
+  const bool utf8 = outgoing.charsetName == "UTF-8";
+  const std::string prefix = "=?" + outgoing.charsetName + "?Q?";
   const size_t room = kWordLimit - prefix.size() - kWordEnd.size();
   std::string result;
   std::string encoded;
@@ -186,10 +209,10 @@ std::string EncodeHeaderWord(std::string_view text) {
     result += prefix + encoded + std::string(kWordEnd);
     encoded.clear();
   };
-  for (size_t i = 0; i < text.size();) {
-    const size_t len = CharBytes(text, i);
+  for (size_t i = 0; i < converted.size();) {
+    const size_t len = utf8 ? Utf8CharBytes(converted, i) : CharBytes(converted, i);
     ch.clear();
-    AppendQChar(text.substr(i, len), ch);
+    AppendQChar(std::string_view(converted).substr(i, len), ch);
     // Each word holds whole characters, so that every word converts on its own.
     if (!encoded.empty() && encoded.size() + ch.size() > room) closeWord();
     encoded += ch;

@@ -15,11 +15,24 @@ namespace kestrel {
 // system set unless it is UTF-8.
 std::string DecodeHeaderWord(std::string_view value);
 
-// `text` (system set) as encoded words naming the set it is in ("GB2312", or "GB18030"
-// when a character lies outside GB2312): "=?GB2312?Q?...?=", several words of at most 75
-// characters joined by one space when it is long, each holding whole characters. Empty
-// for an empty text.
-std::string EncodeHeaderWord(std::string_view text);
+// The character set of outgoing 8-bit text: the system set ("GB2312", or "GB18030" when a
+// character lies outside GB2312) or UTF-8.
+enum class TOutgoingSet { kSystem, kUtf8 };
+
+// `text` (system set) in `set`, and the name it is declared under there: 7-bit text keeps
+// `sevenBitName`. Text that does not convert (a broken byte sequence) stays in the system
+// set, so that no label ever names bytes that are not in it.
+struct TOutgoingText {
+  std::string bytes;
+  std::string charsetName;
+};
+TOutgoingText ToOutgoingSet(std::string_view text, TOutgoingSet set,
+                            std::string_view sevenBitName);
+
+// `text` (system set) as encoded words of `set`, naming the set they are in:
+// "=?GB2312?Q?...?=" or "=?UTF-8?Q?...?=", several words of at most 68 characters joined
+// by one space when it is long, each holding whole characters. Empty for an empty text.
+std::string EncodeHeaderWord(std::string_view text, TOutgoingSet set = TOutgoingSet::kSystem);
 
 // The value of parameter `name` (for example "filename" or "name") of a structured header
 // value, decoded into the system set: the RFC 2231 forms "name*=charset'lang'%XX..." and

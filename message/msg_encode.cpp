@@ -9,7 +9,10 @@
 #include "message/base64.h"
 #include "text/charset.h"
 #include "message/header_fields.h"
+#include "message/attachment_name_fields.h"
+#include "message/header_fold.h"
 #include "message/header_words.h"
+#include "message/mail_address.h"
 #include "message/media_type.h"
 #include "message/outgoing_fields.h"
 #include "message/quoted_printable.h"
@@ -36,6 +39,17 @@ bool AnyLineTooLong(const std::vector<std::string>& lines) {
   return false;
 }
 
+// The lines of a text joined by CR LF (the inverse of JoinLines).
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n")) {
+    lines.emplace_back(text.substr(0, at));
+    text.remove_prefix(at + 2);
+  }
+  lines.emplace_back(text);
+  return lines;
+}
+
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string joined;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -51,18 +65,31 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+void WriteFolded(TStream& out, std::string_view line) {
+  for (const std::string& physical : FoldHeaderLine(line)) WriteLine(out, physical);
+}
+
 // One field of address items: the first after the field name, every further one on a
-// line of its own that begins with a space; all but the last end with ",".
+// line of its own that begins with a space; all but the last end with ",". An item too
+// long for one line is folded.
 void WriteAddressField(TStream& out, std::string_view field,
                        const std::vector<std::string>& items) {
   for (size_t i = 0; i < items.size(); ++i) {
     std::string line = (i == 0 ? std::string(field) + " " : std::string(" ")) + items[i];
     if (i + 1 < items.size()) line += ",";
-    WriteLine(out, line);
+    for (const std::string& physical : FoldHeaderLine(line, i == 0 ? 0 : 1)) {
+      WriteLine(out, physical);
+    }
   }
 }
 
 }  // namespace
+
+TOutgoingSet ReadOutgoingSet(const TSetupManager& setup) {
+  const std::string value = setup.Read(setting::kOutgoingCharSet);
+  return EqualsNoCase(value, "UTF-8") || EqualsNoCase(value, "UTF8") ? TOutgoingSet::kUtf8
+                                                                      : TOutgoingSet::kSystem;
+}
 
 std::string NewBoundary() {
   std::mt19937 random(static_cast<uint32_t>(
@@ -80,9 +107,9 @@ TMsgEncode::TMsgEncode(std::string boxName, const TMailHead& head, const TSetupM
       Head(head),
       Priority(head.priority),
       CharSet(setup.Read(setting::kCharSet)),
+      OutgoingSet(ReadOutgoingSet(setup)),
       UseMime(setup.Read(setting::kUseMIME)),
       TextEncodeOff(!setup.Read(setting::kAutoTextEncode)),
-      Subject8bit(setup.Read(setting::kSubject8bit)),
       Boundary(NewBoundary()),
       prompt_(prompt),
       lookup_(std::move(lookup)),
@@ -132,32 +159,53 @@ void TMsgEncode::DropMissingAttachments() {
   AttachmentFiles = std::move(present);
 }
 
-// An 8-bit header text as an encoded word when 8-bit headers are not sent.
+// A header text with an 8-bit byte goes out as encoded words: raw bytes in a header are
+// guesswork for every reader.
 std::string TMsgEncode::HeaderText(const std::string& text) const {
-  return !Subject8bit && HasEightBit(text) ? EncodeHeaderWord(text) : text;
+  return HasEightBit(text) ? EncodeHeaderWord(text, OutgoingSet) : text;
 }
 
-std::vector<std::string> TMsgEncode::ExpandRecipients(const std::vector<std::string>& typed) const {
+// The addresses of a stored value written again by the outgoing rules.
+std::vector<std::string> TMsgEncode::FormatField(std::string_view value) const {
   std::vector<std::string> items;
-  for (const std::string& line : typed) SplitAtCommas(line, items);
+  for (const TMailAddress& address : ParseAddressField(value)) {
+    items.push_back(FormatAddress(address, OutgoingSet));
+  }
+  return items;
+}
+
+// A typed item is an address with its name ("Wang <w@x>", "\"Wang, Wu\" <w@x>"), a bare
+// address, or a nickname looked up in the name list and the address books.
+std::vector<std::string> TMsgEncode::ExpandRecipients(const std::vector<std::string>& typed) const {
   std::vector<std::string> expanded;
-  for (const std::string& item : items) {
-    // An empty item (two commas in a row, a trailing comma) names nobody.
-    if (item.empty()) continue;
-    std::string address = lookup_ ? lookup_(item) : (HasAtSign(item) ? item : std::string());
-    expanded.push_back(address.empty() ? "<" + item + ">"
-                                       : HeaderText(item) + " <" + address + ">");
+  for (const std::string& line : typed) {
+    for (const std::string& item : SplitAddressItems(line)) {
+      const TMailAddress parsed = ParseAddressItem(item);
+      if (FindChar(item, '<') != kNotFound && !parsed.address.empty()) {
+        expanded.push_back(FormatAddress(parsed, OutgoingSet));
+        continue;
+      }
+      const std::string address =
+          lookup_ ? lookup_(item) : (HasAtSign(item) ? item : std::string());
+      if (address.empty() && !HasAtSign(parsed.address)) {
+        expanded.push_back("<" + item + ">");
+      } else if (address.empty() || address == item) {
+        expanded.push_back(FormatAddress(parsed, OutgoingSet));  // "a@b", or "a@b (Name)"
+      } else {
+        expanded.push_back(FormatAddress({item, address}, OutgoingSet));
+      }
+    }
   }
   return expanded;
 }
 
 void TMsgEncode::WriteHeaders(TStream& out, const TRecipients& recipients) {
-  WriteLine(out, "From: " + From);
-  if (!ReplyTo.empty()) WriteLine(out, "Reply-To: " + ReplyTo);
+  WriteAddressField(out, "From:", FormatField(From));
+  if (!ReplyTo.empty()) WriteAddressField(out, "Reply-To:", FormatField(ReplyTo));
   WriteAddressField(out, "To:", recipients.to);
   WriteAddressField(out, "CC:", recipients.cc);
   WriteAddressField(out, "BCC:", recipients.bcc);
-  WriteLine(out, "Subject: " + HeaderText(Subject));
+  WriteFolded(out, "Subject: " + HeaderText(Subject));
   if (Priority == priority::kHigh) WriteLine(out, "X-Priority: 1 (Highest)");
   if (Priority == priority::kLow) WriteLine(out, "X-Priority: 5 (Lowest)");
   WriteLine(out, "Date: " + MailDateText(DateTime != 0 ? DateTime : std::time(nullptr)));
@@ -174,11 +222,12 @@ void TMsgEncode::WriteHeaders(TStream& out, const TRecipients& recipients) {
 void TMsgEncode::WriteBody(TStream& out) {
   BodyLines.insert(BodyLines.end(), SignatureLines.begin(), SignatureLines.end());
   const bool eight = AnyLineEightBit(BodyLines);
-  const std::string bodyText = JoinLines(BodyLines);
-  const std::string bodyCharset(charset::OutgoingName(bodyText, CharSet));
+  const TOutgoingText body = ToOutgoingSet(JoinLines(BodyLines), OutgoingSet, CharSet);
+  const std::string& bodyCharset = body.charsetName;
+  if (body.charsetName == "UTF-8") BodyLines = SplitLines(body.bytes);
   const bool quoted = UseMime && ((!TextEncodeOff && eight) || AnyLineTooLong(BodyLines));
   if (quoted) {
-    TMemoryStream scratch(bodyText);
+    TMemoryStream scratch(body.bytes);
     std::vector<std::string> encoded;
     TQuotedPrintable(scratch, encoded, pump_).Encode();
     BodyLines = std::move(encoded);
@@ -206,9 +255,11 @@ void TMsgEncode::WriteMimeAttachments(TStream& out) {
   for (const std::string& path : AttachmentFiles) {
     std::string name(BaseName(path));
     WriteLine(out, "--" + Boundary);
-    WriteLine(out, "Content-Type: " + std::string(MimeTypeOf(path)) + "; name=\"" + name + "\"");
+    for (const std::string& line : AttachmentTypeLines(MimeTypeOf(path), name, OutgoingSet)) {
+      WriteLine(out, line);
+    }
     WriteLine(out, "Content-Transfer-Encoding: base64");
-    WriteLine(out, "Content-Disposition: attachment; filename=\"" + name + "\"");
+    for (const std::string& line : AttachmentDispositionLines(name)) WriteLine(out, line);
     WriteLine(out, "");
     TFileStream file(path, TFileStream::TMode::kRead);
     TBase64(file, 0, file.Size(), out, TTransferCodec::kEncode, pump_).Encode();

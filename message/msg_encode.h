@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "message/header_words.h"
 #include "settings/prompt.h"
 #include "settings/pump.h"
 #include "store/mail_head.h"
@@ -29,7 +30,7 @@ using TAddressLookup = std::function<std::string(std::string_view item)>;
 
 class TMsgEncode {
  public:
-  // Reads "CharSet", "UseMIME", "Subject8bit" and "AutoTextEncode" of section "Send".
+  // Reads "CharSet", "OutgoingCharSet", "UseMIME" and "AutoTextEncode" of section "Send".
   // Without `lookup`, an item that contains "@" is its own address.
   TMsgEncode(std::string boxName, const TMailHead& head, const TSetupManager& setup,
              TPrompt& prompt, TAddressLookup lookup = {}, TPump& pump = TNullPump::Instance());
@@ -44,7 +45,9 @@ class TMsgEncode {
   std::string BoxName;
   TMailHead Head;
   uint8_t Priority;
-  std::string From;  // display name, a space and the address in angle brackets
+  // The sender as an address item ("Wang <w@x>", "\"Wang, Wu\" <w@x>", "w@x"); written
+  // again by the rules of outgoing addresses.
+  std::string From;
   std::string ReplyTo;
   std::vector<std::string> ToLines;
   std::vector<std::string> CcLines;
@@ -53,10 +56,10 @@ class TMsgEncode {
   std::vector<std::string> BodyLines;
   std::vector<std::string> SignatureLines;
   std::vector<std::string> AttachmentFiles;  // full paths
-  std::string CharSet;
+  std::string CharSet;  // the set named for 7-bit text
+  TOutgoingSet OutgoingSet;
   bool UseMime;
   bool TextEncodeOff;
-  bool Subject8bit;
   std::string Boundary;
   // Progress of UU attachments.
   std::function<void(int percent)> OnProgress;
@@ -70,6 +73,7 @@ class TMsgEncode {
 
   void DropMissingAttachments();
   std::vector<std::string> ExpandRecipients(const std::vector<std::string>& typed) const;
+  std::vector<std::string> FormatField(std::string_view value) const;
   std::string HeaderText(const std::string& text) const;
   void WriteHeaders(TStream& out, const TRecipients& recipients);
   void WriteBody(TStream& out);
@@ -80,6 +84,10 @@ class TMsgEncode {
   TAddressLookup lookup_;
   TPump& pump_;
 };
+
+// The "OutgoingCharSet" setting: UTF-8 when it says so (in any letter case, with or
+// without the hyphen), the system set otherwise.
+TOutgoingSet ReadOutgoingSet(const TSetupManager& setup);
 
 // "=====_Condor" + ten random digits from 0..8 + "_=====".
 std::string NewBoundary();

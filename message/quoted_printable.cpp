@@ -8,8 +8,8 @@
 namespace kestrel {
 namespace {
 
-// Source bytes per encoded line; a space within the next bytes may end a line earlier.
-constexpr size_t kPieceBytes = 65;
+// The longest encoded line, its soft break "=" included (line end not counted).
+constexpr size_t kMaxEncodedLine = 76;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 constexpr bool NeedsEscape(unsigned char c) { return c < 32 || c == '=' || c >= 128; }
@@ -26,30 +26,27 @@ constexpr std::array<int8_t, 256> MakeHexTable() {
 }
 constexpr std::array<int8_t, 256> kHex = MakeHexTable();
 
-std::string EscapeLine(std::string_view piece, bool soft) {
-  std::string line;
-  line.reserve(piece.size() * 3 + 1);
-  for (char ch : piece) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (NeedsEscape(c)) {
-      line += '=';
-      line += kHexDigits[c >> 4];
-      line += kHexDigits[c & 15];
-    } else {
-      line += ch;
-    }
+// Adds one byte of a paragraph to the line being built, after a soft break when the line
+// is full. White space before a hard line end would be lost on the way, so the last byte
+// of a paragraph is escaped when it is a space or a tab.
+void AppendEncoded(unsigned char c, bool lastOfParagraph, std::string& line,
+                   std::vector<std::string>& lines) {
+  const bool escape = NeedsEscape(c) || (lastOfParagraph && (c == ' ' || c == '\t'));
+  const size_t width = escape ? 3 : 1;
+  // A soft break needs one column after the byte unless the paragraph ends with it.
+  const size_t room = lastOfParagraph ? kMaxEncodedLine : kMaxEncodedLine - 1;
+  if (line.size() + width > room) {
+    line += '=';
+    lines.push_back(std::move(line));
+    line.clear();
   }
-  if (soft) line += '=';
-  return line;
-}
-
-// Length of the next line cut from the front of a paragraph of which `pending` holds at
-// least 65 bytes: up to a space among bytes 2 to 66 (the last one found), else 65.
-size_t PieceLength(std::string_view pending) {
-  for (size_t k = pending.size() > kPieceBytes ? kPieceBytes : pending.size() - 1; k >= 1; --k) {
-    if (pending[k] == ' ') return k;
+  if (escape) {
+    line += '=';
+    line += kHexDigits[c >> 4];
+    line += kHexDigits[c & 15];
+  } else {
+    line += static_cast<char>(c);
   }
-  return kPieceBytes;
 }
 
 // Writes the byte that the "=" at `s` stands for: an escape's byte when two hexadecimal
@@ -139,9 +136,9 @@ TQuotedPrintable::TQuotedPrintable(TStream& input, int64_t start, int64_t size, 
 
 void TQuotedPrintable::Encode() {
   TBufferedInput in(*stream_);
-  std::string pending;  // bytes of the paragraph not yet cut into lines
+  std::string line;
   while (!Cancel && !in.AtEnd()) {
-    pending.clear();
+    line.clear();
     for (int c = in.Get(); c >= 0; c = in.Get()) {
       const bool lineBreak = c == '\r' || c == '\n';
       // The stream's last byte is kept even when it is a line break.
@@ -150,21 +147,11 @@ void TQuotedPrintable::Encode() {
         if (next == '\r' || next == '\n') in.Get();
         break;
       }
-      pending += static_cast<char>(c);
-      // A line is cut once the byte after its 65 is known; the rest of a paragraph
-      // waits for the paragraph's end.
-      if (pending.size() > kPieceBytes) {
-        const size_t len = PieceLength(pending);
-        encoded_->push_back(EscapeLine(std::string_view(pending).substr(0, len), true));
-        pending.erase(0, len);
-      }
+      const int next = in.Peek();
+      AppendEncoded(static_cast<unsigned char>(c), next < 0 || next == '\r' || next == '\n', line,
+                    *encoded_);
     }
-    while (pending.size() >= kPieceBytes) {
-      const size_t len = PieceLength(pending);
-      encoded_->push_back(EscapeLine(std::string_view(pending).substr(0, len), true));
-      pending.erase(0, len);
-    }
-    encoded_->push_back(EscapeLine(pending, false));
+    encoded_->push_back(line);
     pump_.Pump();
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The quoted-printable variant of the mail format: every byte below 32 (tab included),
-// "=" and every byte of 128 or more is written "=XX"; spaces stay, also at a line end.
-// Paragraphs (texts between line breaks) are cut into lines of at most 65 source bytes,
-// each but the last ending with a soft break "=".
+// The quoted-printable encoding of mail: every byte below 32 (tab included), "=" and every
+// byte of 128 or more is written "=XX", and so is a space at the end of a paragraph (a
+// text between line breaks), which the way to the reader would strip. Paragraphs are cut
+// into lines of at most 76 characters, each but the last ending with a soft break "=".
 
 #include <cstdint>
 #include <string>

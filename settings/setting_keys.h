@@ -61,8 +61,12 @@ inline constexpr TFlagKey kUseMIME{kSend, "UseMIME", true};
 // The options dialog shows an absent key as off; the encoder treats it as on.
 inline constexpr TFlagKey kAutoTextEncode{kSend, "AutoTextEncode", true};
 inline constexpr TFlagKey kAutoTextEncodeInDialog{kSend, "AutoTextEncode", false};
+// Read and written back by the options dialog; outgoing 8-bit headers are always encoded.
 inline constexpr TFlagKey kSubject8bit{kSend, "Subject8bit", true};
 inline constexpr TTextKey kCharSet{kSend, "CharSet", "us-ascii"};
+// The set of outgoing 8-bit text, headers and attachment names: "System" (GB2312, or
+// GB18030 when a character lies outside it) or "UTF-8".
+inline constexpr TTextKey kOutgoingCharSet{kSend, "OutgoingCharSet", "System"};
 inline constexpr TFlagKey kOriginalReply{kSend, "OriginalReply", true};
 // Receive (most of them cached by the system manager).
 inline constexpr TFlagKey kWordwrap{kReceive, "Wordwrap", false};

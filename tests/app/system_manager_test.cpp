@@ -60,14 +60,26 @@ TEST_F(SystemManagerTest, NoMailDirectoryMeansNoAssistant) {
   }
 }
 
-TEST_F(SystemManagerTest, SenderAddressEncodesAnEightBitNameOnlyWhenAsked) {
+TEST_F(SystemManagerTest, SenderAddressIsAnOutgoingAddressItem) {
   const std::string name = "\xD5\xC5\xC8\xFD";  // a Chinese name in GB2312
-  auto manager = Manager("[Connection]\r\nname=" + name + "\r\nMailAddress=zs@example.test\r\n");
-  EXPECT_EQ(manager->SenderAddress(), name + " <zs@example.test>");
-  manager->Setup().Write(setting::kSubject8bit, false);
-  const std::string encoded = manager->SenderAddress();
-  EXPECT_TRUE(encoded.starts_with("=?GB2312?")) << encoded;
-  EXPECT_TRUE(encoded.ends_with("?= <zs@example.test>")) << encoded;
+  struct TRow {
+    const char* name;
+    std::string settings;
+    std::string expected;
+  };
+  const TRow rows[] = {
+      {"8-bit name: encoded words of the system set", "name=" + name + "\r\n",
+       "=?GB2312?Q?=D5=C5=C8=FD?= <zs@example.test>"},
+      {"8-bit name in UTF-8", "name=" + name + "\r\n[Send]\r\nOutgoingCharSet=UTF-8\r\n",
+       "=?UTF-8?Q?=E5=BC=A0=E4=B8=89?= <zs@example.test>"},
+      {"a comma is quoted", "name=Zhang, San\r\n", "\"Zhang, San\" <zs@example.test>"},
+      {"no name: the bare address", "", "zs@example.test"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto manager = Manager("[Connection]\r\nMailAddress=zs@example.test\r\n" + row.settings);
+    EXPECT_EQ(manager->SenderAddress(), row.expected);
+  }
 }
 
 TEST_F(SystemManagerTest, RequireSMTPHostSaysWhenNoneIsSet) {

@@ -1,6 +1,9 @@
 #include "message/msg_encode.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "settings/setup_manager.h"
+#include "text/charset.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "message/msg_decode.h"
@@ -98,7 +102,7 @@ TEST_F(MsgEncodeTest, DefaultsWriteAPlainSevenBitMessage) {
   encoder.Encode(true);
   std::vector<std::string> expected = {
       "From: Wang <wang@example.com>",
-      "To: li@example.org <li@example.org>",
+      "To: li@example.org",
       "Subject: Hello",
       StoredLines(encoder)[3],  // the mailer line, checked below
       "Mime-Version: 1.0",
@@ -137,7 +141,7 @@ TEST_F(MsgEncodeTest, BodyEncodingAndCharset) {
        "Content-Type: text/plain; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: 7bit", "plain"},
       {"a line over 998 bytes is quoted-printable even as 7bit", "AutoTextEncode=0\r\n",
        {std::string(1200, 'x')}, "Content-Type: text/plain; charset=\"us-ascii\"",
-       "Content-Transfer-Encoding: quoted-printable", std::string(65, 'x') + "="},
+       "Content-Transfer-Encoding: quoted-printable", std::string(75, 'x') + "="},
       {"dot lines are stored as typed", "", {".", ".x"}, "Content-Type: text/plain; charset=\"us-ascii\"",
        "Content-Transfer-Encoding: 7bit", "."},
   };
@@ -165,39 +169,58 @@ TEST_F(MsgEncodeTest, RecipientsOneItemPerLine) {
   encoder.CcLines = {"d@x,,e@x"};
   encoder.Encode(true);
   std::vector<std::string> lines = StoredLines(encoder);
-  std::vector<std::string> expected = {"From: Wang <wang@example.com>", "To: a@x <a@x>,", " b@x <b@x>,",
-                                       " c@x <c@x>", "CC: d@x <d@x>,", " e@x <e@x>"};
+  std::vector<std::string> expected = {"From: Wang <wang@example.com>", "To: a@x,", " b@x,",
+                                       " c@x", "CC: d@x,", " e@x"};
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6), expected);
 }
 
-TEST_F(MsgEncodeTest, RecipientsThroughTheLookup) {
-  Settings("Subject8bit=0\r\n");
+TEST_F(MsgEncodeTest, AddressesAreWrittenByTheRulesOfMail) {
+  Settings("");
   TMailHead head;
   head.number = kNoMessage;
   TMsgEncode encoder(base_, head, *setup_, prompt_, [](std::string_view item) {
     return item == "wang" || item == kGbBody ? std::string("w1@x") : std::string();
   });
-  encoder.From = "me <me@example.com>";
-  encoder.ToLines = {"wang, " + kGbBody + ", nobody"};
+  encoder.From = "\"Wang, Wu\" <me@example.com>";
+  encoder.ReplyTo = "Li Si (Office) <li@x>";
+  encoder.ToLines = {"wang, " + kGbBody + ", nobody", "\"Zhang, San\" <zs@x>, Dr. Who <who@x>"};
+  encoder.CcLines = {"a@x (A. Person), <b@x>, " + kGbBody + " <gb@x>"};
   encoder.Encode(true);
   std::vector<std::string> lines = StoredLines(encoder);
-  EXPECT_EQ(lines[1], "To: wang <w1@x>,");
-  EXPECT_EQ(lines[2], " " + EncodeHeaderWord(kGbBody) + " <w1@x>,");
-  EXPECT_EQ(lines[3], " <nobody>");
+  const std::vector<std::string> expected = {
+      "From: \"Wang, Wu\" <me@example.com>",
+      "Reply-To: Li Si <li@x>",
+      "To: wang <w1@x>,",
+      " " + EncodeHeaderWord(kGbBody) + " <w1@x>,",
+      " <nobody>,",
+      " \"Zhang, San\" <zs@x>,",
+      " \"Dr. Who\" <who@x>",
+      "CC: \"A. Person\" <a@x>,",
+      " b@x,",
+      " " + EncodeHeaderWord(kGbBody) + " <gb@x>"};
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 10), expected);
 }
 
-TEST_F(MsgEncodeTest, SubjectEncodedOnlyWithoutEightBitHeaders) {
-  for (bool eightBit : {true, false}) {
-    SCOPED_TRACE(eightBit);
-    Settings(eightBit ? "" : "Subject8bit=0\r\n");
+TEST_F(MsgEncodeTest, EightBitHeadersAreAlwaysEncodedAndFolded) {
+  // "Subject8bit" no longer sends raw bytes, whatever it says.
+  for (const char* settings : {"", "Subject8bit=1\r\n", "Subject8bit=0\r\n"}) {
+    SCOPED_TRACE(settings);
+    Settings(settings);
     TMsgEncode encoder = MakeEncoder();
-    encoder.Subject = "Re: " + kGbBody;
+    encoder.Subject = "Re: ";
+    for (int i = 0; i < 30; ++i) encoder.Subject += kGbBody + " x";
     encoder.Encode(true);
-    std::vector<std::string> lines = StoredLines(encoder);
-    std::string subject = *std::find_if(lines.begin(), lines.end(),
-                                        [](const std::string& l) { return l.starts_with("Subject: "); });
-    EXPECT_EQ(subject, "Subject: " + (eightBit ? encoder.Subject : EncodeHeaderWord(encoder.Subject)));
-    EXPECT_EQ(DecodeHeaderWord(subject.substr(9)), encoder.Subject);
+    const std::string text = Stored(encoder);
+    const std::string header = text.substr(0, text.find("\r\n\r\n") + 2);
+    std::vector<std::string> lines;
+    for (size_t from = 0, at; (at = header.find("\r\n", from)) != std::string::npos; from = at + 2) {
+      lines.push_back(header.substr(from, at - from));
+      EXPECT_LE(lines.back().size(), 78u) << lines.back();
+    }
+    EXPECT_FALSE(HasEightBit(header));
+    THeaderLines parsed(lines.begin(), lines.end());
+    EXPECT_EQ(DecodeHeaderWord(GetHeaderField(parsed, "Subject:")), encoder.Subject);
+    EXPECT_EQ(setup_->Read(setting::kSubject8bit), std::string(settings) != "Subject8bit=0\r\n");
   }
 }
 
@@ -316,7 +339,7 @@ TEST_F(MsgEncodeTest, WhatIsWrittenReadsBack) {
     auto decoder = DecodeWritten(encoder);
     std::vector<std::string> to;
     GetHeaderList(decoder->Headers(), "To:", to);
-    EXPECT_EQ(to, (std::vector<std::string>{"a@x <a@x>", "b@y <b@y>", "c@z <c@z>"}));
+    EXPECT_EQ(to, (std::vector<std::string>{"a@x", "b@y", "c@z"}));
     EXPECT_EQ(DecodeHeaderWord(GetHeaderField(decoder->Headers(), "Subject:")), encoder.Subject);
     std::string text;
     for (const std::string& line : body) text += line + "\r\n";
@@ -331,24 +354,34 @@ TEST_F(MsgEncodeTest, WhatIsWrittenReadsBack) {
   }
 }
 
-bool HavePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
+// Debian's Python, whose email package is the independent reader of what is written.
+constexpr const char* kPython = "/usr/bin/python3";
 
-// Python's email package reads the message (argv[1]): subject, recipients, body, and
-// whether each attachment equals the file argv[2].
+// Reads the message argv[1] and prints what a reader sees: the subject, the names and
+// addresses, the body, each attachment's name and whether its bytes equal the file of the
+// same name in the directory argv[2], the defects found, and every line over 78 bytes.
 const char* kPythonCheck = R"(
-import email, email.policy, json, sys
-msg = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)
-out = {'subject': str(msg['subject']), 'to': [a.addr_spec for a in msg['to'].addresses],
+import email, email.policy, json, os, sys
+raw = open(sys.argv[1], 'rb').read()
+msg = email.message_from_bytes(raw, policy=email.policy.default)
+def people(field):
+    return [[a.display_name, a.addr_spec] for a in msg[field].addresses] if msg[field] else []
+def same(p):
+    path = os.path.join(sys.argv[2], str(p.get('X-Test-File', '')))
+    return p.get_content() == open(path, 'rb').read() if os.path.exists(path) else None
+out = {'subject': str(msg['subject']), 'from': people('from'), 'to': people('to'),
+       'cc': people('cc'), 'body': msg.get_body(('plain',)).get_content(),
+       'files': [p.get_filename() for p in msg.iter_attachments()],
+       'contents': [p.get_content() for p in msg.iter_attachments()],
        'defects': [type(d).__name__ for p in msg.walk() for d in p.defects],
-       'body': msg.get_body(('plain',)).get_content(),
-       'files': [(p.get_filename(), p.get_content() == open(sys.argv[2], 'rb').read())
-                 for p in msg.iter_attachments()]}
-print(json.dumps(out, ensure_ascii=True))
+       'long': [l.decode('latin-1') for l in raw.split(b'\r\n') if len(l) > 78],
+       'eight_bit_header': any(b > 127 for b in raw.split(b'\r\n\r\n')[0])}
+out['contents'] = [c if isinstance(c, str) else c.hex() for c in out['contents']]
+print(json.dumps(out))
 )";
 
-std::string RunPython(const std::string& script, const std::string& file,
-                      const std::string& original) {
-  std::string command = "python3 " + script + " " + file + " " + original;
+std::string RunPython(const std::string& script, const std::string& file) {
+  const std::string command = std::string(kPython) + " " + script + " " + file + " .";
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   char buffer[4096];
@@ -357,31 +390,89 @@ std::string RunPython(const std::string& script, const std::string& file,
   return out;
 }
 
-TEST_F(MsgEncodeTest, AnIndependentParserAcceptsWhatIsWritten) {
-  if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
-  TMsgEncode encoder = MakeEncoder();
-  encoder.Subject = "Re: " + kGbBody;
-  encoder.ToLines = {"a@x.org, b@y.org"};
-  encoder.BodyLines = {kGbBody, std::string(1200, 'L')};
-  encoder.AttachmentFiles = {dir_.Write("data.bin", BinaryFile(1000))};
-  encoder.Encode(true);
-  std::string file = dir_.Write("sent.eml", Stored(encoder));
-  std::string script = dir_.Write("check.py", kPythonCheck);
-  std::string out = RunPython(script, file, dir_.File("data.bin"));
-  // The subject's bytes are GB2312 sent raw (Subject8bit on): Python sees them as
-  // undecodable, so only the structure is compared for it.
-  EXPECT_NE(out.find("\"to\": [\"a@x.org\", \"b@y.org\"]"), std::string::npos) << out;
-  EXPECT_NE(out.find("\"defects\": []"), std::string::npos) << out;
-  EXPECT_NE(out.find("\\u4f60\\u597d\\r\\n" + std::string(1200, 'L')), std::string::npos) << out;
-  EXPECT_NE(out.find("\"files\": [[\"data.bin\", true]]"), std::string::npos) << out;
+std::string Utf8(const std::string& systemText) { return charset::FromSystem(systemText, "UTF-8"); }
 
-  // With encoded headers the subject is read back whole.
-  Settings("Subject8bit=0\r\n");
-  TMsgEncode second = MakeEncoder();
-  second.Subject = "Re: " + kGbBody;
-  second.Encode(true);
-  std::string out2 = RunPython(script, dir_.Write("sent2.eml", Stored(second)), dir_.File("data.bin"));
-  EXPECT_NE(out2.find("\"subject\": \"Re: \\u4f60\\u597d\""), std::string::npos) << out2;
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+// The text as it leaves: without the local list of attachment paths, which never goes out.
+std::string WithoutLocalAttachmentList(const std::string& stored) {
+  std::string out;
+  bool dropping = false;
+  for (size_t from = 0, at; (at = stored.find("\r\n", from)) != std::string::npos; from = at + 2) {
+    const std::string line = stored.substr(from, at + 2 - from);
+    dropping = line.starts_with("X-OwlAttach:") || (dropping && line.starts_with(" "));
+    if (!dropping) out += line;
+  }
+  return out;
+}
+
+TEST_F(MsgEncodeTest, AnIndependentParserReadsTheOriginalsInEveryOutgoingSet) {
+  if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is not installed";
+  const std::string wang = "\xCD\xF5\xCE\xE5";           // 王五
+  const std::string li = "\xC0\xEE\xCB\xC4";             // 李四
+  const std::string report = "\xB1\xA8\xB8\xE6.txt";     // 报告.txt
+  const std::string euro = "\xA2\xE3";                   // €: GB18030, not GB2312
+  std::string longName;
+  for (int i = 0; i < 40; ++i) longName += "\xCE\xC4\xBC\xFE";  // 文件 x 40
+  longName += ".bin";
+  std::string subject = "Re: ";
+  for (int i = 0; i < 20; ++i) subject += kGbBody + " subject ";
+  subject += euro;
+  const std::vector<std::string> names = {report, longName, "plain name.txt", euro + ".dat"};
+  const std::vector<std::string> contents = {"text", BinaryFile(3000), "plain", BinaryFile(57)};
+
+  for (const char* set : {"System", "UTF-8"}) {
+    SCOPED_TRACE(set);
+    Settings(std::string("OutgoingCharSet=") + set + "\r\n");
+    TMailHead head;
+    head.number = kNoMessage;
+    TMsgEncode encoder(base_, head, *setup_, prompt_, [&](std::string_view item) {
+      return item == wang ? std::string("wang@x.org") : std::string();
+    });
+    encoder.From = li + " <li@example.com>";
+    encoder.ToLines = {wang + ", \"Zhang, San\" <zs@x.org>, bare@x.org"};
+    encoder.CcLines = {li + " (" + euro + ") <li2@x.org>"};
+    encoder.Subject = subject;
+    encoder.BodyLines = {kGbBody + " " + euro, std::string(1200, 'L'), "end "};
+    test::TempDir files;
+    for (size_t i = 0; i < names.size(); ++i) {
+      encoder.AttachmentFiles.push_back(files.Write(names[i], contents[i]));
+    }
+    encoder.Encode(true);
+    const std::string stored = WithoutLocalAttachmentList(Stored(encoder));
+    const std::string script = dir_.Write("check.py", kPythonCheck);
+    const auto out = nlohmann::json::parse(RunPython(script, dir_.Write("sent.eml", stored)));
+
+    EXPECT_EQ(out["subject"], Utf8(subject));
+    EXPECT_EQ(out["from"], nlohmann::json::parse(R"([[")" + Utf8(li) + R"(", "li@example.com"]])"));
+    EXPECT_EQ(out["to"], nlohmann::json::parse(R"([[")" + Utf8(wang) +
+                                               R"(", "wang@x.org"], ["Zhang, San", "zs@x.org"], ["", "bare@x.org"]])"));
+    EXPECT_EQ(out["cc"][0][0], Utf8(li));
+    EXPECT_EQ(out["body"], Utf8(kGbBody + " " + euro) + "\r\n" + std::string(1200, 'L') + "\r\nend \r\n");
+    ASSERT_EQ(out["files"].size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_EQ(out["files"][i], Utf8(names[i]));
+      EXPECT_EQ(out["contents"][i], i == 0 || i == 2 ? contents[i] : Hex(contents[i]));
+    }
+    EXPECT_EQ(out["defects"], nlohmann::json::array());
+    EXPECT_EQ(out["long"], nlohmann::json::array()) << "every line folds within 78 characters";
+    EXPECT_EQ(out["eight_bit_header"], false);
+
+    // Kestrel's own reader gets the system-set originals back.
+    auto decoder = DecodeWritten(encoder);
+    EXPECT_EQ(DecodeHeaderWord(GetHeaderField(decoder->Headers(), "Subject:")), subject);
+    ASSERT_EQ(decoder->Attachments().size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(decoder->Attachments()[i].Name, names[i]);
+  }
 }
 
 }  // namespace

@@ -28,13 +28,14 @@ TEST(QPEncode, Table) {
     std::string bytes;
     Lines expected;
   };
-  const std::string letters70(70, 'a');
+  const std::string a75(75, 'a');
   const Row rows[] = {
       // Escapes
       {"tab", "a\tb", {"a=09b"}},
       {"equals sign", "a=b", {"a=3Db"}},
       {"gb2312 character", "\xC4\xE3", {"=C4=E3"}},
-      {"spaces stay, also at the end", "a b ", {"a b "}},
+      {"inner spaces stay", "a b c", {"a b c"}},
+      {"a space before the line end is escaped", "a b \r\nc ", {"a b=20", "c=20"}},
       {"DEL stays", "\x7F", {"\x7F"}},
       // Paragraphs and breaks
       {"CR LF is one break", "ab\r\ncd", {"ab", "cd"}},
@@ -43,15 +44,14 @@ TEST(QPEncode, Table) {
       {"last byte kept even when a break", "ab\n", {"ab=0A"}},
       {"final CR LF dropped", "ab\r\n", {"ab"}},
       {"empty stream gives no line", "", {}},
-      // Cutting into pieces of 65 source bytes
-      {"70 letters", letters70, {std::string(65, 'a') + "=", std::string(5, 'a')}},
-      {"exactly 65 letters leave an empty last line",
-       std::string(65, 'a'),
-       {std::string(65, 'a') + "=", ""}},
-      {"cut before the last space",
-       std::string(60, 'a') + " " + std::string(10, 'b'),
-       {std::string(60, 'a') + "=", " " + std::string(10, 'b')}},
-      {"space as 66th byte", std::string(65, 'a') + " b", {std::string(65, 'a') + "=", " b"}},
+      // Lines of at most 76 characters, the soft break included
+      {"76 letters fit one line", a75 + "a", {a75 + "a"}},
+      {"77 letters: 75 and the soft break, then the rest", a75 + "aa", {a75 + "=", "aa"}},
+      {"an escape is never cut", std::string(73, 'a') + "\xC4\xE3",
+       {std::string(73, 'a') + "=", "=C4=E3"}},
+      {"an escaped last space still fits", a75 + " ", {a75 + "=", "=20"}},
+      {"a space before a soft break stays", std::string(74, 'a') + " bb",
+       {std::string(74, 'a') + " =", "bb"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -64,6 +64,7 @@ TEST(QPEncode, LongParagraphIsEncodedAndRoundTrips) {
   for (int i = 0; i < 2000; ++i) text += "word\xC4\xE3 ";
   const Lines lines = Encoded(text);
   EXPECT_GT(lines.size(), 100u);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 76u) << line;
   EXPECT_EQ(Decoded(lines), text + "\r\n");
 }
 
