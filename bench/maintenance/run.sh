@@ -1,38 +1,49 @@
 #!/usr/bin/env bash
 # Mailbox maintenance on 100,000 messages of about 4 KB (a ~400 MB box file, 30 % of it
 # deleted texts) in a temporary directory on the same disk as the copy it is compared with:
-# statistics, the index check, compress against cp (and cp + flush, since compress flushes
-# its files), peak memory of compress at two sizes, and encrypt / decrypt throughput.
+# statistics and the index check; compress in rounds (bench/rounds.sh) beside cp + sync of
+# the box file, since compress flushes what it writes (each round starts from the same
+# uncompressed pair, copied and flushed before the clock starts); peak memory of compress
+# at two sizes; encrypt / decrypt throughput.
 set -euo pipefail
 bin=$BUILD_DIR/bench/maintenance/kestrel_maintenance_bench
+# shellcheck source=../rounds.sh
+. "$(dirname "$0")/../rounds.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-maint-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-seconds() { local s=$(date +%s.%N); "$@"; awk -v a="$s" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'; }
 mb() { awk -v n="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", n / 1048576 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# The uncompressed pair as generated, under the name `big`, on disk before anything is timed.
+fresh() {
+  cp "$work/orig.IND" "$work/big.IND"
+  cp "$work/orig.BOX" "$work/big.BOX"
+  sync "$work/big.IND" "$work/big.BOX"
+}
+compress_ours() {
+  fresh
+  "$bin" compress "$work/big" | awk '{ print $2 }'
+}
+copy_peer() {
+  rm -f "$work/copy.BOX"
+  rounds_time sh -c "cp '$work/orig.BOX' '$work/copy.BOX' && sync '$work/copy.BOX'"
+}
 
-"$bin" generate "$work/big" 100000 4096 30
-box_mb=$(mb "$work/big.BOX")
-echo "mailbox: 100000 messages, box file ${box_mb} MB"
+"$bin" generate "$work/orig" 100000 4096 30
+fresh
+echo "mailbox: 100000 messages, box file $(mb "$work/big.BOX") MB"
 "$bin" stats "$work/big"
 "$bin" check "$work/big"
-cp_s=$(seconds cp "$work/big.BOX" "$work/copy.BOX")
-rm -f "$work/copy.BOX"
-cps_s=$(seconds sh -c "cp '$work/big.BOX' '$work/copy.BOX' && sync '$work/copy.BOX'")
-rm -f "$work/copy.BOX"
-compress_line=$("$bin" compress "$work/big")
-echo "$compress_line"
-compress_s=$(echo "$compress_line" | awk '{print $2}')
-echo "peer: cp of the box file ${cp_s} s, cp + sync ${cps_s} s"
-echo "compress speed vs cp: $(ratio "$cp_s" "$compress_s")x (goal >= 0.5x); vs cp + sync: $(ratio "$cps_s" "$compress_s")x"
+rounds_header
+rounds_row "compress (flushed)" compress_ours "cp + sync of the box file" copy_peer
+echo "  goal: speed >= 0.9x of cp + sync"
 "$bin" stats "$work/big"
 "$bin" check "$work/big"
 
 compressed_mb=$(mb "$work/big.BOX")
 "$bin" generate "$work/small" 10000 4096 30
 echo "peak memory of compress, 10000 messages: $("$bin" compress "$work/small" | sed 's/.*peak memory //')"
-"$bin" generate "$work/big" 100000 4096 30
+fresh
 echo "peak memory of compress, 100000 messages: $("$bin" compress "$work/big" | sed 's/.*peak memory //')"
 
 enc=$("$bin" encrypt "$work/big"); echo "$enc"
