@@ -93,7 +93,7 @@ std::vector<size_t> OrderByText(const THeadList& list, bool ascending,
     item.position = static_cast<uint32_t>(i);
     folded.append(original);
     for (size_t j = 0; j < original.size(); j += CharLength(original, j)) {
-      folded[item.start + j] = AsciiLower(original[j]);
+      folded[item.start + j] = AsciiUpper(original[j]);
     }
     for (size_t j = 0; j < kKeyBytes && j < original.size(); ++j) {
       uint64_t byte = static_cast<unsigned char>(folded[item.start + j]);

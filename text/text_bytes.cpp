@@ -39,8 +39,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < n; ++i) {
     const bool fold = !inTrail;
     inTrail = fold && IsLeadByte(static_cast<unsigned char>(a[i]));
-    const auto ca = static_cast<unsigned char>(fold ? AsciiLower(a[i]) : a[i]);
-    const auto cb = static_cast<unsigned char>(fold ? AsciiLower(b[i]) : b[i]);
+    const auto ca = static_cast<unsigned char>(fold ? AsciiUpper(a[i]) : a[i]);
+    const auto cb = static_cast<unsigned char>(fold ? AsciiUpper(b[i]) : b[i]);
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

@@ -30,7 +30,8 @@ std::string AsciiUpperCopy(std::string_view s);
 
 // Comparison ignoring the case of ASCII letters.
 bool EqualsNoCase(std::string_view a, std::string_view b);
-// <0, 0 or >0, ordering by the folded bytes as unsigned values.
+// <0, 0 or >0, ordering by the bytes as unsigned values with a-z folded to A-Z (so "[",
+// "_" and every byte above "Z" sort after all letters).
 int CompareNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 

@@ -85,6 +85,20 @@ TEST(MailHeadStore, NumberComesFromOffsetZero) {
   EXPECT_EQ(HeadOfRecord(record).number, 9);
 }
 
+// Text order written out on its own: a-z read as A-Z, except the second byte of a
+// two-byte character (lead byte 0x81..0xFE), then unsigned bytes, a prefix first.
+std::vector<unsigned> Folded(std::string_view text) {
+  std::vector<unsigned> folded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(text[i]);
+    folded.push_back(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < text.size())
+      folded.push_back(static_cast<unsigned char>(text[++i]));
+  }
+  return folded;
+}
+bool TextLess(std::string_view a, std::string_view b) { return Folded(a) < Folded(b); }
+
 // The order as the mailbox window always had it: each entry moves in front of the first
 // earlier entry that it is less than (ascending) or not less than (descending).
 bool Less(const TMailHead& e, const TMailHead& o, int key) {
@@ -92,8 +106,8 @@ bool Less(const TMailHead& e, const TMailHead& o, int key) {
     case sortkey::kDate: return SortableDate(e.date) < SortableDate(o.date);
     case sortkey::kPriority: return e.priority < o.priority;
     case sortkey::kSize: return e.size < o.size;
-    case sortkey::kAddress: return CompareNoCase(e.address, o.address) < 0;
-    case sortkey::kSubject: return CompareNoCase(e.subject, o.subject) < 0;
+    case sortkey::kAddress: return TextLess(e.address, o.address);
+    case sortkey::kSubject: return TextLess(e.subject, o.subject);
     case sortkey::kLabel: return e.label < o.label;
   }
   return false;
@@ -170,6 +184,23 @@ std::vector<int32_t> Numbers(const THeadList& list) {
   std::vector<int32_t> n;
   for (const auto& h : list) n.push_back(h.number);
   return n;
+}
+
+TEST(SortHeads, TextsFoldToCapitalsSoBracketsAndUnderscoresFollowTheLetters) {
+  THeadList list;
+  int32_t number = 0;
+  for (const char* subject : {"[tag] news", "zebra", "_under", "Apple", "mango"}) {
+    TMailHead h;
+    h.number = ++number;
+    h.subject = subject;
+    h.address = subject;
+    list.push_back(h);
+  }
+  for (int key : {sortkey::kSubject, sortkey::kAddress}) {
+    THeadList sorted = list;
+    SortHeads(sorted, key, true);
+    EXPECT_EQ(Numbers(sorted), (std::vector<int32_t>{4, 5, 2, 1, 3})) << "key " << key;
+  }
 }
 
 TEST(SortHeads, EqualPrioritiesKeepOrderAscendingAndSwapDescending) {
