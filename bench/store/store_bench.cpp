@@ -1,16 +1,17 @@
-// Mail store figures on a generated mailbox of 100,000 messages of about 4 KB: listing the
-// index against cat(1) reading it, sorting, marking 10,000 messages read, and moving
-// 10,000 messages against dd(1) copying the same bytes. Each figure is the best of several
-// runs. The mailbox lives in a temporary
-// directory that is removed afterwards.
+// store_bench: the timed side of bench/store/run.sh, one operation per call; each timed
+// operation prints its own seconds (the work inside the process, without its start-up).
+//   store_bench generate BASE COUNT BYTES  writes a mailbox of COUNT messages of about BYTES
+//   store_bench load BASE                  LoadHeads
+//   store_bench sort BASE KEY ASCENDING    SortHeads of the loaded list (the load not timed)
+//   store_bench init DIR                   a mail directory (settings, an inbox of 100,000
+//                                          messages of about 4 KB, a user mailbox "bench")
+//   store_bench unread DIR ROUND           SetUnread on 10,000 inbox messages
+//   store_bench move DIR ROUND             TransferMessages of 10,000 inbox messages to "bench"
+//   store_bench moved-bytes DIR ROUND      the box bytes (texts and separators) that move moves
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -32,41 +33,17 @@ namespace {
 
 constexpr int kMessages = 100000;
 constexpr int kSelected = 10000;
-constexpr int kRuns = 7;
 
 class TSilentPrompt final : public TPrompt {
  public:
   int Ask(std::string_view, TMsgKind, unsigned) override { return msgresult::kOK; }
 };
 
-double Millis(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
+void PrintSeconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-// The best of several runs: on a shared machine the fastest run is the one least disturbed
-// by others, for our code and for the peer alike.
-double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-// Runs a program with its output thrown away.
-void Run(std::vector<std::string> args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    std::fprintf(stderr, "%s failed\n", args[0].c_str());
+  std::printf("%.6f\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 std::string Word(std::mt19937& rng) {
@@ -77,14 +54,14 @@ std::string Word(std::mt19937& rng) {
 }
 
 // Writes the pair directly, record by record, as appending would leave it.
-void Generate(const std::string& base) {
+void Generate(const std::string& base, int count, size_t bodyBytes) {
   { TMailBox make(base); }
   std::mt19937 rng(1997);
   TFileStream box(base + kBoxExtension, TFileStream::TMode::kAppend);
   TFileStream index(base + kIndexExtension, TFileStream::TMode::kAppend);
   int64_t offset = 0;
   std::string body;
-  for (int id = 1; id <= kMessages; ++id) {
+  for (int id = 1; id <= count; ++id) {
     TMailHead head;
     head.number = id;
     head.unread = rng() % 2;
@@ -97,7 +74,7 @@ void Generate(const std::string& base) {
     head.address = rng() % 10 < 7 ? std::string(names[rng() % std::size(names)])
                                   : "user" + std::to_string(rng() % 5000) + "@example.cn";
     head.subject = Word(rng) + " " + Word(rng) + " " + Word(rng) + " " + std::to_string(id);
-    size_t size = 3500 + rng() % 1200;
+    size_t size = bodyBytes + rng() % (bodyBytes / 3 + 1);
     body = "From: " + head.address + "\r\nSubject: " + head.subject + "\r\n\r\n";
     while (body.size() + 2 < size)
       body += "The quick brown fox jumps over the lazy dog, line by line.\r\n";
@@ -116,114 +93,100 @@ void Generate(const std::string& base) {
   index.Sync();
   TMailBox made(base);
   TIdxHeader header = made.ReadHeader();
-  header.SetCounter(kMessages);
+  header.SetCounter(count);
   made.WriteHeader(header);
 }
 
-void Line(const char* what, double ms, const char* peer = nullptr, double peerMs = 0) {
-  if (peer) {
-    std::printf("%-34s %9.1f ms   | %-34s %9.1f ms   (%.2fx)\n", what, ms, peer, peerMs,
-                ms / peerMs);
-  } else {
-    std::printf("%-34s %9.1f ms\n", what, ms);
-  }
-}
-
-std::vector<int32_t> Selection(int phase) {
+// The 10,000 messages of a round: every tenth, a different set each round.
+std::vector<int32_t> Selection(int round) {
   std::vector<int32_t> numbers;
-  for (int i = 0; i < kSelected; ++i) numbers.push_back(i * (kMessages / kSelected) + 1 + phase);
+  for (int i = 0; i < kSelected; ++i)
+    numbers.push_back(i * (kMessages / kSelected) + 1 + round % (kMessages / kSelected));
   return numbers;
 }
 
-int Main() {
-  std::string dirPattern =
-      (std::filesystem::temp_directory_path() / "kestrel-bench-XXXXXX").string();
-  if (!mkdtemp(dirPattern.data())) return 1;
-  const std::string dir = dirPattern;
+std::string Settings(const std::string& dir) { return dir + "/kestrel.INI"; }
+
+void Init(const std::string& dir) {
   const std::string root = dir + "/mail";
-  std::filesystem::create_directory(root);
+  std::filesystem::create_directories(root);
   {
-    TIniFile ini(dir + "/kestrel.INI");
+    TIniFile ini(Settings(dir));
     ini.WriteString("System", "mailroot", root);
     ini.WriteString("System", "inbox", "in");
     ini.WriteString("System", "outbox", "out");
     ini.WriteString("System", "trashbox", "trash");
   }
-  const std::string inboxBase = root + "/in";
-  std::printf("generating %d messages in %s ...\n", kMessages, dir.c_str());
-  Generate(inboxBase);
-  std::printf("index %.1f MB, box %.1f MB\n",
-              std::filesystem::file_size(inboxBase + kIndexExtension) / 1e6,
-              std::filesystem::file_size(inboxBase + kBoxExtension) / 1e6);
+  Generate(root + "/in", kMessages, 3500);
+  TSetupManager setup(Settings(dir));
+  TNullWindowHub hub;
+  TBoxRegistry(setup, hub).NewBox("bench");
+}
 
-  TMailBox inbox(inboxBase);
-  // Interleaved, so that both sides meet the same conditions.
-  THeadList heads;
-  std::vector<double> loads, cats;
-  for (int i = 0; i < kRuns; ++i) {
-    heads.clear();  // the previous list goes before the clock starts
-    heads.shrink_to_fit();
-    loads.push_back(Millis([&] { inbox.LoadHeads(heads); }));
-    cats.push_back(Millis([&] { Run({"cat", inboxBase + kIndexExtension}); }));
-  }
-  const double load = Best(loads), cat = Best(cats);
-  Line("LoadHeads (100000 heads)", load, "cat index > /dev/null", cat);
-
-  struct Sort {
-    const char* name;
-    int key;
-    bool ascending;
-  };
-  for (const Sort& s : {Sort{"SortHeads subject ascending", sortkey::kSubject, true},
-                        Sort{"SortHeads subject descending", sortkey::kSubject, false},
-                        Sort{"SortHeads date ascending", sortkey::kDate, true},
-                        Sort{"SortHeads date descending", sortkey::kDate, false}}) {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-      THeadList copy = heads;
-      times.push_back(Millis([&] { SortHeads(copy, s.key, s.ascending); }));
-    }
-    Line(s.name, Best(times));
-  }
-
-  TSetupManager setup(dir + "/kestrel.INI");
+// The mailbox operations on the mail directory made by Init.
+void WithOperations(const std::string& dir,
+                    const std::function<void(TMessageOperations&, const std::string&)>& work) {
+  TSetupManager setup(Settings(dir));
   TNullWindowHub hub;
   TSilentPrompt prompt;
   TMsgAttachList attachments;
   TBoxRegistry registry(setup, hub);
   TMessageOperations operations(registry, attachments, hub, prompt);
-  const std::string inboxName(LoadText(kInboxNameText));
-  const std::string box = registry.NewBox("bench");
+  work(operations, std::string(LoadText(kInboxNameText)));
+}
 
-  std::vector<double> unread;
-  for (int i = 0; i < kRuns; ++i) {
-    unread.push_back(Millis(
-        [&] { operations.SetUnread(inboxName, Selection(0), static_cast<uint8_t>(i % 2)); }));
+int64_t MovedBytes(const std::string& dir, int round) {
+  TMailBox inbox(dir + "/mail/in");
+  int64_t bytes = 0;
+  for (int32_t id : Selection(round)) {
+    if (std::optional<TIdxRecord> record = inbox.GetRecord(id))
+      bytes += record->Length() + static_cast<int64_t>(kSeparatorSize);
   }
-  Line("SetUnread on 10000 messages", Best(unread), "cat index > /dev/null", cat);
+  return bytes;
+}
 
-  std::vector<double> moves, copies;
-  for (int phase = 0; phase < 5; ++phase) {
-    moves.push_back(
-        Millis([&] { operations.TransferMessages(inboxName, Selection(phase + 1), "bench"); }));
-    int64_t bytes = 0;
-    TMailBox target(root + "/" + box);
-    std::vector<TIdxRecord> records;
-    target.ReadAllRecords(records);
-    for (const auto& r : records) bytes += r.Length() + 16;
-    bytes /= phase + 1;
-    copies.push_back(Millis([&] {
-      Run({"dd", "if=" + inboxBase + kBoxExtension, "of=" + dir + "/copy", "bs=65536",
-           "count=" + std::to_string(bytes / 65536 + 1), "conv=fdatasync"});
-    }));
+int Main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto is = [&](const char* op, size_t count) { return args.size() == count && args[0] == op; };
+  if (is("generate", 4)) {
+    Generate(args[1], std::atoi(args[2].c_str()), static_cast<size_t>(std::atoi(args[3].c_str())));
+  } else if (is("load", 2)) {
+    TMailBox box(args[1]);
+    THeadList heads;
+    PrintSeconds([&] { box.LoadHeads(heads); });
+  } else if (is("sort", 4)) {
+    THeadList heads;
+    TMailBox(args[1]).LoadHeads(heads);
+    PrintSeconds([&] { SortHeads(heads, std::atoi(args[2].c_str()), args[3] == "1"); });
+  } else if (is("init", 2)) {
+    Init(args[1]);
+  } else if (is("unread", 3)) {
+    const int round = std::atoi(args[2].c_str());
+    WithOperations(args[1], [&](TMessageOperations& operations, const std::string& inbox) {
+      PrintSeconds([&] { operations.SetUnread(inbox, Selection(0), static_cast<uint8_t>(round % 2)); });
+    });
+  } else if (is("move", 3)) {
+    const int round = std::atoi(args[2].c_str());
+    WithOperations(args[1], [&](TMessageOperations& operations, const std::string& inbox) {
+      PrintSeconds([&] { operations.TransferMessages(inbox, Selection(round), "bench"); });
+    });
+  } else if (is("moved-bytes", 3)) {
+    std::printf("%lld\n", static_cast<long long>(MovedBytes(args[1], std::atoi(args[2].c_str()))));
+  } else {
+    std::fprintf(stderr, "usage: store_bench generate|load|sort|init|unread|move|moved-bytes ...\n");
+    return 2;
   }
-  Line("TransferMessages of 10000 messages", Best(moves), "dd same bytes, fdatasync", Best(copies));
-
-  std::filesystem::remove_all(dir);
   return 0;
 }
 
 }  // namespace
 }  // namespace kestrel
 
-int main() { return kestrel::Main(); }
+int main(int argc, char** argv) {
+  try {
+    return kestrel::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
