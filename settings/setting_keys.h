@@ -77,6 +77,9 @@ inline constexpr TTextKey kSoundOnNew{kReceive, "SoundOnNew", ""};
 inline constexpr TFlagKey kLeaveInServer{kReceive, "LeaveInServer", false};
 inline constexpr TFlagKey kShowMailTitle{kReceive, "ShowMailTitle", true};
 inline constexpr TFlagKey kLargeButton{kReceive, "LargeButton", true};
+// Seconds a message stays in the preview before it counts as read; 0 never (the preview
+// alone then changes nothing, as a viewer marks it read).
+inline constexpr TNumberKey kPreviewMarksRead{kReceive, "PreviewMarksRead", 0};
 // Network.
 inline constexpr TNumberKey kTimeOut{kNetwork, "TimeOut", 60};
 // Font.
@@ -91,6 +94,10 @@ inline constexpr TFlagKey kCompactAddress{kWindowPosition, "CompactAddress", tru
 inline constexpr TTextKey kMainPlace{kWindowPosition, "Main", ""};      // absent until written
 inline constexpr TTextKey kListWinPlace{kWindowPosition, "ListWin", ""};
 inline constexpr TTextKey kListHead{kWindowPosition, "ListHead", "40,40,150,150,80"};
+// The mailbox window's pane sizes: outline width, list width, upper pane height, preview
+// height; and its sort key and direction (1 ascending).
+inline constexpr TTextKey kListPanes{kWindowPosition, "ListPanes", ""};
+inline constexpr TTextKey kListSort{kWindowPosition, "ListSort", "0,1"};
 // MsgLabel; Label<n> and Color<n> (n = 1..7) are in cached_settings.
 inline constexpr TFlagKey kLabelRow{kMsgLabel, "LabelRow", false};
 }  // namespace setting

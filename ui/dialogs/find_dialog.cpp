@@ -1,0 +1,60 @@
+#include "ui/dialogs/find_dialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/shared/text_convert.h"
+
+namespace kestrel::ui {
+
+TDlg_find::TDlg_find(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("TDlg_find"));
+  setWindowTitle(T(720));
+  auto* label = new QLabel(T(721), this);
+  E_find = new QLineEdit(this);
+  E_find->setObjectName(QStringLiteral("E_find"));
+  label->setBuddy(E_find);
+  auto* options = new QGroupBox(T(723), this);
+  CBonlyhead = new QCheckBox(T(724), options);
+  CBonlyhead->setObjectName(QStringLiteral("CBonlyhead"));
+  CBcasesense = new QCheckBox(T(725), options);
+  CBcasesense->setObjectName(QStringLiteral("CBcasesense"));
+  auto* optionLayout = new QVBoxLayout(options);
+  optionLayout->addWidget(CBonlyhead);
+  optionLayout->addWidget(CBcasesense);
+
+  auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+  BtnFindNext = buttons->addButton(T(722), QDialogButtonBox::AcceptRole);
+  BtnFindNext->setObjectName(QStringLiteral("BtnFindNext"));
+  BtnFindNext->setDefault(true);
+  BtnFindNext->setEnabled(false);
+  QPushButton* cancel = buttons->addButton(T(611), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("BtnCancel"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(E_find, &QLineEdit::textChanged, this,
+          [this](const QString& text) { BtnFindNext->setEnabled(!text.isEmpty()); });
+
+  auto* findRow = new QHBoxLayout;
+  findRow->addWidget(label);
+  findRow->addWidget(E_find, 1);
+  auto* left = new QVBoxLayout;
+  left->addLayout(findRow);
+  left->addWidget(options);
+  auto* layout = new QHBoxLayout(this);
+  layout->addLayout(left, 1);
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+std::string TDlg_find::Text() const { return FromQt(E_find->text()); }
+bool TDlg_find::HeadersOnly() const { return CBonlyhead->isChecked(); }
+bool TDlg_find::MatchCase() const { return CBcasesense->isChecked(); }
+
+}  // namespace kestrel::ui

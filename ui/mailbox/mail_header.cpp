@@ -1,0 +1,36 @@
+#include "ui/mailbox/mail_header.h"
+
+namespace kestrel::ui {
+namespace {
+
+constexpr int kEdgeMargin = 2;
+
+}  // namespace
+
+TMailHeader::TMailHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  setObjectName(QStringLiteral("MailHeader"));
+  setSectionsClickable(true);
+  setSectionsMovable(false);
+  setStretchLastSection(true);
+  setMinimumSectionSize(kEdgeMargin);
+  setHighlightSections(false);
+  setSortIndicatorShown(true);
+  setSortIndicator(-1, Qt::AscendingOrder);
+  setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(this, &QHeaderView::sectionResized, this, &TMailHeader::KeepEdgeInside);
+}
+
+void TMailHeader::ShowSortMark(int section, bool ascending) {
+  setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TMailHeader::KeepEdgeInside(int section, int, int newSize) {
+  if (clamping_ || section == count() - 1) return;
+  const int limit = viewport()->width() - kEdgeMargin - sectionViewportPosition(section);
+  if (newSize <= limit || limit < kEdgeMargin) return;
+  clamping_ = true;
+  resizeSection(section, limit);
+  clamping_ = false;
+}
+
+}  // namespace kestrel::ui

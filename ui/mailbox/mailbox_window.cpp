@@ -1,0 +1,643 @@
+#include "ui/mailbox/mailbox_window.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <unordered_set>
+
+#include "app/message_text_operations.h"
+#include "app/system_manager.h"
+#include "message/header_fields.h"
+#include "message/header_words.h"
+#include "resources/text_table.h"
+#include "settings/exception.h"
+#include "settings/setting_keys.h"
+#include "settings/setting_values.h"
+#include "settings/window_hub.h"
+#include "transfer/receive_run.h"
+#include "ui/dialogs/find_dialog.h"
+#include "ui/mailbox/box_outline.h"
+#include "ui/mailbox/mail_header.h"
+#include "ui/mailbox/mail_list_delegate.h"
+#include "ui/mailbox/mail_list_model.h"
+#include "ui/mailbox/mail_list_view.h"
+#include "ui/mailbox/preview_pane.h"
+#include "ui/shared/setting_font.h"
+#include "ui/shared/text_convert.h"
+
+namespace kestrel::ui {
+namespace {
+
+constexpr int kDefaultColumnWidth = 40;
+// Text beyond this many bytes is not handed to the preview, where it would hold the
+// window for seconds; the viewer shows such a message.
+constexpr size_t kMaxPreviewBytes = 8u << 20;
+
+// Header section of each sort key 0..6 (key 0 has none).
+constexpr int kSectionOfKey[] = {-1, mailcol::kDate, mailcol::kAttr, mailcol::kSize,
+                                 mailcol::kFrom, mailcol::kSubject, mailcol::kLabel};
+
+void Post(QObject* target, void (TF_tree::*slot)()) {
+  QMetaObject::invokeMethod(target, [target, slot] { (static_cast<TF_tree*>(target)->*slot)(); },
+                            Qt::QueuedConnection);
+}
+
+// The busy cursor for the length of a scope, also when it ends by an exception.
+class THourglass {
+ public:
+  THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~THourglass() { QApplication::restoreOverrideCursor(); }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+};
+
+std::string DisplayNames(const THeaderLines& headers, std::string_view field) {
+  return ParseAddressList(DecodeHeaderWord(GetHeaderField(headers, field))).Names;
+}
+
+}  // namespace
+
+int SectionOfSortKey(int key) { return key >= 0 && key <= sortkey::kLabel ? kSectionOfKey[key] : -1; }
+
+int SortKeyOfSection(int section) {
+  for (int key = 1; key <= sortkey::kLabel; ++key) {
+    if (kSectionOfKey[key] == section) return key;
+  }
+  return sortkey::kNone;
+}
+
+TF_tree::TF_tree(TSystemManager& manager, TDlg_find& find, QWidget* parent)
+    : QWidget(parent), manager_(manager), find_(find) {
+  setObjectName(QStringLiteral("TF_tree"));
+  setProperty("tag", kTag);
+  setWindowTitle(T(800));
+  BuildLayout();
+  ApplyFonts();
+  ApplyLabels();
+  preview_->SetWordwrap(manager_.Settings().wordwrap);
+  preview_->SetHeaderShown(manager_.Settings().showMailTitle);
+  ConnectSignals();
+  BoxListChanged();
+  // The first selection and the clock start once the window is up.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (boxModel_->rowCount() > 0 && !outline_->currentIndex().isValid()) SelectBox(0);
+        started_ = true;
+        timer_->start();
+      },
+      Qt::QueuedConnection);
+}
+
+TF_tree::~TF_tree() = default;
+
+void TF_tree::BuildLayout() {
+  auto* leftPanel = new QWidget(this);
+  leftPanel->setObjectName(QStringLiteral("LeftPanel"));
+  auto* caption = new QLabel(T(801), leftPanel);
+  caption->setObjectName(QStringLiteral("LeftCaptionPanel"));
+  caption->setFrameShape(QFrame::StyledPanel);
+  outline_ = new TBoxOutline(leftPanel);
+  boxModel_ = new TBoxListModel(this);
+  outline_->setModel(boxModel_);
+  caption->setBuddy(outline_);
+  auto* leftLayout = new QVBoxLayout(leftPanel);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->setSpacing(0);
+  leftLayout->addWidget(caption);
+  leftLayout->addWidget(outline_, 1);
+
+  auto* rightPanel = new QWidget(this);
+  rightPanel->setObjectName(QStringLiteral("RightPanel"));
+  filter_ = new QLineEdit(rightPanel);
+  filter_->setObjectName(QStringLiteral("E_filter"));
+  filter_->setPlaceholderText(T(2100));
+  filter_->setAccessibleName(T(2100));
+  filter_->setClearButtonEnabled(true);
+  list_ = new TMailListView(rightPanel);
+  listModel_ = new TMailListModel(this);
+  list_->setModel(listModel_);
+  list_->setItemDelegate(new TMailListDelegate(list_));
+  auto* rightLayout = new QVBoxLayout(rightPanel);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->setSpacing(0);
+  rightLayout->addWidget(filter_);
+  rightLayout->addWidget(list_, 1);
+
+  upper_ = new QSplitter(Qt::Horizontal, this);
+  upper_->setObjectName(QStringLiteral("UpperPanel"));
+  upper_->setChildrenCollapsible(false);
+  upper_->addWidget(leftPanel);
+  upper_->addWidget(rightPanel);
+  upper_->setStretchFactor(1, 1);
+  upper_->setSizes({140, 340});
+
+  preview_ = new TPreviewPane(this);
+  vertical_ = new QSplitter(Qt::Vertical, this);
+  vertical_->setObjectName(QStringLiteral("H_Split"));
+  vertical_->setChildrenCollapsible(false);
+  vertical_->addWidget(upper_);
+  vertical_->addWidget(preview_);
+  vertical_->setStretchFactor(1, 1);
+  vertical_->setSizes({160, 100});
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(vertical_);
+
+  const std::vector<int> widths = ReadColumnWidths(setting::kListHead.defaultValue, mailcol::kCount,
+                                                   kDefaultColumnWidth);
+  for (int i = 0; i < mailcol::kCount; ++i) list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(static_cast<int>(TCheckState::kTimerIntervalMs));
+  readTimer_ = new QTimer(this);
+  readTimer_->setSingleShot(true);
+
+  boxPopup_ = new QMenu(this);
+  boxPopup_->setObjectName(QStringLiteral("PM_box"));
+}
+
+void TF_tree::ConnectSignals() {
+  connect(timer_, &QTimer::timeout, this, &TF_tree::TimerStep);
+  connect(readTimer_, &QTimer::timeout, this, &TF_tree::MarkPreviewRead);
+  connect(outline_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) SelectBox(current.row());
+          });
+  connect(outline_, &TBoxOutline::MessagesDropped, this, &TF_tree::DropOnBox);
+  connect(outline_, &TBoxOutline::RightPressed, this, &TF_tree::BoxPopup);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { Post(this, &TF_tree::ShowPreview); });
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { Post(this, &TF_tree::ShowPreview); });
+  connect(list_->header(), &QHeaderView::sectionClicked, this, &TF_tree::HeaderClicked);
+  connect(list_, &QAbstractItemView::doubleClicked, this, [this] { OpenFocused(); });
+  connect(list_, &TMailListView::EnterPressed, this, &TF_tree::OpenFocused);
+  connect(list_, &TMailListView::DeletePressed, this, &TF_tree::DeleteSelected);
+  connect(list_, &TMailListView::RightPressed, this, [this](const QPoint& at) {
+    Post(this, &TF_tree::ShowPreview);
+    if (messagePopup_) messagePopup_->popup(at);
+  });
+  connect(filter_, &QLineEdit::textChanged, this, &TF_tree::FilterChanged);
+}
+
+void TF_tree::ApplyFonts() {
+  const QFont listFont = SettingFont(manager_.Setup(), TFontKind::kMailList);
+  list_->setFont(listFont);
+  outline_->setFont(listFont);
+  preview_->SetTextFont(SettingFont(manager_.Setup(), TFontKind::kMessage));
+}
+
+void TF_tree::ApplyLabels() {
+  TLabelLook look;
+  const TCachedSettings& settings = manager_.Settings();
+  for (int n = 1; n <= kLabelCount; ++n) {
+    const TMsgLabelSetting& label = settings.labels[static_cast<size_t>(n - 1)];
+    look.names[static_cast<size_t>(n)] = ToQt(label.name);
+    look.colours[static_cast<size_t>(n)] = QColor(label.colour.Red(), label.colour.Green(), label.colour.Blue());
+  }
+  look.wholeRow = settings.labelRow;
+  listModel_->SetLabelLook(std::move(look));
+}
+
+TBoxObject* TF_tree::GetCurrentBox() const {
+  const QModelIndex current = outline_->currentIndex();
+  return current.isValid() ? boxModel_->BoxAt(current.row()) : nullptr;
+}
+
+void TF_tree::SelectBox(int row) {
+  if (row < 0 || row >= boxModel_->rowCount()) return;
+  if (outline_->currentIndex().row() != row) {
+    // The outline's current-row signal brings us back here.
+    outline_->setCurrentIndex(boxModel_->index(row));
+    return;
+  }
+  LoadCurrentBox();
+}
+
+void TF_tree::LoadCurrentBox() {
+  TBoxObject* box = GetCurrentBox();
+  if (!box) return;
+  currentBoxName_ = box->Name();
+  previewed_ = kNoMessage;
+  readTimer_->stop();
+  const QSignalBlocker noFilterSignal(filter_);
+  filter_->clear();
+  if (boxModel_->IsEncrypted(outline_->currentIndex().row())) {
+    QApplication::beep();
+    listModel_->Clear();
+    preview_->ClearPreview();
+    ShowStatus();
+    return;
+  }
+  const std::string_view name = box->Name();
+  listModel_->SetFromCaption(name == LoadText(kInboxNameText)    ? T(804)
+                             : name == LoadText(kOutboxNameText) ? T(803)
+                                                                 : T(805));
+  THourglass hourglass;
+  THeadList heads;
+  box->Mailbox().LoadHeads(heads);
+  SortHeads(heads, sortKey_, ascending_);
+  listModel_->SetHeads(std::move(heads));
+  list_->Header()->ShowSortMark(SectionOfSortKey(sortKey_), ascending_);
+  PostUpdateCommands();
+  ShowStatus();
+  boxModel_->SetUnread(outline_->currentIndex().row(), listModel_->UnreadCount());
+}
+
+void TF_tree::ShowStatus() {
+  emit StatusTextChanged(
+      T(813, {static_cast<int64_t>(listModel_->AllHeads().size()), static_cast<int64_t>(listModel_->UnreadCount())}));
+}
+
+void TF_tree::PostUpdateCommands() { manager_.Hub().Post(notify::kUpdateCommands, 0, 0); }
+
+int TF_tree::FocusedRow() const {
+  const QModelIndex current = list_->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+std::vector<int32_t> TF_tree::SelectedNumbers() const {
+  QModelIndexList rows = list_->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::vector<int32_t> numbers;
+  numbers.reserve(static_cast<size_t>(rows.size()));
+  for (const QModelIndex& index : rows) numbers.push_back(listModel_->HeadAt(index.row()).number);
+  return numbers;
+}
+
+void TF_tree::FocusRow(int row, bool addToSelection) {
+  const QModelIndex index = listModel_->index(row, 0);
+  const auto command = addToSelection ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+  list_->selectionModel()->setCurrentIndex(index, command | QItemSelectionModel::Rows);
+  list_->scrollTo(index);
+}
+
+void TF_tree::ShowPreview() {
+  TBoxObject* box = GetCurrentBox();
+  const int row = FocusedRow();
+  if (previewBusy_ || !box || row < 0 || !list_->selectionModel()->hasSelection()) return;
+  const TMailHead& head = listModel_->HeadAt(row);
+  if (head.number == previewed_) return;
+  previewed_ = head.number;
+  previewBusy_ = true;
+  readTimer_->stop();
+  try {
+    if (preview_->isVisible() || !started_) {
+      std::unique_ptr<TMsgDecode> decoder =
+          DecodeMessage(box->BasePath(), head.number, manager_.Prompt());
+      TPreviewText text;
+      text.from = ToQt(DisplayNames(decoder->Headers(), "From"));
+      text.to = ToQt(DisplayNames(decoder->Headers(), "To"));
+      text.subject = ToQt(head.subject);
+      text.attachments = !decoder->Attachments().empty();
+      const std::string& body = decoder->Text();
+      text.body = body.size() > kMaxPreviewBytes ? QStringLiteral("<<< Message may be too large to view >>>")
+                                                  : ToQt(body);
+      preview_->Show(text, !skipText_);
+    }
+  } catch (const Exception& e) {
+    manager_.Prompt().Ask(e.what(), TMsgKind::kWarning, msgbtn::kOK);
+  }
+  const int32_t marksReadAfter = manager_.Setup().Read(setting::kPreviewMarksRead);
+  if (marksReadAfter > 0 && head.unread) readTimer_->start(marksReadAfter * 1000);
+  PostUpdateCommands();
+  previewBusy_ = false;
+  skipText_ = false;
+}
+
+void TF_tree::MarkPreviewRead() {
+  const int row = FocusedRow();
+  if (row < 0 || listModel_->HeadAt(row).number != previewed_ || !listModel_->HeadAt(row).unread) return;
+  try {
+    manager_.Operations().SetUnread(currentBoxName_, {previewed_}, 0);
+  } catch (const Exception& e) {
+    manager_.Prompt().Ask(e.what(), TMsgKind::kError, msgbtn::kOK);
+  }
+}
+
+void TF_tree::TimerStep() {
+  AutoCheckTick(manager_);
+  if (list_->KeyHeld()) return;
+  const int row = FocusedRow();
+  if (row < 0 || !list_->selectionModel()->hasSelection()) {
+    if (preview_->HasText()) {
+      preview_->ClearPreview();
+      previewed_ = kNoMessage;
+      PostUpdateCommands();
+    }
+    return;
+  }
+  if (previewBusy_ && listModel_->HeadAt(row).number != previewed_) skipText_ = true;
+  Post(this, &TF_tree::ShowPreview);
+}
+
+void TF_tree::HeaderClicked(int section) {
+  int key = sortKey_;
+  bool ascending = ascending_;
+  if (section == SectionOfSortKey(sortKey_)) {
+    ascending = !ascending;
+  } else {
+    key = SortKeyOfSection(section);
+  }
+  SortKeepingSelection(key, ascending);
+}
+
+void TF_tree::SortKeepingSelection(int key, bool ascending) {
+  sortKey_ = key;
+  ascending_ = ascending;
+  const int focus = FocusedRow();
+  const std::vector<int32_t> numbers = SelectedNumbers();
+  {
+    const QSignalBlocker quiet(list_->selectionModel());
+    listModel_->Sort(key, ascending);
+    RestoreSelection(focus, numbers);
+  }
+  list_->Header()->ShowSortMark(SectionOfSortKey(key), ascending);
+  list_->viewport()->update();
+}
+
+void TF_tree::RestoreSelection(int focusRow, const std::vector<int32_t>& numbers) {
+  QItemSelectionModel* selection = list_->selectionModel();
+  selection->clear();
+  if (focusRow >= 0 && focusRow < listModel_->rowCount()) {
+    selection->setCurrentIndex(listModel_->index(focusRow, 0), QItemSelectionModel::NoUpdate);
+  }
+  if (numbers.empty()) return;
+  const std::unordered_set<int32_t> wanted(numbers.begin(), numbers.end());
+  QItemSelection rows;
+  const int count = listModel_->rowCount();
+  for (int row = 0; row < count;) {
+    if (!wanted.count(listModel_->HeadAt(row).number)) {
+      ++row;
+      continue;
+    }
+    const int first = row;
+    while (row < count && wanted.count(listModel_->HeadAt(row).number)) ++row;
+    rows.select(listModel_->index(first, 0), listModel_->index(row - 1, mailcol::kCount - 1));
+  }
+  selection->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TF_tree::FilterChanged(const QString& text) {
+  const int focus = FocusedRow();
+  const int32_t focused = focus >= 0 ? listModel_->HeadAt(focus).number : kNoMessage;
+  const std::vector<int32_t> numbers = SelectedNumbers();
+  {
+    const QSignalBlocker quiet(list_->selectionModel());
+    listModel_->SetFilter(FromQt(text));
+    RestoreSelection(focused == kNoMessage ? -1 : listModel_->RowOf(focused), numbers);
+  }
+  if (list_->currentIndex().isValid()) list_->scrollTo(list_->currentIndex());
+  list_->viewport()->update();
+}
+
+std::optional<bool> TF_tree::QueryCommand(int code) const {
+  switch (code) {
+    case notify::kQueryUndo:
+    case notify::kQueryPaste:
+    case notify::kQueryCut:
+      return false;
+    case notify::kQueryCopy:
+      return preview_->isVisible() && preview_->Memo()->textCursor().hasSelection();
+    case notify::kQuerySelected:
+      return list_->selectionModel()->hasSelection();
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<TMsgIdentify> TF_tree::GetSelectedMsgs(std::vector<int32_t>& numbers) const {
+  if (!GetCurrentBox()) return std::nullopt;
+  const std::vector<int32_t> selected = SelectedNumbers();
+  numbers.insert(numbers.end(), selected.begin(), selected.end());
+  return TMsgIdentify{currentBoxName_, kNoMessage};
+}
+
+void TF_tree::RecountBox(std::string_view name) {
+  boxModel_->Recount(boxModel_->RowOfName(name));
+}
+
+void TF_tree::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
+  if (!messages.numbers) return;
+  TBoxObject* box = GetCurrentBox();
+  if (!box || messages.mailboxName != currentBoxName_ || boxModel_->IsEncrypted(outline_->currentIndex().row())) {
+    RecountBox(messages.mailboxName);
+    return;
+  }
+  const std::vector<int32_t>& numbers = *messages.numbers;
+  std::vector<int32_t> missing;
+  switch (code) {
+    case notify::kMsgsChanged:
+      for (int32_t number : numbers) {
+        TMailHead head;
+        if (!box->Mailbox().ReadHead(number, head) || !listModel_->ReplaceHead(head)) missing.push_back(number);
+      }
+      break;
+    case notify::kMsgsRemoved:
+      listModel_->RemoveNumbers(numbers, missing);
+      break;
+    case notify::kMsgsAdded:
+      for (size_t k = 0; k < numbers.size(); ++k) {
+        TMailHead head;
+        if (!box->Mailbox().ReadHead(numbers[k], head)) {
+          missing.push_back(numbers[k]);
+          continue;
+        }
+        listModel_->InsertHead(static_cast<int>(k), std::move(head));
+        if (k == 0) list_->scrollToTop();
+      }
+      break;
+    default:
+      manager_.Prompt().Ask("Not Supported message in Tree.UpdateMsgsDisplay", TMsgKind::kPlain, msgbtn::kOK);
+      return;
+  }
+  for (int32_t number : missing) {
+    manager_.Prompt().Ask("Error find mail. ID: " + std::to_string(number), TMsgKind::kWarning, msgbtn::kOK);
+  }
+  ShowStatus();
+  boxModel_->SetUnread(outline_->currentIndex().row(), listModel_->UnreadCount());
+}
+
+void TF_tree::SettingChanged(int code) {
+  switch (code) {
+    case notify::kMessageFont:
+    case notify::kListFont:
+      ApplyFonts();
+      break;
+    case notify::kWordwrapOn:
+    case notify::kWordwrapOff:
+      preview_->SetWordwrap(code == notify::kWordwrapOn);
+      break;
+    case notify::kMailTitleShown:
+    case notify::kMailTitleHidden:
+      preview_->SetHeaderShown(code == notify::kMailTitleShown);
+      break;
+    default:
+      break;
+  }
+}
+
+void TF_tree::RefreshMsg(const TMsgIdentify& message) {
+  const int row = FocusedRow();
+  if (message.mailboxName != currentBoxName_ || row < 0 || listModel_->HeadAt(row).number != message.number) return;
+  previewed_ = kNoMessage;
+  Post(this, &TF_tree::ShowPreview);
+}
+
+void TF_tree::BoxListChanged() {
+  TBoxList boxes;
+  manager_.Registry().BuildBoxList(boxes);
+  {
+    const QSignalBlocker quiet(outline_->selectionModel());
+    boxModel_->SetBoxes(std::move(boxes));
+  }
+  currentBoxName_.clear();
+  listModel_->Clear();
+  if (boxModel_->rowCount() > 0) {
+    outline_->setCurrentIndex(boxModel_->index(0));
+    LoadCurrentBox();
+  }
+}
+
+void TF_tree::BoxStateChanged() {
+  for (int row = 0; row < boxModel_->rowCount(); ++row) boxModel_->Recount(row);
+  LoadCurrentBox();
+}
+
+bool TF_tree::NeighbourMsg(bool forward, TMsgIdentify& message) const {
+  if (message.mailboxName != currentBoxName_) return false;
+  const int row = listModel_->RowOf(message.number);
+  const int target = row < 0 ? -1 : row + (forward ? 1 : -1);
+  message.number = target >= 0 && target < listModel_->rowCount() ? listModel_->HeadAt(target).number : kNoMessage;
+  return true;
+}
+
+int TF_tree::StepMsg(bool next) {
+  const int focus = FocusedRow();
+  const int target = focus + (next ? 1 : -1);
+  if (focus < 0 || target < 0 || target >= listModel_->rowCount()) return -1;
+  FocusRow(target, false);
+  return 0;
+}
+
+void TF_tree::SetSortOrder(int key, bool ascending) {
+  sortKey_ = key;
+  ascending_ = ascending;
+  LoadCurrentBox();
+}
+
+void TF_tree::FindNext() {
+  TBoxObject* box = GetCurrentBox();
+  const std::string text = find_.Text();
+  if (!box || listModel_->rowCount() == 0 || text.empty()) return;
+  THourglass hourglass;
+  TMessageSearch search(box->BasePath(), manager_.Prompt());
+  for (int row = FocusedRow() + 1; row < listModel_->rowCount(); ++row) {
+    if (search.Matches(listModel_->HeadAt(row).number, text, find_.MatchCase(), find_.HeadersOnly())) {
+      FocusRow(row, true);
+      Post(this, &TF_tree::ShowPreview);
+      return;
+    }
+  }
+  manager_.Prompt().Ask(LoadText(687), TMsgKind::kInformation, msgbtn::kOK);
+}
+
+void TF_tree::SetMessagePopup(QMenu* popup) { messagePopup_ = popup; }
+
+void TF_tree::OpenFocused() {
+  const int row = FocusedRow();
+  if (row < 0) return;
+  const TMailHead& head = listModel_->HeadAt(row);
+  const bool compose = head.state == sendstate::kQueued || head.state == sendstate::kSaved;
+  emit OpenMessage(TMsgIdentify{currentBoxName_, head.number}, compose);
+  PostUpdateCommands();
+}
+
+void TF_tree::DeleteSelected() {
+  const std::vector<int32_t> numbers = SelectedNumbers();
+  if (numbers.empty() || !GetCurrentBox()) return;
+  THourglass hourglass;
+  try {
+    manager_.Operations().TransferMessages(currentBoxName_, numbers, LoadText(kTrashNameText));
+  } catch (const Exception& e) {
+    manager_.Prompt().Ask(e.what(), TMsgKind::kError, msgbtn::kOK);
+  }
+}
+
+void TF_tree::DropOnBox(int row) {
+  TBoxObject* target = boxModel_->BoxAt(row);
+  if (!target) return;
+  if (boxModel_->IsEncrypted(row)) {
+    manager_.Prompt().Ask(LoadText(651), TMsgKind::kWarning, msgbtn::kOK);
+    return;
+  }
+  const std::vector<int32_t> numbers = SelectedNumbers();
+  if (numbers.empty()) return;
+  if (manager_.Prompt().Ask(LoadFormat(686, {std::string_view(target->Name())}), TMsgKind::kConfirmation,
+                            msgbtn::kYesNo) != msgresult::kYes) {
+    return;
+  }
+  THourglass hourglass;
+  try {
+    manager_.Operations().TransferMessages(currentBoxName_, numbers, target->Name());
+  } catch (const Exception& e) {
+    manager_.Prompt().Ask(e.what(), TMsgKind::kError, msgbtn::kOK);
+  }
+}
+
+void TF_tree::BoxPopup(int row, const QPoint& globalPos) {
+  SelectBox(row);
+  TBoxObject* box = boxModel_->BoxAt(row);
+  if (!box) return;
+  const bool encrypted = boxModel_->IsEncrypted(row);
+  boxPopup_->clear();
+  QAction* encrypt = boxPopup_->addAction(T(encrypted ? 1059 : 1058), this, [this] { emit BoxCommand(3); });
+  encrypt->setObjectName(QStringLiteral("M_box_encrypt"));
+  encrypt->setData(encrypted ? 1 : 0);
+  encrypt->setEnabled(!TBoxRegistry::IsSystemBox(box->Name()));
+  boxPopup_->addSeparator();
+  QAction* compress = boxPopup_->addAction(T(1056), this, [this] { emit BoxCommand(2); });
+  compress->setObjectName(QStringLiteral("M_box_compress"));
+  compress->setEnabled(!encrypted);
+  boxPopup_->addSeparator();
+  QAction* property = boxPopup_->addAction(T(1057), this, [this] { emit BoxCommand(1); });
+  property->setObjectName(QStringLiteral("M_box_property"));
+  property->setEnabled(!encrypted);
+  boxPopup_->popup(globalPos);
+}
+
+void TF_tree::RestoreLayout() {
+  TSetupManager& setup = manager_.Setup();
+  const std::vector<int> widths = ReadColumnWidths(setup.Read(setting::kListHead), mailcol::kCount, kDefaultColumnWidth);
+  for (int i = 0; i < mailcol::kCount; ++i) list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
+  const std::vector<int> panes = ReadColumnWidths(setup.Read(setting::kListPanes), 4, 0);
+  if (panes[0] > 0 && panes[1] > 0) upper_->setSizes({panes[0], panes[1]});
+  if (panes[2] > 0 && panes[3] > 0) vertical_->setSizes({panes[2], panes[3]});
+  const std::vector<int> sort = ReadColumnWidths(setup.Read(setting::kListSort), 2, -1);
+  if (sort[0] >= sortkey::kNone && sort[0] <= sortkey::kLabel) sortKey_ = sort[0];
+  if (sort[1] == 0 || sort[1] == 1) ascending_ = sort[1] == 1;
+}
+
+void TF_tree::SaveLayout() {
+  std::vector<int> widths;
+  for (int i = 0; i < mailcol::kCount; ++i) widths.push_back(list_->header()->sectionSize(i));
+  const QList<int> upper = upper_->sizes();
+  const QList<int> vertical = vertical_->sizes();
+  TSetupManager& setup = manager_.Setup();
+  setup.Write(setting::kListHead, FormatColumnWidths(widths));
+  setup.Write(setting::kListPanes, FormatColumnWidths({upper.value(0), upper.value(1), vertical.value(0), vertical.value(1)}));
+  setup.Write(setting::kListSort, FormatColumnWidths({sortKey_, ascending_ ? 1 : 0}));
+}
+
+}  // namespace kestrel::ui
