@@ -25,6 +25,12 @@ TMailListView::TMailListView(QWidget* parent) : QTreeView(parent), header_(new T
   setContextMenuPolicy(Qt::NoContextMenu);
 }
 
+void TMailListView::setModel(QAbstractItemModel* model) {
+  QTreeView::setModel(model);
+  // The tree view makes its header clickable only for its own sorting; the window sorts.
+  header_->setSectionsClickable(true);
+}
+
 void TMailListView::keyPressEvent(QKeyEvent* event) {
   keyHeld_ = true;
   switch (event->key()) {

@@ -14,6 +14,7 @@ class TMailListView : public QTreeView {
  public:
   explicit TMailListView(QWidget* parent = nullptr);
 
+  void setModel(QAbstractItemModel* model) override;
   TMailHeader* Header() const { return header_; }
   bool KeyHeld() const { return keyHeld_; }
 

@@ -31,6 +31,8 @@
 #include "ui/mailbox/mail_list_model.h"
 #include "ui/mailbox/mail_list_view.h"
 #include "ui/mailbox/preview_pane.h"
+#include "ui/shared/command_runner.h"
+#include "ui/shared/frame_window.h"
 #include "ui/shared/setting_font.h"
 #include "ui/shared/text_convert.h"
 
@@ -51,15 +53,6 @@ void Post(QObject* target, void (TF_tree::*slot)()) {
                             Qt::QueuedConnection);
 }
 
-// The busy cursor for the length of a scope, also when it ends by an exception.
-class THourglass {
- public:
-  THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~THourglass() { QApplication::restoreOverrideCursor(); }
-  THourglass(const THourglass&) = delete;
-  THourglass& operator=(const THourglass&) = delete;
-};
-
 std::string DisplayNames(const THeaderLines& headers, std::string_view field) {
   return ParseAddressList(DecodeHeaderWord(GetHeaderField(headers, field))).Names;
 }
@@ -75,8 +68,8 @@ int SortKeyOfSection(int section) {
   return sortkey::kNone;
 }
 
-TF_tree::TF_tree(TSystemManager& manager, TDlg_find& find, QWidget* parent)
-    : QWidget(parent), manager_(manager), find_(find) {
+TF_tree::TF_tree(TSystemManager& manager, TDlg_find& find, TFrameWindow* frame, QWidget* parent)
+    : QWidget(parent), manager_(manager), find_(find), frame_(frame) {
   setObjectName(QStringLiteral("TF_tree"));
   setProperty("tag", kTag);
   setWindowTitle(T(800));
@@ -159,6 +152,7 @@ void TF_tree::BuildLayout() {
   for (int i = 0; i < mailcol::kCount; ++i) list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
 
   timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("Timer"));
   timer_->setInterval(static_cast<int>(TCheckState::kTimerIntervalMs));
   readTimer_ = new QTimer(this);
   readTimer_->setSingleShot(true);
@@ -168,27 +162,32 @@ void TF_tree::BuildLayout() {
 }
 
 void TF_tree::ConnectSignals() {
-  connect(timer_, &QTimer::timeout, this, &TF_tree::TimerStep);
+  // Every handler runs through the command runner: a failure is shown, never thrown on.
+  const auto guarded = [this](auto&& handler) {
+    return [this, handler](auto&&... args) { RunCommand(manager_.Prompt(), [&] { handler(args...); }); };
+  };
+  connect(timer_, &QTimer::timeout, this, [this] { RunCommand(manager_.Prompt(), [this] { TimerStep(); }); });
   connect(readTimer_, &QTimer::timeout, this, &TF_tree::MarkPreviewRead);
   connect(outline_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) {
+          guarded([this](const QModelIndex& current, const QModelIndex&) {
             if (current.isValid()) SelectBox(current.row());
-          });
-  connect(outline_, &TBoxOutline::MessagesDropped, this, &TF_tree::DropOnBox);
-  connect(outline_, &TBoxOutline::RightPressed, this, &TF_tree::BoxPopup);
+          }));
+  connect(outline_, &TBoxOutline::MessagesDropped, this, guarded([this](int row) { DropOnBox(row); }));
+  connect(outline_, &TBoxOutline::RightPressed, this,
+          guarded([this](int row, const QPoint& at) { BoxPopup(row, at); }));
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { Post(this, &TF_tree::ShowPreview); });
   connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { Post(this, &TF_tree::ShowPreview); });
-  connect(list_->header(), &QHeaderView::sectionClicked, this, &TF_tree::HeaderClicked);
-  connect(list_, &QAbstractItemView::doubleClicked, this, [this] { OpenFocused(); });
-  connect(list_, &TMailListView::EnterPressed, this, &TF_tree::OpenFocused);
+  connect(list_->header(), &QHeaderView::sectionClicked, this, guarded([this](int section) { HeaderClicked(section); }));
+  connect(list_, &QAbstractItemView::doubleClicked, this, [this] { OpenCurrentMsg(); });
+  connect(list_, &TMailListView::EnterPressed, this, &TF_tree::OpenCurrentMsg);
   connect(list_, &TMailListView::DeletePressed, this, &TF_tree::DeleteSelected);
   connect(list_, &TMailListView::RightPressed, this, [this](const QPoint& at) {
     Post(this, &TF_tree::ShowPreview);
     if (messagePopup_) messagePopup_->popup(at);
   });
-  connect(filter_, &QLineEdit::textChanged, this, &TF_tree::FilterChanged);
+  connect(filter_, &QLineEdit::textChanged, this, guarded([this](const QString& text) { FilterChanged(text); }));
 }
 
 void TF_tree::ApplyFonts() {
@@ -210,7 +209,7 @@ void TF_tree::ApplyLabels() {
   listModel_->SetLabelLook(std::move(look));
 }
 
-TBoxObject* TF_tree::GetCurrentBox() const {
+TBoxObject* TF_tree::CurrentBox() const {
   const QModelIndex current = outline_->currentIndex();
   return current.isValid() ? boxModel_->BoxAt(current.row()) : nullptr;
 }
@@ -226,7 +225,7 @@ void TF_tree::SelectBox(int row) {
 }
 
 void TF_tree::LoadCurrentBox() {
-  TBoxObject* box = GetCurrentBox();
+  TBoxObject* box = CurrentBox();
   if (!box) return;
   currentBoxName_ = box->Name();
   previewed_ = kNoMessage;
@@ -256,7 +255,8 @@ void TF_tree::LoadCurrentBox() {
 }
 
 void TF_tree::ShowStatus() {
-  emit StatusTextChanged(
+  if (!frame_) return;
+  frame_->ShowStatusText(
       T(813, {static_cast<int64_t>(listModel_->AllHeads().size()), static_cast<int64_t>(listModel_->UnreadCount())}));
 }
 
@@ -284,7 +284,7 @@ void TF_tree::FocusRow(int row, bool addToSelection) {
 }
 
 void TF_tree::ShowPreview() {
-  TBoxObject* box = GetCurrentBox();
+  TBoxObject* box = CurrentBox();
   const int row = FocusedRow();
   if (previewBusy_ || !box || row < 0 || !list_->selectionModel()->hasSelection()) return;
   const TMailHead& head = listModel_->HeadAt(row);
@@ -292,7 +292,7 @@ void TF_tree::ShowPreview() {
   previewed_ = head.number;
   previewBusy_ = true;
   readTimer_->stop();
-  try {
+  RunCommand(manager_.Prompt(), [&] {
     if (preview_->isVisible() || !started_) {
       std::unique_ptr<TMsgDecode> decoder =
           DecodeMessage(box->BasePath(), head.number, manager_.Prompt());
@@ -306,9 +306,7 @@ void TF_tree::ShowPreview() {
                                                   : ToQt(body);
       preview_->Show(text, !skipText_);
     }
-  } catch (const Exception& e) {
-    manager_.Prompt().Ask(e.what(), TMsgKind::kWarning, msgbtn::kOK);
-  }
+  });
   const int32_t marksReadAfter = manager_.Setup().Read(setting::kPreviewMarksRead);
   if (marksReadAfter > 0 && head.unread) readTimer_->start(marksReadAfter * 1000);
   PostUpdateCommands();
@@ -319,11 +317,7 @@ void TF_tree::ShowPreview() {
 void TF_tree::MarkPreviewRead() {
   const int row = FocusedRow();
   if (row < 0 || listModel_->HeadAt(row).number != previewed_ || !listModel_->HeadAt(row).unread) return;
-  try {
-    manager_.Operations().SetUnread(currentBoxName_, {previewed_}, 0);
-  } catch (const Exception& e) {
-    manager_.Prompt().Ask(e.what(), TMsgKind::kError, msgbtn::kOK);
-  }
+  RunCommand(manager_.Prompt(), [&] { manager_.Operations().SetUnread(currentBoxName_, {previewed_}, 0); });
 }
 
 void TF_tree::TimerStep() {
@@ -402,7 +396,7 @@ void TF_tree::FilterChanged(const QString& text) {
   list_->viewport()->update();
 }
 
-std::optional<bool> TF_tree::QueryCommand(int code) const {
+bool TF_tree::QueryCommand(int code) {
   switch (code) {
     case notify::kQueryUndo:
     case notify::kQueryPaste:
@@ -413,12 +407,12 @@ std::optional<bool> TF_tree::QueryCommand(int code) const {
     case notify::kQuerySelected:
       return list_->selectionModel()->hasSelection();
     default:
-      return std::nullopt;
+      return false;
   }
 }
 
-std::optional<TMsgIdentify> TF_tree::GetSelectedMsgs(std::vector<int32_t>& numbers) const {
-  if (!GetCurrentBox()) return std::nullopt;
+std::optional<TMsgIdentify> TF_tree::GetSelectedMsgs(std::vector<int32_t>& numbers) {
+  if (!CurrentBox()) return std::nullopt;
   const std::vector<int32_t> selected = SelectedNumbers();
   numbers.insert(numbers.end(), selected.begin(), selected.end());
   return TMsgIdentify{currentBoxName_, kNoMessage};
@@ -429,44 +423,46 @@ void TF_tree::RecountBox(std::string_view name) {
 }
 
 void TF_tree::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
-  if (!messages.numbers) return;
-  TBoxObject* box = GetCurrentBox();
-  if (!box || messages.mailboxName != currentBoxName_ || boxModel_->IsEncrypted(outline_->currentIndex().row())) {
-    RecountBox(messages.mailboxName);
-    return;
-  }
-  const std::vector<int32_t>& numbers = *messages.numbers;
-  std::vector<int32_t> missing;
-  switch (code) {
-    case notify::kMsgsChanged:
-      for (int32_t number : numbers) {
-        TMailHead head;
-        if (!box->Mailbox().ReadHead(number, head) || !listModel_->ReplaceHead(head)) missing.push_back(number);
-      }
-      break;
-    case notify::kMsgsRemoved:
-      listModel_->RemoveNumbers(numbers, missing);
-      break;
-    case notify::kMsgsAdded:
-      for (size_t k = 0; k < numbers.size(); ++k) {
-        TMailHead head;
-        if (!box->Mailbox().ReadHead(numbers[k], head)) {
-          missing.push_back(numbers[k]);
-          continue;
-        }
-        listModel_->InsertHead(static_cast<int>(k), std::move(head));
-        if (k == 0) list_->scrollToTop();
-      }
-      break;
-    default:
-      manager_.Prompt().Ask("Not Supported message in Tree.UpdateMsgsDisplay", TMsgKind::kPlain, msgbtn::kOK);
+  RunCommand(manager_.Prompt(), [&] {
+    if (!messages.numbers) return;
+    TBoxObject* box = CurrentBox();
+    if (!box || messages.mailboxName != currentBoxName_ || boxModel_->IsEncrypted(outline_->currentIndex().row())) {
+      RecountBox(messages.mailboxName);
       return;
-  }
-  for (int32_t number : missing) {
-    manager_.Prompt().Ask("Error find mail. ID: " + std::to_string(number), TMsgKind::kWarning, msgbtn::kOK);
-  }
-  ShowStatus();
-  boxModel_->SetUnread(outline_->currentIndex().row(), listModel_->UnreadCount());
+    }
+    const std::vector<int32_t>& numbers = *messages.numbers;
+    std::vector<int32_t> missing;
+    switch (code) {
+      case notify::kMsgsChanged:
+        for (int32_t number : numbers) {
+          TMailHead head;
+          if (!box->Mailbox().ReadHead(number, head) || !listModel_->ReplaceHead(head)) missing.push_back(number);
+        }
+        break;
+      case notify::kMsgsRemoved:
+        listModel_->RemoveNumbers(numbers, missing);
+        break;
+      case notify::kMsgsAdded:
+        for (size_t k = 0; k < numbers.size(); ++k) {
+          TMailHead head;
+          if (!box->Mailbox().ReadHead(numbers[k], head)) {
+            missing.push_back(numbers[k]);
+            continue;
+          }
+          listModel_->InsertHead(static_cast<int>(k), std::move(head));
+          if (k == 0) list_->scrollToTop();
+        }
+        break;
+      default:
+        manager_.Prompt().Ask("Not Supported message in Tree.UpdateMsgsDisplay", TMsgKind::kPlain, msgbtn::kOK);
+        return;
+    }
+    for (int32_t number : missing) {
+      manager_.Prompt().Ask("Error find mail. ID: " + std::to_string(number), TMsgKind::kWarning, msgbtn::kOK);
+    }
+    ShowStatus();
+    boxModel_->SetUnread(outline_->currentIndex().row(), listModel_->UnreadCount());
+  });
 }
 
 void TF_tree::SettingChanged(int code) {
@@ -496,26 +492,30 @@ void TF_tree::RefreshMsg(const TMsgIdentify& message) {
 }
 
 void TF_tree::BoxListChanged() {
-  TBoxList boxes;
-  manager_.Registry().BuildBoxList(boxes);
-  {
-    const QSignalBlocker quiet(outline_->selectionModel());
-    boxModel_->SetBoxes(std::move(boxes));
-  }
-  currentBoxName_.clear();
-  listModel_->Clear();
-  if (boxModel_->rowCount() > 0) {
-    outline_->setCurrentIndex(boxModel_->index(0));
-    LoadCurrentBox();
-  }
+  RunCommand(manager_.Prompt(), [&] {
+    TBoxList boxes;
+    manager_.Registry().BuildBoxList(boxes);
+    {
+      const QSignalBlocker quiet(outline_->selectionModel());
+      boxModel_->SetBoxes(std::move(boxes));
+    }
+    currentBoxName_.clear();
+    listModel_->Clear();
+    if (boxModel_->rowCount() > 0) {
+      outline_->setCurrentIndex(boxModel_->index(0));
+      LoadCurrentBox();
+    }
+  });
 }
 
 void TF_tree::BoxStateChanged() {
-  for (int row = 0; row < boxModel_->rowCount(); ++row) boxModel_->Recount(row);
-  LoadCurrentBox();
+  RunCommand(manager_.Prompt(), [&] {
+    for (int row = 0; row < boxModel_->rowCount(); ++row) boxModel_->Recount(row);
+    LoadCurrentBox();
+  });
 }
 
-bool TF_tree::NeighbourMsg(bool forward, TMsgIdentify& message) const {
+bool TF_tree::NeighbourMsg(bool forward, TMsgIdentify& message) {
   if (message.mailboxName != currentBoxName_) return false;
   const int row = listModel_->RowOf(message.number);
   const int target = row < 0 ? -1 : row + (forward ? 1 : -1);
@@ -523,39 +523,43 @@ bool TF_tree::NeighbourMsg(bool forward, TMsgIdentify& message) const {
   return true;
 }
 
-int TF_tree::StepMsg(bool next) {
+int TF_tree::StepMsg(bool forward) {
   const int focus = FocusedRow();
-  const int target = focus + (next ? 1 : -1);
+  const int target = focus + (forward ? 1 : -1);
   if (focus < 0 || target < 0 || target >= listModel_->rowCount()) return -1;
   FocusRow(target, false);
   return 0;
 }
 
 void TF_tree::SetSortOrder(int key, bool ascending) {
-  sortKey_ = key;
-  ascending_ = ascending;
-  LoadCurrentBox();
+  RunCommand(manager_.Prompt(), [&] {
+    sortKey_ = key;
+    ascending_ = ascending;
+    LoadCurrentBox();
+  });
 }
 
 void TF_tree::FindNext() {
-  TBoxObject* box = GetCurrentBox();
-  const std::string text = find_.Text();
-  if (!box || listModel_->rowCount() == 0 || text.empty()) return;
-  THourglass hourglass;
-  TMessageSearch search(box->BasePath(), manager_.Prompt());
-  for (int row = FocusedRow() + 1; row < listModel_->rowCount(); ++row) {
-    if (search.Matches(listModel_->HeadAt(row).number, text, find_.MatchCase(), find_.HeadersOnly())) {
-      FocusRow(row, true);
-      Post(this, &TF_tree::ShowPreview);
-      return;
+  RunCommand(manager_.Prompt(), [&] {
+    TBoxObject* box = CurrentBox();
+    const std::string text = find_.Text();
+    if (!box || listModel_->rowCount() == 0 || text.empty()) return;
+    THourglass hourglass;
+    TMessageSearch search(box->BasePath(), manager_.Prompt());
+    for (int row = FocusedRow() + 1; row < listModel_->rowCount(); ++row) {
+      if (search.Matches(listModel_->HeadAt(row).number, text, find_.MatchCase(), find_.HeadersOnly())) {
+        FocusRow(row, true);
+        Post(this, &TF_tree::ShowPreview);
+        return;
+      }
     }
-  }
-  manager_.Prompt().Ask(LoadText(687), TMsgKind::kInformation, msgbtn::kOK);
+    manager_.Prompt().Ask(LoadText(687), TMsgKind::kInformation, msgbtn::kOK);
+  });
 }
 
 void TF_tree::SetMessagePopup(QMenu* popup) { messagePopup_ = popup; }
 
-void TF_tree::OpenFocused() {
+void TF_tree::OpenCurrentMsg() {
   const int row = FocusedRow();
   if (row < 0) return;
   const TMailHead& head = listModel_->HeadAt(row);
@@ -566,13 +570,11 @@ void TF_tree::OpenFocused() {
 
 void TF_tree::DeleteSelected() {
   const std::vector<int32_t> numbers = SelectedNumbers();
-  if (numbers.empty() || !GetCurrentBox()) return;
-  THourglass hourglass;
-  try {
-    manager_.Operations().TransferMessages(currentBoxName_, numbers, LoadText(kTrashNameText));
-  } catch (const Exception& e) {
-    manager_.Prompt().Ask(e.what(), TMsgKind::kError, msgbtn::kOK);
-  }
+  if (numbers.empty() || !CurrentBox()) return;
+  RunCommand(
+      manager_.Prompt(),
+      [&] { manager_.Operations().TransferMessages(currentBoxName_, numbers, LoadText(kTrashNameText)); },
+      TCursor::kHourglass);
 }
 
 void TF_tree::DropOnBox(int row) {
@@ -588,12 +590,9 @@ void TF_tree::DropOnBox(int row) {
                             msgbtn::kYesNo) != msgresult::kYes) {
     return;
   }
-  THourglass hourglass;
-  try {
-    manager_.Operations().TransferMessages(currentBoxName_, numbers, target->Name());
-  } catch (const Exception& e) {
-    manager_.Prompt().Ask(e.what(), TMsgKind::kError, msgbtn::kOK);
-  }
+  RunCommand(
+      manager_.Prompt(), [&] { manager_.Operations().TransferMessages(currentBoxName_, numbers, target->Name()); },
+      TCursor::kHourglass);
 }
 
 void TF_tree::BoxPopup(int row, const QPoint& globalPos) {
@@ -602,16 +601,21 @@ void TF_tree::BoxPopup(int row, const QPoint& globalPos) {
   if (!box) return;
   const bool encrypted = boxModel_->IsEncrypted(row);
   boxPopup_->clear();
-  QAction* encrypt = boxPopup_->addAction(T(encrypted ? 1059 : 1058), this, [this] { emit BoxCommand(3); });
+  const auto command = [this, encrypted](int code) {
+    return [this, code, encrypted] {
+      if (frame_) frame_->BoxCommand(code, !encrypted);
+    };
+  };
+  QAction* encrypt = boxPopup_->addAction(T(encrypted ? 1059 : 1058), this, command(3));
   encrypt->setObjectName(QStringLiteral("M_box_encrypt"));
   encrypt->setData(encrypted ? 1 : 0);
   encrypt->setEnabled(!TBoxRegistry::IsSystemBox(box->Name()));
   boxPopup_->addSeparator();
-  QAction* compress = boxPopup_->addAction(T(1056), this, [this] { emit BoxCommand(2); });
+  QAction* compress = boxPopup_->addAction(T(1056), this, command(2));
   compress->setObjectName(QStringLiteral("M_box_compress"));
   compress->setEnabled(!encrypted);
   boxPopup_->addSeparator();
-  QAction* property = boxPopup_->addAction(T(1057), this, [this] { emit BoxCommand(1); });
+  QAction* property = boxPopup_->addAction(T(1057), this, command(1));
   property->setObjectName(QStringLiteral("M_box_property"));
   property->setEnabled(!encrypted);
   boxPopup_->popup(globalPos);
@@ -638,6 +642,27 @@ void TF_tree::SaveLayout() {
   setup.Write(setting::kListHead, FormatColumnWidths(widths));
   setup.Write(setting::kListPanes, FormatColumnWidths({upper.value(0), upper.value(1), vertical.value(0), vertical.value(1)}));
   setup.Write(setting::kListSort, FormatColumnWidths({sortKey_, ascending_ ? 1 : 0}));
+}
+
+}  // namespace kestrel::ui
+
+namespace kestrel::ui {
+
+// Closing the mailbox window only minimises it: it lives as long as the program.
+bool TF_tree::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->installEventFilter(this);
+  }
+  return QWidget::event(event);
+}
+
+bool TF_tree::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close && watched == parentWidget()) {
+    event->ignore();
+    parentWidget()->showMinimized();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace kestrel::ui

@@ -15,6 +15,7 @@
 
 #include "store/mail_head.h"
 #include "store/msg_identify.h"
+#include "ui/shared/child_window.h"
 
 class QLineEdit;
 class QMenu;
@@ -31,35 +32,39 @@ namespace kestrel::ui {
 class TBoxListModel;
 class TBoxOutline;
 class TDlg_find;
+class TFrameWindow;
 class TMailListModel;
 class TMailListView;
 class TPreviewPane;
 
-class TF_tree : public QWidget {
+class TF_tree : public QWidget, public TChildWindow {
   Q_OBJECT
  public:
   // The tag by which the system manager's notifications find this window.
   static constexpr int kTag = 997;
 
-  TF_tree(TSystemManager& manager, TDlg_find& find, QWidget* parent = nullptr);
+  // `frame` (may be null) hears the status text and the mailbox popup's commands.
+  TF_tree(TSystemManager& manager, TDlg_find& find, TFrameWindow* frame, QWidget* parent = nullptr);
   ~TF_tree() override;
 
-  // Notifications (see the window hub). Sent ones answer at once.
-  std::optional<bool> QueryCommand(int code) const;
-  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>& numbers) const;
-  void UpdateMsgsDisplay(int code, const TMsgsIdentify& messages);
-  void SettingChanged(int code);
-  void RefreshMsg(const TMsgIdentify& message);
-  void BoxListChanged();
-  void BoxStateChanged();
-  TBoxObject* GetCurrentBox() const;
-  bool NeighbourMsg(bool forward, TMsgIdentify& message) const;
-  // −1 when the step would leave the list.
-  int StepMsg(bool next);
-  void SetSortOrder(int key, bool ascending);
-  void FindNext();
+  // The notifications, as the window hub delivers them.
+  TChildKind ChildKind() const override { return TChildKind::kMailbox; }
+  bool QueryCommand(int code) override;
+  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>& numbers) override;
+  void UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) override;
+  void SettingChanged(int code) override;
+  void RefreshMsg(const TMsgIdentify& message) override;
+  void BoxListChanged() override;
+  void BoxStateChanged() override;
+  TBoxObject* GetCurrentBox() override { return CurrentBox(); }
+  bool NeighbourMsg(bool forward, TMsgIdentify& message) override;
+  int StepMsg(bool forward) override;
+  void SetSortOrder(int key, bool ascending) override;
+  void FindNext() override;
+  void OpenCurrentMsg() override;
   // The message popup: a copy of the main window's message menu, set by the frame.
   void SetMessagePopup(QMenu* popup);
+  TBoxObject* CurrentBox() const;
 
   // Writes the pane sizes, column widths and sort of the window to the settings.
   void SaveLayout();
@@ -80,11 +85,13 @@ class TF_tree : public QWidget {
   void TimerStep();
 
  signals:
-  void StatusTextChanged(const QString& text);
-  // The mailbox popup's commands: 1 properties, 2 compress, 3 encrypt or decrypt.
-  void BoxCommand(int code);
-  // A message is to be opened in a viewer or a compose window.
+  // A message is to be opened in a viewer, or in a compose window for one waiting in the
+  // outbox (the windows that open them come later).
   void OpenMessage(const TMsgIdentify& message, bool compose);
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildLayout();
@@ -102,7 +109,6 @@ class TF_tree : public QWidget {
   std::vector<int32_t> SelectedNumbers() const;
   int FocusedRow() const;
   void FocusRow(int row, bool addToSelection);
-  void OpenFocused();
   void DeleteSelected();
   void DropOnBox(int row);
   void BoxPopup(int row, const QPoint& globalPos);
@@ -111,6 +117,7 @@ class TF_tree : public QWidget {
 
   TSystemManager& manager_;
   TDlg_find& find_;
+  TFrameWindow* frame_;
   TBoxListModel* boxModel_;
   TBoxOutline* outline_;
   TMailListModel* listModel_;
