@@ -43,18 +43,23 @@ bool Contains(std::string_view value, std::string_view text, bool matchCase) {
   return FindText(value, text, 0, !matchCase) != kNotFound;
 }
 
-bool HeaderFieldsMatch(const THeaderLines& headers, std::string_view text, bool matchCase) {
+bool HeaderFieldsMatch(const THeaderLines& headers, std::string_view text, bool matchCase,
+                       std::string_view textCharset) {
   for (std::string_view field : kSearchedFields) {
-    if (Contains(DecodeHeaderWord(GetHeaderField(headers, field)), text, matchCase)) return true;
+    if (Contains(DecodeHeaderWord(GetHeaderField(headers, field), textCharset), text, matchCase)) {
+      return true;
+    }
   }
   return false;
 }
 
-// "<label>: <name> <<address>>" for an address field.
-std::string AddressLine(uint32_t label, const THeaderLines& headers, std::string_view field) {
-  TAddressPair pair = ParseAddressList(GetHeaderField(headers, field));
-  return std::string(LoadText(label)) + ": " + DecodeHeaderWord(pair.Names) + " <" +
-         pair.Addresses + ">";
+// "<label>: <name> <<address>>" for an address field; raw 8-bit text in the address is
+// read as in the name.
+std::string AddressLine(uint32_t label, const TMsgDecode& decoder, std::string_view field) {
+  TAddressPair pair = ParseAddressList(GetHeaderField(decoder.Headers(), field));
+  const std::string charset = decoder.TextCharset();
+  return std::string(LoadText(label)) + ": " + DecodeHeaderWord(pair.Names, charset) + " <" +
+         DecodeHeaderWord(pair.Addresses, charset) + ">";
 }
 
 // The Date value as a local date and time, "YYYY-MM-DD HH:MM:SS"; empty without a date.
@@ -125,10 +130,11 @@ bool TMessageSearch::Matches(int32_t number, std::string_view text, bool matchCa
   if (headersOnly) {
     THeaderLines headers;
     ReadHeaderBlock(*stream, stream->Size(), &headers);
-    return HeaderFieldsMatch(headers, text, matchCase);
+    return HeaderFieldsMatch(headers, text, matchCase,
+                             GetParameter("charset", GetHeaderField(headers, "Content-Type")));
   }
   std::unique_ptr<TMsgDecode> decoder = DecodeOn(std::move(stream), prompt_, pump_);
-  return HeaderFieldsMatch(decoder->Headers(), text, matchCase) ||
+  return HeaderFieldsMatch(decoder->Headers(), text, matchCase, decoder->TextCharset()) ||
          Contains(decoder->Text(), text, matchCase);
 }
 
@@ -141,10 +147,10 @@ void MessageAsText(const std::string& basePath, int32_t number, std::vector<std:
                    TPrompt& prompt, TPump& pump) {
   std::unique_ptr<TMsgDecode> decoder = DecodeMessage(basePath, number, prompt, pump);
   const THeaderLines& headers = decoder->Headers();
-  lines.push_back(AddressLine(kTextSender, headers, "From:"));
-  lines.push_back(AddressLine(kTextRecipient, headers, "To:"));
+  lines.push_back(AddressLine(kTextSender, *decoder, "From:"));
+  lines.push_back(AddressLine(kTextRecipient, *decoder, "To:"));
   lines.push_back(std::string(LoadText(kTextSubject)) + ": " +
-                  DecodeHeaderWord(GetHeaderField(headers, "Subject:")));
+                  DecodeHeaderWord(GetHeaderField(headers, "Subject:"), decoder->TextCharset()));
   lines.push_back(std::string(LoadText(kTextDate)) + ": " + DateText(headers));
   lines.emplace_back();
   AppendBodyLines(decoder->Text(), lines);

@@ -67,46 +67,51 @@ size_t EncodeLine(const unsigned char* in, size_t n, char* out) {
   return static_cast<size_t>(p - out);
 }
 
-// Decodes one line into `out` (room for line.size() × 3 ÷ 4 + 3 bytes); returns the byte
-// count, or -1 on a character outside the alphabet. White space is skipped; "=" counts
-// as zero bits; the count is (characters × 3 ÷ 4) less the "=" at the end, and bits left
-// over at the end are dropped.
-long DecodeLine(std::string_view line, unsigned char* out) {
+// Bits carried from one line to the next: Base64 is one stream across line ends, so a
+// line whose length is not a multiple of four continues on the next.
+struct TDecodeState {
+  uint32_t bits = 0;
+  int held = 0;  // bits of `bits` not yet written (0, 2, 4 or 6)
+};
+
+// Decodes one line into `out` (room for line.size() × 3 ÷ 4 + 3 bytes), continuing from
+// `state`; returns the byte count, or -1 on a character outside the alphabet. White space
+// is skipped; "=" ends a group, dropping the bits it leaves over.
+long DecodeLine(std::string_view line, TDecodeState& state, unsigned char* out) {
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
   const size_t n = line.size();
   unsigned char* p = out;
   size_t i = 0;
-  // Whole groups of four alphabet characters, the bulk of every line.
-  for (; i + 4 <= n; i += 4) {
-    const uint32_t a = kDecode[s[i]], b = kDecode[s[i + 1]], c = kDecode[s[i + 2]],
-                   d = kDecode[s[i + 3]];
-    if ((a | b | c | d) >= 64) break;
-    const uint32_t v = a << 18 | b << 12 | c << 6 | d;
-    p[0] = static_cast<unsigned char>(v >> 16);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v);
-    p += 3;
-  }
-  size_t chars = static_cast<size_t>(p - out) / 3 * 4;
-  size_t pads = 0;
-  uint32_t bits = 0;
-  int held = 0;
-  for (; i < n; ++i) {
-    const uint8_t v = kDecode[s[i]];
+  while (i < n) {
+    // Whole groups of four alphabet characters, the bulk of every line.
+    if (state.held == 0) {
+      for (; i + 4 <= n; i += 4) {
+        const uint32_t a = kDecode[s[i]], b = kDecode[s[i + 1]], c = kDecode[s[i + 2]],
+                       d = kDecode[s[i + 3]];
+        if ((a | b | c | d) >= 64) break;
+        const uint32_t v = a << 18 | b << 12 | c << 6 | d;
+        p[0] = static_cast<unsigned char>(v >> 16);
+        p[1] = static_cast<unsigned char>(v >> 8);
+        p[2] = static_cast<unsigned char>(v);
+        p += 3;
+      }
+      if (i >= n) break;
+    }
+    const uint8_t v = kDecode[s[i++]];
     if (v == kBlank) continue;
     if (v == kInvalid) return -1;
-    pads = v == kPad ? pads + 1 : 0;
-    bits = (bits << 6 | (v == kPad ? 0 : v)) & 0xFFFFFF;
-    ++chars;
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      *p++ = static_cast<unsigned char>(bits >> held);
+    if (v == kPad) {
+      state = {};
+      continue;
+    }
+    state.bits = (state.bits << 6 | v) & 0xFFF;
+    state.held += 6;
+    if (state.held >= 8) {
+      state.held -= 8;
+      *p++ = static_cast<unsigned char>(state.bits >> state.held);
     }
   }
-  const long total = static_cast<long>(chars * 3 / 4);
-  const long count = total - static_cast<long>(pads);
-  return count > 0 ? count : 0;
+  return static_cast<long>(p - out);
 }
 
 }  // namespace
@@ -139,12 +144,13 @@ void TBase64::Decode() {
     const int64_t last = start_ + size_ - 1;
     int64_t written = 0;
     std::string_view line;
+    TDecodeState state;
     while (lines.Next(line)) {
-      unsigned char* room = reinterpret_cast<unsigned char*>(out.Reserve(line.size() / 4 * 3 + 3));
-      const long count = DecodeLine(line, room);
-      if (count < 0) throw EUUInvalidCharacter(kInvalidCharacter);
       // An empty line, or one of white space only, ends the data.
-      if (count == 0 && line.find_first_not_of(" \t\r\n") == std::string_view::npos) break;
+      if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) break;
+      unsigned char* room = reinterpret_cast<unsigned char*>(out.Reserve(line.size() / 4 * 3 + 3));
+      const long count = DecodeLine(line, state, room);
+      if (count < 0) throw EUUInvalidCharacter(kInvalidCharacter);
       out.Commit(static_cast<size_t>(count));
       written += count;
       LineDone(written, size_ + 1);
@@ -161,7 +167,8 @@ void TBase64::Decode() {
 bool DecodeBase64Line(std::string_view line, std::string& out) {
   const size_t old = out.size();
   out.resize(old + line.size() / 4 * 3 + 3);
-  const long count = DecodeLine(line, reinterpret_cast<unsigned char*>(out.data() + old));
+  TDecodeState state;
+  const long count = DecodeLine(line, state, reinterpret_cast<unsigned char*>(out.data() + old));
   out.resize(count < 0 ? old : old + static_cast<size_t>(count));
   return count >= 0;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Base64 of RFC 2045 with its standard alphabet, line by line: 57 bytes to a line of 76
-// characters when encoding; when decoding each line is decoded on its own, white space
-// (space, tab, CR, LF) inside and at the end of a line is skipped, and any other
-// character outside the alphabet raises EUUInvalidCharacter "Invalid character in the
-// input file".
+// characters when encoding; when decoding the lines are one stream (a line whose length
+// is not a multiple of four continues on the next), "=" ends a group, white space (space,
+// tab, CR, LF) inside and at the end of a line is skipped, and any other character
+// outside the alphabet raises EUUInvalidCharacter "Invalid character in the input file".
 
 #include <cstdint>
 #include <string>
@@ -33,9 +33,9 @@ class TBase64 final : public TTransferCodec {
   void Decode() override;
 };
 
-// One line's worth of decoding, as the codec does it: white space skipped, the byte count
-// is (characters × 3 ÷ 4) less the "=" at the end, "=" counts as zero bits. Appends to
-// `out`; false (and `out` unchanged) on a character outside the alphabet.
+// One text decoded as the codec decodes its lines: white space skipped, "=" ends a group,
+// bits left over at the end dropped. Appends to `out`; false (and `out` unchanged) on a
+// character outside the alphabet.
 bool DecodeBase64Line(std::string_view line, std::string& out);
 
 // `bytes` as one unbroken Base64 text with padding (for header words and protocols).

@@ -40,6 +40,29 @@ void AppendItem(std::string& list, std::string_view item) {
   list += item;
 }
 
+// The first "," of an address list that lies outside a quoted display name ("Li, Rong"),
+// or kNotFound. A quote without a closing one is an ordinary byte. Neither a quote nor a
+// comma is ever a trail byte of the system set or part of a UTF-8 character, so bytes are
+// looked at one by one; inside quotes a backslash escapes a quote or a backslash.
+size_t FindListComma(std::string_view text) {
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = text.find('"', i + 1) != std::string_view::npos;
+    } else if (c == ',') {
+      return i;
+    }
+  }
+  return kNotFound;
+}
+
 uint8_t PriorityOfText(std::string_view folded) {
   auto has = [folded](std::string_view s) { return folded.find(s) != std::string_view::npos; };
   if (has("LOW")) return kPriorityLow;
@@ -76,7 +99,7 @@ void GetHeaderList(const THeaderLines& lines, std::string_view fieldName,
 }
 
 void SplitAtCommas(std::string_view text, std::vector<std::string>& target) {
-  for (size_t comma = FindChar(text, ','); comma != kNotFound; comma = FindChar(text, ',')) {
+  for (size_t comma = FindListComma(text); comma != kNotFound; comma = FindListComma(text)) {
     target.emplace_back(TrimBlanks(text.substr(0, comma)));
     text.remove_prefix(comma + 1);
   }
@@ -134,7 +157,7 @@ TAddressPair ParseAddressList(std::string_view value) {
   bool more = true;
   while (more) {
     std::string_view item = rest;
-    const size_t comma = FindChar(rest, ',');
+    const size_t comma = FindListComma(rest);
     more = comma != kNotFound;
     if (more) {
       item = TrimBlanks(rest.substr(0, comma));

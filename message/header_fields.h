@@ -37,7 +37,8 @@ void GetHeaderList(const THeaderLines& lines, std::string_view fieldName,
                    std::vector<std::string>& target);
 
 // Appends the trimmed texts between commas (empty ones included; a trailing remainder
-// only when not empty). Quotes and angle brackets are not respected.
+// only when not empty). A comma inside a quoted display name ("Li, Rong" <l@x>) does not
+// split; angle brackets are not looked at.
 void SplitAtCommas(std::string_view text, std::vector<std::string>& target);
 
 // The value of parameter `name` in `headerValue`, found as a plain substring anywhere
@@ -54,7 +55,8 @@ uint8_t GetPriority(const THeaderLines& lines, std::string_view key);
 bool HasEightBit(std::string_view text);
 bool AnyLineEightBit(const std::vector<std::string>& lines);
 
-// Display names and bare addresses of an address list, each joined by ", ".
+// Display names and bare addresses of an address list, each joined by ", ". The list is
+// split at commas as SplitAtCommas splits it.
 struct TAddressPair {
   std::string Names;
   std::string Addresses;

@@ -101,8 +101,8 @@ std::string ToSystemSet(std::string_view bytes, std::string_view charset) {
   return text;
 }
 
-std::string PlainToSystem(std::string_view text) {
-  return HasEightBit(text) ? charset::SniffToSystem(text) : std::string(text);
+std::string PlainToSystem(std::string_view text, std::string_view textCharset) {
+  return HasEightBit(text) ? charset::SniffToSystem(text, textCharset) : std::string(text);
 }
 
 bool IsFoldingSpace(std::string_view gap) {
@@ -147,7 +147,7 @@ void AppendQChar(std::string_view ch, std::string& out) {
 
 }  // namespace
 
-std::string DecodeHeaderWord(std::string_view value) {
+std::string DecodeHeaderWord(std::string_view value, std::string_view textCharset) {
   std::string result;
   std::string runCharset;  // adjacent words of one set are joined before conversion,
   std::string runBytes;    // since a character may be split between them
@@ -168,7 +168,7 @@ std::string DecodeHeaderWord(std::string_view value) {
     const bool adjacent = inRun && IsFoldingSpace(gap);
     if (!adjacent) {
       flushRun();
-      result += PlainToSystem(gap);
+      result += PlainToSystem(gap, textCharset);
     }
     if (inRun && !EqualsNoCase(runCharset, word->charset)) flushRun();
     if (!inRun) {
@@ -180,7 +180,7 @@ std::string DecodeHeaderWord(std::string_view value) {
     plainStart = at = word->end;
   }
   flushRun();
-  result += PlainToSystem(value.substr(plainStart));
+  result += PlainToSystem(value.substr(plainStart), textCharset);
   return result;
 }
 

@@ -11,9 +11,10 @@ namespace kestrel {
 // `value` with every encoded word decoded and converted from its declared set to the
 // system set (an HZ set is HZ-decoded). Markers B and Q in either case; "_" is a space
 // in a Q word; white space between two adjacent encoded words is dropped. A word that
-// cannot be decoded stays as written. 8-bit text outside encoded words is taken as the
-// system set unless it is UTF-8.
-std::string DecodeHeaderWord(std::string_view value);
+// cannot be decoded stays as written. 8-bit text outside encoded words is read as UTF-8
+// when it is UTF-8, else in `textCharset` (the set the message declares for its text,
+// MessageTextCharset) when given, else as the system set.
+std::string DecodeHeaderWord(std::string_view value, std::string_view textCharset = {});
 
 // The character set of outgoing 8-bit text: the system set ("GB2312", or "GB18030" when a
 // character lies outside GB2312) or UTF-8.

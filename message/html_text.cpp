@@ -1,5 +1,6 @@
 #include "message/html_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -181,7 +182,56 @@ class TRenderer {
     while (p < html_.size() && IsAsciiAlnum(html_[p])) ++p;
     std::string name = AsciiLowerCopy(html_.substr(nameStart, p - nameStart));
     pos_ = EndOfTag(p);
-    Element(name, closing);
+    if (name == "a") {
+      Link(closing, html_.substr(p, pos_ - p));
+    } else {
+      Element(name, closing);
+    }
+  }
+
+  // A link keeps its target next to its text: "text <target>", unless the text already
+  // is the target. Targets inside the page ("#...") and scripts are left out.
+  void Link(bool closing, std::string_view tag) {
+    if (!closing) {
+      linkTarget_ = HrefOf(tag);
+      linkStart_ = out_.size();
+      return;
+    }
+    std::string target = std::move(linkTarget_);
+    linkTarget_.clear();
+    if (target.empty() || target[0] == '#' || StartsWithNoCase(target, "javascript:")) return;
+    const std::string_view text = TrimBlanks(std::string_view(out_).substr(std::min(linkStart_, out_.size())));
+    std::string_view bare = target;
+    if (StartsWithNoCase(bare, "mailto:")) bare.remove_prefix(7);
+    if (text == target || text == bare) return;
+    for (char c : " <" + target + ">") TextByte(c);
+  }
+
+  // The value of the href attribute of a tag's text, with "&amp;" read as "&".
+  static std::string HrefOf(std::string_view tag) {
+    for (size_t at = FindText(tag, "href", 0, true); at != kNotFound;
+         at = FindText(tag, "href", at + 4, true)) {
+      if (at > 0 && !IsHtmlSpace(tag[at - 1])) continue;
+      size_t p = at + 4;
+      while (p < tag.size() && IsHtmlSpace(tag[p])) ++p;
+      if (p >= tag.size() || tag[p] != '=') continue;
+      ++p;
+      while (p < tag.size() && IsHtmlSpace(tag[p])) ++p;
+      size_t end;
+      if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
+        const char quote = tag[p++];
+        end = tag.find(quote, p);
+      } else {
+        end = p;
+        while (end < tag.size() && !IsHtmlSpace(tag[end]) && tag[end] != '>') ++end;
+      }
+      std::string value(TrimBlanks(tag.substr(p, end == std::string_view::npos ? end : end - p)));
+      for (size_t amp = value.find("&amp;"); amp != std::string::npos; amp = value.find("&amp;", amp + 1)) {
+        value.erase(amp + 1, 4);
+      }
+      return value;
+    }
+    return {};
   }
 
   // The position after the ">" that ends a tag, skipping quoted attribute values.
@@ -267,6 +317,8 @@ class TRenderer {
   int emptyLines_ = 0;
   int pre_ = 0;
   bool pendingSpace_ = false;
+  std::string linkTarget_;  // of the link open now
+  size_t linkStart_ = 0;    // where its text begins in out_
 };
 
 }  // namespace

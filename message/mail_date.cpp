@@ -47,12 +47,17 @@ std::optional<TDateParts> ParseParts(std::string_view value) {
   std::string_view rest = value.substr(digit);
   const std::optional<int> day = ToInt(NextToken(rest, " "));
   const std::optional<int> month = MonthOf(NextToken(rest, " "));
-  const std::optional<int> year = ToInt(NextToken(rest, " "));
+  const std::string_view yearToken = NextToken(rest, " ");
+  std::optional<int> year = ToInt(yearToken);
   const std::optional<int> hour = ToInt(NextToken(rest, ":"));
-  const std::optional<int> minute = ToInt(NextToken(rest, ":"));
+  // Seconds are optional: the minute ends at the next ":" or blank.
+  const std::optional<int> minute = ToInt(NextToken(rest, ": "));
   if (!day || !month || !year || !hour || !minute) return std::nullopt;
+  // Years of two or three digits as RFC 5322 reads them: 00 to 49 are 2000 to 2049, 50 to
+  // 99 and three digits are 1900 on; 50 to 99 stay two-digit, as the index keeps them.
+  if (yearToken.size() == 2 && *year < 50) *year += 2000;
+  if (yearToken.size() == 3) *year += 1900;
   TDateParts parts{*year, *month, *day, *hour, *minute, 0};
-  // The index keeps the years of this century in their two-digit form.
   if (parts.year > 1900 && parts.year < 2000) parts.year -= 1900;
   return parts;
 }

@@ -18,7 +18,9 @@ struct TDateParts {
 };
 
 // The date-time of a Date value such as "Mon, 21 Dec 1996 10:30:00 +0800": day, month
-// name (English, any case), year, hour and minute; seconds and the time zone are ignored.
+// name (English, any case), year, hour and minute; seconds (which may be absent) and the
+// time zone are ignored. Two-digit years 00 to 49 are 2000 to 2049, 50 to 99 are 1950 to
+// 1999, and three-digit years count from 1900 (RFC 5322).
 // Anything malformed, a month name outside the table, or a date or time that does not
 // exist on the calendar gives `fallback` (its year used as it is).
 double ParseMailDate(std::string_view value, const TDateParts& fallback);

@@ -6,6 +6,7 @@
 #include "settings/file_io.h"
 #include "message/attach_file_name.h"
 #include "message/base64.h"
+#include "message/codec_io.h"
 #include "text/charset.h"
 #include "message/header_words.h"
 #include "message/html_text.h"
@@ -21,6 +22,8 @@ namespace {
 // An HTML part larger than this is listed as an attachment but not rendered into the
 // text, which lives in memory.
 constexpr size_t kMaxRenderedHtmlBytes = 8 * 1024 * 1024;
+// The part of a message shown as it is when its structure cannot be read.
+constexpr int64_t kMaxRawBodyBytes = 8 * 1024 * 1024;
 
 constexpr std::array<std::string_view, 4> kSummaryFields{"From:", "To:", "Subject:", "Date:"};
 
@@ -110,13 +113,43 @@ void TMsgDecode::Decode() {
   source_.SetPosition(start_);
   ReadHeaderBlock(source_, start_ + size_, &headers_);
   isMime_ = IsMimeMessage(headers_);
+  const int64_t bodyStart = std::min(source_.Position(), start_ + size_);
   TSectionScanner scanner(source_, sections_, depth_);
-  if (isMime_) {
-    scanner.ReadMime(headers_, start_, size_);
-  } else {
-    scanner.ReadPlain(start_, size_);
+  try {
+    if (isMime_) {
+      scanner.ReadMime(headers_, start_, size_);
+    } else {
+      scanner.ReadPlain(start_, size_);
+    }
+  } catch (const EMsgDecodeError&) {
+    // A structure that cannot be read still leaves the body to read; the caller reports
+    // the failure beside it.
+    AppendRawBody(bodyStart);
+    throw;
   }
   BuildText();
+}
+
+void TMsgDecode::AppendRawBody(int64_t bodyStart) {
+  TMsgSection body;
+  body.Start = bodyStart;
+  body.Length = std::min<int64_t>(start_ + size_ - bodyStart, kMaxRawBodyBytes);
+  body.Charset = GetParameter("charset", GetHeaderField(headers_, "Content-Type"));
+  source_.SetPosition(body.Start);
+  std::string bytes(static_cast<size_t>(std::max<int64_t>(body.Length, 0)), '\0');
+  bytes.resize(ReadFull(source_, bytes.data(), bytes.size()));
+  text_ = ToDisplay(bytes, body.Charset);
+}
+
+std::string TMsgDecode::TextCharset() const {
+  auto declared = [](std::string_view name) { return !name.empty() && name != kNoParameter; };
+  for (const TMsgSection& section : sections_) {
+    if (!IsAttachmentSection(section) && !IsEmbeddedMessage(section) && declared(section.Charset)) {
+      return section.Charset;
+    }
+  }
+  std::string top = GetParameter("charset", GetHeaderField(headers_, "Content-Type"));
+  return declared(top) ? top : std::string();
 }
 
 void TMsgDecode::BuildText() {
@@ -128,6 +161,7 @@ void TMsgDecode::BuildText() {
     } else if (IsAttachmentSection(section)) {
       attachments_.push_back({section.Name, section});
       if (html == nullptr && IsHtml(section)) html = &section;
+      if (IsInlineTextSection(section)) readable = AppendSectionText(section) || readable;
     } else {
       readable = AppendSectionText(section) || readable;
     }
@@ -200,7 +234,9 @@ void TMsgDecode::WriteQuotedPrintableFile(const TMsgSection& section, TStream& o
   const int64_t end = section.Start + section.Length - section.DelimiterBreak;
   const bool endsWithBreak = EndsWithLineBreak(source_, section.Start, end);
   TTrailingBreakFilter filter(output);
-  TQuotedPrintable(source_, section.Start, end - section.Start, filter, pump_).Decode();
+  TQuotedPrintable(source_, section.Start, end - section.Start, filter, pump_,
+                   TQuotedPrintable::TEdgeLines::kKeep)
+      .Decode();
   filter.Finish(!endsWithBreak);
 }
 
@@ -210,7 +246,7 @@ void TMsgDecode::AppendEmbedded(const TMsgSection& section) {
     nested.Prompt = Prompt;
     nested.Decode();
     text_ += kSeparatorLine;
-    AppendEmbeddedSummary(nested.Headers());
+    AppendEmbeddedSummary(nested.Headers(), nested.TextCharset());
     text_ += "\r\n";
     text_ += nested.Text();
     text_ += kSeparatorLine;
@@ -223,7 +259,7 @@ void TMsgDecode::AppendEmbedded(const TMsgSection& section) {
   }
 }
 
-void TMsgDecode::AppendEmbeddedSummary(const THeaderLines& headers) {
+void TMsgDecode::AppendEmbeddedSummary(const THeaderLines& headers, std::string_view textCharset) {
   for (std::string_view field : kSummaryFields) {
     std::vector<std::string> items;
     GetHeaderList(headers, field, items);
@@ -233,7 +269,7 @@ void TMsgDecode::AppendEmbeddedSummary(const THeaderLines& headers) {
     text_ += field;
     for (const std::string& item : items) {
       text_ += " ";
-      text_ += DecodeHeaderWord(item);
+      text_ += DecodeHeaderWord(item, textCharset);
       text_ += "\r\n";
     }
   }

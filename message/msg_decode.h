@@ -49,7 +49,8 @@ class TMsgDecode {
 
   // Reads the headers, finds the sections, builds the text and the attachment list.
   // Raises EMsgDecodeError (or a codec's failure) on a message that cannot be decoded;
-  // what was found before the failure stays.
+  // what was found before the failure stays. When the structure itself is refused, the
+  // text is the body as it is (converted from the message's charset).
   void Decode();
 
   // Decodes attachment `index` into the file `fileName` (created or replaced). Raises
@@ -67,6 +68,10 @@ class TMsgDecode {
   // The top-level header lines as stored (one per physical line, not unfolded).
   const THeaderLines& Headers() const { return headers_; }
   const std::vector<TMsgAttachment>& Attachments() const { return attachments_; }
+  // The set the message declares for its text (its first text part's charset, else the
+  // top-level one), empty when it declares none: raw 8-bit header text that is not UTF-8
+  // is read in it (DecodeHeaderWord).
+  std::string TextCharset() const;
   // Failures inside embedded messages: each is shown through Prompt (when set) and the
   // rest of the message is decoded all the same.
   const std::vector<std::string>& EmbeddedErrors() const { return embeddedErrors_; }
@@ -79,9 +84,10 @@ class TMsgDecode {
   TMsgDecode(TStream& source, int64_t start, int64_t size, TPump& pump, int depth);
 
   void BuildText();
+  void AppendRawBody(int64_t bodyStart);
   bool AppendSectionText(const TMsgSection& section);
   void AppendEmbedded(const TMsgSection& section);
-  void AppendEmbeddedSummary(const THeaderLines& headers);
+  void AppendEmbeddedSummary(const THeaderLines& headers, std::string_view textCharset);
   void AppendHtmlRendering(const TMsgSection& section);
   std::string DecodeToMemory(const TMsgSection& section);
   void WriteSectionData(const TMsgSection& section, TStream& output, bool wholeFile);

@@ -27,6 +27,12 @@ bool IsAttachmentSection(const TMsgSection& section) {
          IsBinaryType(section.ContentType);
 }
 
+bool IsInlineTextSection(const TMsgSection& section) {
+  return section.Inline && section.Encoding != sectionencoding::kUUEncode &&
+         StartsWithNoCase(section.ContentType, "text/") &&
+         !EqualsNoCase(section.ContentType, "text/html");
+}
+
 bool IsEmbeddedMessage(const TMsgSection& section) {
   return section.Encoding == sectionencoding::kNone &&
          EqualsNoCase(section.ContentType, "message/rfc822");

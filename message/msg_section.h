@@ -32,6 +32,8 @@ struct TMsgSection {
   int64_t DelimiterBreak = 0;
   // How deeply the section lies inside multiparts and embedded messages.
   int Depth = 0;
+  // Marked "Content-Disposition: inline": a named text part is shown as well as listed.
+  bool Inline = false;
 
   bool operator==(const TMsgSection&) const = default;
 };
@@ -40,6 +42,8 @@ struct TMsgSection {
 // A part saved as a file rather than shown: UU data, a named part, or a media type that is
 // never text (application, image, audio, video, model, font), named or not.
 bool IsAttachmentSection(const TMsgSection& section);
+// A named text part (not HTML) marked inline: shown in the text and listed as a file.
+bool IsInlineTextSection(const TMsgSection& section);
 // An unencoded message/rfc822 part, decoded as a message of its own.
 bool IsEmbeddedMessage(const TMsgSection& section);
 // Whether a message with these header lines is read as MIME.

@@ -11,10 +11,6 @@
 namespace kestrel {
 namespace {
 
-// Multiparts and embedded messages inside each other beyond this depth are refused: a
-// crafted message could otherwise nest until the stack runs out.
-constexpr int kMaxNestingDepth = 32;
-
 void CheckNestingDepth(int depth) {
   if (depth > kMaxNestingDepth) throw EMsgDecodeError(kTooDeeplyNestedText);
 }
@@ -100,7 +96,7 @@ bool IsUuBegin(std::string_view line, std::string_view nextLine, std::string& fi
 }
 
 std::string HtmlFileName(std::string_view name, std::string_view contentType) {
-  if (contentType != "text/html") return std::string(name);
+  if (!EqualsNoCase(contentType, "text/html")) return std::string(name);
   std::string base(name.substr(0, std::min(name.rfind('.'), name.size())));
   if (base.empty()) base = "unknown";
   return base + ".htm";
@@ -156,10 +152,18 @@ void TSectionScanner::ReadMultipart(int64_t start, int64_t size, const std::stri
     AddTextSection(text, bodyStart, end);
     return;
   }
+  const std::string atLineStart = "\n" + delimiter;
   for (;;) {
     int64_t partStart = stream_.Position();
     if (partStart >= end) break;
-    bool found = SearchStream(stream_, delimiter, end - partStart);
+    // A delimiter counts only at the start of a line: the part begins on one, and the
+    // search for a later one includes the line feed before it.
+    bool found = StartsWithAt(partStart, end, delimiter);
+    if (!found) {
+      stream_.SetPosition(partStart - 1);
+      found = SearchStream(stream_, atLineStart, end - partStart + 1);
+      if (found) stream_.SetPosition(stream_.Position() + 1);
+    }
     int64_t partEnd = found ? stream_.Position() : end;
     bool closing = false;
     int64_t next = end;
@@ -171,6 +175,16 @@ void TSectionScanner::ReadMultipart(int64_t start, int64_t size, const std::stri
     if (!found || closing) break;
     stream_.SetPosition(next);
   }
+}
+
+// Whether the bytes at `at` (before `end`) are `text`; the stream is left at `at`.
+bool TSectionScanner::StartsWithAt(int64_t at, int64_t end, std::string_view text) {
+  if (end - at < static_cast<int64_t>(text.size())) return false;
+  std::string head(text.size(), '\0');
+  stream_.SetPosition(at);
+  head.resize(stream_.Read(head.data(), head.size()));
+  stream_.SetPosition(at);
+  return head == text;
 }
 
 bool TSectionScanner::SkipPreamble(int64_t end, const std::string& delimiter) {
@@ -204,8 +218,9 @@ void TSectionScanner::AddSection(const THeaderLines& headers, int64_t dataStart,
     throw EMsgDecodeError(kPartialMessageText);
   }
   section.Name = ParameterOrEmpty(type, "name");
-  std::string fileName = DecodeParameterValue(GetHeaderField(headers, "Content-Disposition"),
-                                              "filename");
+  const std::string disposition = GetHeaderField(headers, "Content-Disposition");
+  section.Inline = StartsWithNoCase(TrimBlanks(disposition), "inline");
+  std::string fileName = DecodeParameterValue(disposition, "filename");
   if (fileName != kNoParameter) section.Name = fileName;
   section.Name = HtmlFileName(section.Name, section.ContentType);
   section.Encoding = EncodingOf(GetHeaderField(headers, "Content-Transfer-Encoding"));

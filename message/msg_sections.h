@@ -19,6 +19,10 @@ inline constexpr const char* kNoBoundaryText =
 inline constexpr const char* kPartialMessageText = "Unable to handle multipart/partial messages";
 inline constexpr const char* kTooDeeplyNestedText = "Error: message parts are nested too deeply";
 
+// Multiparts and embedded messages inside each other beyond this depth are refused: a
+// crafted message could otherwise nest until the stack runs out.
+inline constexpr int kMaxNestingDepth = 32;
+
 // Reads header lines from the stream's position up to the first empty line or `end`
 // (the block may run into `end` when its empty line is missing), and appends the
 // non-empty ones to `lines` (nullptr: skipped). The stream is then at the body.
@@ -46,6 +50,7 @@ class TSectionScanner {
   void ReadPart(int64_t start, int64_t size, int64_t delimiterBreak, int depth);
   void ReadMultipart(int64_t start, int64_t size, const std::string& delimiter, int depth);
   bool SkipPreamble(int64_t end, const std::string& delimiter);
+  bool StartsWithAt(int64_t at, int64_t end, std::string_view text);
   void AddSection(const THeaderLines& headers, int64_t dataStart, int64_t end,
                   int64_t delimiterBreak, int depth);
   void AddTextSection(const TMsgSection& text, int64_t start, int64_t end);

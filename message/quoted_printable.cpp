@@ -14,17 +14,31 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 constexpr bool NeedsEscape(unsigned char c) { return c < 32 || c == '=' || c >= 128; }
 
-constexpr std::array<int8_t, 256> MakeHexTable() {
-  std::array<int8_t, 256> table{};
-  for (auto& v : table) v = -1;
-  for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<int8_t>(i);
-  for (int i = 0; i < 6; ++i) {
-    table['A' + i] = static_cast<int8_t>(10 + i);
-    table['a' + i] = static_cast<int8_t>(10 + i);
-  }
-  return table;
+// The byte of each pair of characters that can follow an "=", indexed by the two
+// characters as one 16-bit value (first in the high byte); -1 when either is not a
+// hexadecimal digit (upper or lower case). One look-up decodes an escape.
+constexpr int HexDigit(int c) {
+  return c >= '0' && c <= '9' ? c - '0'
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                : -1;
 }
-constexpr std::array<int8_t, 256> kHex = MakeHexTable();
+struct TEscapeTable {
+  std::array<int16_t, 65536> byte{};
+  constexpr TEscapeTable() {
+    for (int pair = 0; pair < 65536; ++pair) {
+      const int hi = HexDigit(pair >> 8);
+      const int lo = HexDigit(pair & 255);
+      byte[static_cast<size_t>(pair)] = static_cast<int16_t>(hi < 0 || lo < 0 ? -1 : hi * 16 + lo);
+    }
+  }
+};
+constexpr TEscapeTable kEscapes;
+
+// The byte of the escape at `s` ("=" and two more characters), or -1.
+inline int EscapeAt(const unsigned char* s) {
+  return kEscapes.byte[static_cast<size_t>(s[1] << 8 | s[2])];
+}
 
 // Adds one byte of a paragraph to the line being built, after a soft break when the line
 // is full. White space before a hard line end would be lost on the way, so the last byte
@@ -49,71 +63,77 @@ void AppendEncoded(unsigned char c, bool lastOfParagraph, std::string& line,
   }
 }
 
-// Writes the byte that the "=" at `s` stands for: an escape's byte when two hexadecimal
-// digits follow, else the "=" itself; returns the input bytes used. No branch: whether an
-// "=" is an escape depends on the data alone. s[1] and s[2] must be on the line.
-inline size_t DecodeEquals(const unsigned char* s, char*& p) {
-  const int hi = kHex[s[1]];
-  const int lo = kHex[s[2]];
-  const bool escape = (hi | lo) >= 0;
-  *p++ = escape ? static_cast<char>(hi << 4 | lo) : '=';
-  return escape ? 3 : 1;
+// Whether `line` is soft: it ends in "=", perhaps followed by blanks that a transport
+// added. A soft line loses the "=" and those blanks.
+bool CutSoftBreak(std::string_view& line) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  if (end == 0 || line[end - 1] != '=') return false;
+  line = line.substr(0, end - 1);
+  return true;
 }
 
-// Bit k set when s[k] is "=" (count <= 64): eight bytes at a time, so that finding the
-// escapes of a line does not wait on decoding them.
-uint64_t EqualsMask(const unsigned char* s, size_t count) {
+// Bit 8k + 7 set where byte k of `word` is "=": exact for every byte, no carries.
+inline uint64_t EqualsBytes(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kLow7 = kOnes * 0x7F;
-  constexpr uint64_t kGather = 0x0102040810204080ULL;  // bit 8i to bit 56 + i
-  uint64_t mask = 0;
-  size_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    uint64_t word;
-    std::memcpy(&word, s + k, 8);
-    const uint64_t x = word ^ (kOnes * '=');
-    const uint64_t zero = ~(((x & kLow7) + kLow7) | x) & (kOnes << 7);  // exact per byte
-    mask |= ((zero >> 7) * kGather >> 56) << k;
-  }
-  for (; k < count; ++k) mask |= uint64_t{s[k] == '='} << k;
-  return mask;
-}
-
-// Copies s[from, to) to p. Plain runs between escapes are short, too short for a call to
-// memcpy; eight-byte moves may write past the run, never past the line's room, since the
-// output never overtakes the input.
-inline void CopyPlain(const unsigned char* s, size_t from, size_t to, size_t n, char*& p) {
-  char* const stop = p + (to - from);
-  for (; from + 8 <= n && from < to; from += 8, p += 8) std::memcpy(p, s + from, 8);
-  for (; from < to; ++from) *p++ = static_cast<char>(s[from]);
-  p = stop;
+  const uint64_t x = word ^ (kOnes * '=');
+  return ~(((x & kLow7) + kLow7) | x) & (kOnes << 7);
 }
 
 // Decodes one line into `out`: "=XX" escapes, a soft line loses its final "=", a hard line
-// gets CR LF. An "=" needs two more characters on the line to be an escape.
+// gets CR LF. An "=" needs two more characters on the line to be an escape; any other "="
+// stays.
 void DecodeLine(std::string_view line, TBufferedOutput& out) {
-  const bool soft = !line.empty() && line.back() == '=';
-  if (soft) line.remove_suffix(1);
-  char* p = out.Reserve(line.size() + 2);
-  char* const begin = p;
+  const bool soft = CutSoftBreak(line);
+  // Literal runs are copied eight bytes at a time, which may write up to seven bytes past
+  // the run (never past the room: the output never overtakes the input).
+  constexpr size_t kSlack = 8;
+  char* const begin = out.Reserve(line.size() + 2 + kSlack);
+  char* p = begin;
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
-  const size_t n = line.size();
-  size_t pos = 0;  // the next byte to copy as it is
-  for (size_t block = 0; block < n; block += 64) {
-    for (uint64_t mask = EqualsMask(s + block, n - block < 64 ? n - block : 64); mask != 0;
-         mask &= mask - 1) {
-      // The digits of an escape are never "=", so every "=" found is at or after pos.
-      const size_t at = block + static_cast<size_t>(__builtin_ctzll(mask));
-      CopyPlain(s, pos, at, n, p);
-      if (n - at >= 3) {
-        pos = at + DecodeEquals(s + at, p);
-      } else {
-        *p++ = '=';
-        pos = at + 1;
+  const unsigned char* const end = s + line.size();
+  while (s < end) {
+    if (end - s >= 8) {
+      uint64_t word;
+      std::memcpy(&word, s, 8);
+      std::memcpy(p, &word, 8);
+      const uint64_t equals = EqualsBytes(word);
+      if (equals == 0) {
+        s += 8;
+        p += 8;
+        continue;
       }
+      const size_t run = static_cast<size_t>(__builtin_ctzll(equals)) / 8;
+      s += run;
+      p += run;
+    } else if (*s != '=') {
+      *p++ = static_cast<char>(*s++);
+      continue;
     }
+    // At an "=": escapes often follow each other (8-bit text is all escapes).
+    do {
+      if (end - s >= 6 && s[3] == '=') {
+        const int first = EscapeAt(s);
+        const int second = EscapeAt(s + 3);
+        if ((first | second) >= 0) {
+          p[0] = static_cast<char>(first);
+          p[1] = static_cast<char>(second);
+          p += 2;
+          s += 6;
+          continue;
+        }
+      }
+      const int value = end - s >= 3 ? EscapeAt(s) : -1;
+      if (value < 0) {
+        *p++ = '=';
+        ++s;
+        break;
+      }
+      *p++ = static_cast<char>(value);
+      s += 3;
+    } while (s < end && *s == '=');
   }
-  CopyPlain(s, pos, n, n, p);
   if (!soft) {
     *p++ = '\r';
     *p++ = '\n';
@@ -131,8 +151,13 @@ TQuotedPrintable::TQuotedPrintable(const std::vector<std::string>& lines, TStrea
     : stream_(&stream), lines_(&lines), pump_(pump) {}
 
 TQuotedPrintable::TQuotedPrintable(TStream& input, int64_t start, int64_t size, TStream& output,
-                                   TPump& pump)
-    : stream_(&output), input_(&input), start_(start), size_(size), pump_(pump) {}
+                                   TPump& pump, TEdgeLines edgeLines)
+    : stream_(&output),
+      input_(&input),
+      start_(start),
+      size_(size),
+      keepEdgeLines_(edgeLines == TEdgeLines::kKeep),
+      pump_(pump) {}
 
 void TQuotedPrintable::Encode() {
   TBufferedInput in(*stream_);
@@ -170,7 +195,7 @@ void TQuotedPrintable::Decode() {
     bool started = false;
     size_t emptyLines = 0;  // held back until a line with text shows they are not the last
     while (!Cancel && lines.Next(line)) {
-      if (line.empty()) {
+      if (line.empty() && !keepEdgeLines_) {
         emptyLines += started ? 1 : 0;
         continue;
       }

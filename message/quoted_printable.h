@@ -21,12 +21,15 @@ class TQuotedPrintable {
   // Decode: `lines` into `stream` at its position.
   TQuotedPrintable(const std::vector<std::string>& lines, TStream& stream,
                    TPump& pump = TNullPump::Instance());
-  // Decode: the lines of [start, start + size) of `input` into `output`, with the empty
-  // lines at the start and at the end of the range left out, exactly as decoding the
-  // range's lines as a list after removing those. Lines end at CR LF (or LF) and are read
-  // whole; nothing of the range is held in memory beyond one buffer.
+  // Empty lines at the start and end of a range: left out for display (kTrim), kept for
+  // a file, whose bytes must be exact (kKeep).
+  enum class TEdgeLines { kTrim, kKeep };
+  // Decode: the lines of [start, start + size) of `input` into `output`, exactly as
+  // decoding the range's lines as a list (after removing the empty lines at both ends
+  // with kTrim). Lines end at CR LF (or LF) and are read whole; nothing of the range is
+  // held in memory beyond one buffer.
   TQuotedPrintable(TStream& input, int64_t start, int64_t size, TStream& output,
-                   TPump& pump = TNullPump::Instance());
+                   TPump& pump = TNullPump::Instance(), TEdgeLines edgeLines = TEdgeLines::kTrim);
 
   TQuotedPrintable(const TQuotedPrintable&) = delete;
   TQuotedPrintable& operator=(const TQuotedPrintable&) = delete;
@@ -34,7 +37,8 @@ class TQuotedPrintable {
   // CR LF, LF CR, CR CR and LF LF each count as one break; the stream's last byte is
   // kept even when it is a line break. Paragraphs of any length are encoded.
   void Encode();
-  // A line ending in "=" is soft (the "=" is dropped), any other line gets CR LF.
+  // A line ending in "=" is soft (the "=" and any blanks after it are dropped), any other
+  // line gets CR LF.
   // "=" and two hexadecimal digits (either case) become that byte; any other "=" stays.
   // Paragraphs of any length are decoded.
   void Decode();
@@ -48,6 +52,7 @@ class TQuotedPrintable {
   TStream* input_ = nullptr;
   int64_t start_ = 0;
   int64_t size_ = 0;
+  bool keepEdgeLines_ = false;
   TPump& pump_;
 };
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "text/text_bytes.h"
@@ -138,6 +139,25 @@ bool IsUsAsciiName(std::string_view name) {
   return EqualsNoCase(name, "us-ascii") || EqualsNoCase(name, "ascii");
 }
 
+// Bytes of the UTF-8 sequence that `lead` begins, 0 when it begins none.
+size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Where the incomplete UTF-8 sequence at the end of `text` begins (a lead byte and fewer
+// continuation bytes than it needs), or npos when the text does not end in one.
+size_t Utf8CutAt(std::string_view text) {
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto c = static_cast<unsigned char>(text[text.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    return Utf8Length(c) > back ? text.size() - back : std::string_view::npos;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 bool IsSystemSetName(std::string_view charsetName) {
@@ -151,14 +171,35 @@ bool IsSystemSetName(std::string_view charsetName) {
   return false;
 }
 
+// A converter of its own for one text, closed with it. Stateful sets need one: glibc
+// keeps the byte order that a UTF-16 or UTF-32 byte-order mark chose (and that the mark
+// was seen) across a reset, so a shared converter would read the next text with it.
+class TFreshConverter {
+ public:
+  TFreshConverter(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  ~TFreshConverter() {
+    if (cd_ != TConverterCache::kInvalid) iconv_close(cd_);
+  }
+  TFreshConverter(const TFreshConverter&) = delete;
+  TFreshConverter& operator=(const TFreshConverter&) = delete;
+  iconv_t Get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
 std::string ToSystem(std::string_view text, std::string_view charsetName) {
   if (IsSystemSetName(charsetName)) return std::string(text);
-  if (IsSevenBit(text) && !EncodesInSevenBits(charsetName)) return std::string(text);
+  const bool stateful = EncodesInSevenBits(charsetName);
+  if (IsSevenBit(text) && !stateful) return std::string(text);
   // An 8-bit text labelled ASCII (or not labelled at all) was not really labelled.
   if (TrimBlanks(charsetName).empty() || IsUsAsciiName(TrimBlanks(charsetName))) {
     return SniffToSystem(text);
   }
-  const iconv_t cd = Converter(kSystemIconvName, IconvName(charsetName));
+  std::optional<TFreshConverter> fresh;
+  if (stateful) fresh.emplace(kSystemIconvName, IconvName(charsetName));
+  const iconv_t cd = stateful ? fresh->Get() : Converter(kSystemIconvName, IconvName(charsetName));
   if (cd == TConverterCache::kInvalid) return std::string(text);
   std::string out;
   Convert(cd, text, out, TOnBadByte::kCopy);
@@ -185,11 +226,24 @@ std::string FromSystemReplacing(std::string_view text, std::string_view charsetN
   return out;
 }
 
-std::string SniffToSystem(std::string_view text) {
-  if (!LooksLikeUtf8(text)) return std::string(text);
+std::string SniffToSystem(std::string_view text, std::string_view fallbackCharset) {
   std::string out;
-  Convert(Converter(kSystemIconvName, "UTF-8"), text, out, TOnBadByte::kCopy);
-  return out;
+  if (LooksLikeUtf8(text)) {
+    Convert(Converter(kSystemIconvName, "UTF-8"), text, out, TOnBadByte::kCopy);
+    return out;
+  }
+  // A text cut inside its last character (a name cut to a length limit): the rest is
+  // UTF-8 all the same, and the cut character shows as the replacement character.
+  const size_t cut = Utf8CutAt(text);
+  if (cut != std::string_view::npos && LooksLikeUtf8(text.substr(0, cut))) {
+    Convert(Converter(kSystemIconvName, "UTF-8"), std::string(text.substr(0, cut)) + "\xEF\xBF\xBD",
+            out, TOnBadByte::kCopy);
+    return out;
+  }
+  if (!TrimBlanks(fallbackCharset).empty() && !IsUsAsciiName(TrimBlanks(fallbackCharset))) {
+    return ToSystem(text, fallbackCharset);
+  }
+  return std::string(text);
 }
 
 std::string ConvertReplacing(std::string_view text, const char* toSet, const char* fromSet,

@@ -26,9 +26,11 @@ std::string FromSystem(std::string_view text, std::string_view charsetName);
 std::string FromSystemReplacing(std::string_view text, std::string_view charsetName,
                                 std::string_view replacement);
 
-// Text that declares no set: valid UTF-8 with at least one multibyte sequence is
-// converted from UTF-8; anything else is taken as the system set already.
-std::string SniffToSystem(std::string_view text);
+// Text that declares no set of its own (raw 8-bit header text, for example): valid UTF-8
+// with at least one multibyte sequence is converted from UTF-8 (also when it is cut inside
+// its last character, which becomes U+FFFD); other text is read in `fallbackCharset` (the
+// set the message declares for its text) when one is given, else taken as the system set.
+std::string SniffToSystem(std::string_view text, std::string_view fallbackCharset = {});
 
 // Converts `text` between two iconv sets, putting `replacement` (already in `toSet`) in
 // place of each byte that starts no valid sequence and of each character the target cannot

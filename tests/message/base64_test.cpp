@@ -71,7 +71,10 @@ TEST(Base64Decode, Table) {
   const Row rows[] = {
       {"one padded byte", "YQ==", "a"},
       {"missing padding", "YQ", "a"},
-      {"lines decoded on their own", "YQ\r\nYg\r\n", "ab"},
+      // The lines are one stream: a line whose length is not a multiple of four goes on
+      {"group split across lines", "YWJjZG\r\nVm\r\n", "abcdef"},
+      {"lines of 75 characters", std::string(75, 'A') + "\r\nA\r\n", std::string(57, '\0')},
+      {"padding ends a group, the next line starts one", "YQ==\r\nYg==\r\n", "ab"},
       {"empty line ends the data", "YQ==\r\n\r\nYg==\r\n", "a"},
       // White space is skipped inside and at the end of a line
       {"trailing space", "YWJj \r\n", "abc"},

@@ -72,7 +72,10 @@ TEST(SplitAtCommas, Table) {
       {"empty item kept", "a,,b", {"a", "", "b"}},
       {"trailing comma gives no item", "a,", {"a"}},
       {"blank remainder gives empty item", "a,  ", {"a", ""}},
-      {"quotes not respected", "\"Wang, Wu\" <w>", {"\"Wang", "Wu\" <w>"}},
+      // A comma inside a quoted display name does not split
+      {"quoted comma", "\"Li, Rongqing\" <li@x>, b", {"\"Li, Rongqing\" <li@x>", "b"}},
+      {"escaped quote inside quotes", "\"a\\\", b\" <a@x>, c", {"\"a\\\", b\" <a@x>", "c"}},
+      {"a quote without its pair is a byte", "O\"Neil <o@x>, c", {"O\"Neil <o@x>", "c"}},
       {"empty text", "", {}},
       // A GBK trail byte is never a delimiter (0x2C cannot be one, 0x40 can)
       {"two-byte characters", "\x81\x40,\xB0\xA1", {"\x81\x40", "\xB0\xA1"}},
@@ -159,6 +162,7 @@ TEST(ParseAddressList, Table) {
       {"no closing bracket: no address", "Wang <w1", "Wang <w1", ""},
       {"empty value", "", "", ""},
       {"gb2312 name", "\xCD\xF5\xCE\xE5 <w@x>", "\xCD\xF5\xCE\xE5", "w@x"},
+      {"comma in a quoted name", "\"Li, Rongqing\" <li@x>, w2", "Li, Rongqing, w2", "li@x, w2"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -59,6 +59,15 @@ TEST(DecodeHeaderWord, Table) {
   }
 }
 
+TEST(DecodeHeaderWord, RawEightBitTextIsUtf8ElseTheMessageSet) {
+  EXPECT_EQ(DecodeHeaderWord("Re: " + kNihaoUtf8), "Re: " + kNihaoGb);
+  EXPECT_EQ(DecodeHeaderWord("caf\xE9", "ISO-8859-1"), "caf\xA8\xA6");
+  EXPECT_EQ(DecodeHeaderWord(kNihaoUtf8, "ISO-8859-1"), kNihaoGb);
+  EXPECT_EQ(DecodeHeaderWord(kNihaoGb), kNihaoGb);
+  // Encoded words keep their own set; only the text around them is read in the fallback.
+  EXPECT_EQ(DecodeHeaderWord("\xE9 =?gb2312?B?xOO6ww==?=", "ISO-8859-1"), "\xA8\xA6 " + kNihaoGb);
+}
+
 TEST(EncodeHeaderWord, NamesTheSetAndRoundTrips) {
   EXPECT_EQ(EncodeHeaderWord(""), "");
   EXPECT_EQ(EncodeHeaderWord("a " + kNihaoGb), "=?GB2312?Q?a_=C4=E3=BA=C3?=");

@@ -27,6 +27,16 @@ const THtmlCase kCases[] = {
     {"comments are dropped", "a<!-- <p>hidden</p> -->b", "ab\r\n"},
     {"quoted > inside an attribute", "<a title=\"x>y\">link</a>", "link\r\n"},
     {"lone < is text", "a < b", "a < b\r\n"},
+    // Links keep their target next to their text
+    {"link target after its text", "see <a href=\"http://x.test/a?b=1&amp;c=2\">the page</a>.",
+     "see the page <http://x.test/a?b=1&c=2>.\r\n"},
+    {"unquoted target, name in capitals", "<A HREF=http://x.test>here</A>", "here <http://x.test>\r\n"},
+    {"text that is the target is not repeated", "<a href='http://x.test'>http://x.test</a>",
+     "http://x.test\r\n"},
+    {"mail link showing its address", "<a href=\"mailto:a@x.test\">a@x.test</a>", "a@x.test\r\n"},
+    {"anchor inside the page is left out", "<a href=\"#top\">top</a>", "top\r\n"},
+    {"image link shows its target", "<a href=\"http://x.test\"><img src=i.png></a>",
+     "<http://x.test>\r\n"},
     // Entities
     {"named entities", "&lt;a&gt; &amp; &quot;q&quot;", "<a> & \"q\"\r\n"},
     {"numeric entities", "&#65;&#x42;", "AB\r\n"},

@@ -32,11 +32,18 @@ TEST(ParseMailDate, Table) {
       {"two-digit year stays", "21 Dec 96 10:30:00 +0800", 96, 12, 21, 10, 30},
       {"2001 stays four-digit", "21 Dec 2001 10:30:00 +0800", 2001, 12, 21, 10, 30},
       {"1900 itself stays", "1 Jan 1900 00:00:00", 1900, 1, 1, 0, 0},
+      // Two- and three-digit years as RFC 5322 reads them
+      {"two-digit 05 is 2005", "Tue, 1 Mar 05 10:30:00 +0000", 2005, 3, 1, 10, 30},
+      {"two-digit 49 is 2049", "1 Mar 49 10:30:00", 2049, 3, 1, 10, 30},
+      {"two-digit 50 is 1950", "1 Mar 50 10:30:00", 50, 3, 1, 10, 30},
+      {"three digits count from 1900", "1 Mar 103 10:30:00", 2003, 3, 1, 10, 30},
+      // Seconds are optional
+      {"no seconds", "21 Dec 96 10:30 +0800", 96, 12, 21, 10, 30},
+      {"no seconds, nothing after", "21 Dec 2001 10:30", 2001, 12, 21, 10, 30},
       // Month names in any case; the time zone is ignored
       {"month in upper case", "Sat, 1 DEC 2001 23:59:59 -0500", 2001, 12, 1, 23, 59},
       {"leap day", "29 Feb 2000 12:00:01", 2000, 2, 29, 12, 0},
       // Malformed values give the fallback with its four-digit year
-      {"no seconds: minute runs into the zone", "21 Dec 96 10:30 +0800", 2026, 12, 22, 9, 15},
       {"full month name", "21 December 1996 10:30:00", 2026, 12, 22, 9, 15},
       {"no digit at all", "yesterday", 2026, 12, 22, 9, 15},
       {"empty", "", 2026, 12, 22, 9, 15},

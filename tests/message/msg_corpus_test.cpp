@@ -58,12 +58,9 @@ const std::map<std::string, std::string> kAttachmentDifferences = {
     {"stalwart-malformed_017.eml", "a boundary after the type without \";\" is still read"},
     // Names.
     {"mail-attachment_emails_attachment_with_base64_encoded_name.eml", "the encoded name is decoded; the reference finds none"},
-    {"flanker-russian-attachment-yahoo.eml", "a raw name cut inside a UTF-8 character is not UTF-8, so it is taken as the system set"},
     {"hunnysoft-m2013.eml", "a raw Latin-1 name is taken as the system set (undeclared 8-bit text)"},
     {"hunnysoft-m3007.eml", "a raw Latin-1 name is taken as the system set (undeclared 8-bit text)"},
     {"mail-attachment_emails_attachment_with_encoded_name.eml", "a byte that ISO-2022-JP cannot hold is kept as it is"},
-    // Bytes.
-    {"spamscope-mail_test_3.eml", "quoted-printable data loses its leading empty line"},
 };
 
 // Messages whose subject or sender differ from the reference on purpose.
@@ -72,7 +69,6 @@ const std::map<std::string, std::string> kHeaderDifferences = {
     {"mimekit-messages_bounce.eml", "the comment after a bare address is its display name"},
     {"mimetools-not-mime.eml", "the comment after a bare address is its display name"},
     {"sa-nice_cjk_gb2312.2.eml", "a comment after the display name stays part of it"},
-    {"lore-linux-scsi-gb2312-subject-b-q.eml", "a comma inside a quoted display name splits the address list"},
     {"enmime-testdata_mail_malformed-multiple-address-header-values.eml", "two addresses without a comma are one item"},
     {"mailcore-summary_input_2765-korean.eml", "a sender without angle brackets"},
     {"mime4j-malformedHeader-nocrlfcrlf.eml", "a following line without a colon continues the field"},
@@ -308,8 +304,9 @@ std::string AttachmentDifference(TMsgDecode& decoder, const json& record, bool b
 std::string HeaderDifference(const TMsgDecode& decoder, const json& record) {
   std::ostringstream diff;
   const THeaderLines& headers = decoder.Headers();
+  const std::string charset = decoder.TextCharset();
   if (record["subject"].is_string()) {
-    std::string ours = Loose(DecodeHeaderWord(GetHeaderField(headers, "Subject:")));
+    std::string ours = Loose(DecodeHeaderWord(GetHeaderField(headers, "Subject:"), charset));
     std::string theirs = FromUtf8(record["subject"]);
     if (ours != theirs) diff << "subject '" << ours << "' vs '" << theirs << "';";
   }
@@ -318,10 +315,12 @@ std::string HeaderDifference(const TMsgDecode& decoder, const json& record) {
     SplitAtCommas(GetHeaderField(headers, "From:"), items);
     std::string item = items.empty() ? "" : items.front();
     TAddressPair pair = ParseAddressList(item);
-    std::string address = std::string(TrimBlanks(pair.Addresses));
-    std::string refAddress = record["from"][0]["addr"].get<std::string>();
+    // Raw 8-bit text in an address is read as in a name.
+    std::string address = DecodeHeaderWord(TrimBlanks(pair.Addresses), charset);
+    std::string refAddress =
+        charset::ToSystem(record["from"][0]["addr"].get<std::string>(), "UTF-8");
     if (address != refAddress) diff << " from address '" << address << "' vs '" << refAddress << "';";
-    std::string name = Loose(DecodeHeaderWord(pair.Names));
+    std::string name = Loose(DecodeHeaderWord(pair.Names, charset));
     std::string refName = FromUtf8(record["from"][0]["name"]);
     // A sender without a display name shows the address itself.
     if (name != refName && !(refName.empty() && name == address)) {

@@ -49,6 +49,11 @@ const std::vector<TDecodeCase>& DecodeCases() {
       {"gb2312 text, raw bytes with its final line break",
        Crlf("Content-Type: text/plain; charset=gb2312\n\n\xD6\xD0\xCE\xC4\n"), Crlf("\xD6\xD0\xCE\xC4\n"),
        {}},
+      {"Base64 text whose lines are not multiples of four",
+       Crlf("Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\nYWJjZG\nVm\n"), "abcdef", {}},
+      {"quoted-printable soft break followed by blanks",
+       Crlf("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nab=  \ncd\n"),
+       Crlf("abcd\n"), {}},
       {"quoted-printable text",
        Crlf("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n\nab=\ncd=3D\n\n"),
        Crlf("abcd=\n"), {}},
@@ -72,6 +77,10 @@ const std::vector<TDecodeCase>& DecodeCases() {
        Mixed("--b1\n\nA\n--b1-- \n\nafter\n"), Crlf("A\nafter\n"), {}},
       {"no closing delimiter ends at the end", Mixed("--b1\n\none\n--b1\n\ntwo\n"), Crlf("one\ntwo\n"),
        {}},
+      {"delimiter inside a line is text",
+       Mixed("--b1\n\nsee --b1 and x--b1--\n--b1--\n"), Crlf("see --b1 and x--b1--\n"), {}},
+      {"delimiter right after the delimiter line: an empty part",
+       Mixed("--b1\n--b1\n\nsecond\n--b1--\n"), Crlf("second\n"), {}},
       {"no delimiter at all shows the body",
        Crlf("Content-Type: multipart/mixed; boundary=zz\n\nonly text\n"), Crlf("only text\n"), {}},
       {"delimiter after a line longer than the search window",
@@ -96,6 +105,8 @@ const std::vector<TDecodeCase>& DecodeCases() {
       // HTML
       {"html only: listed as unknown.htm, words shown",
        Crlf("Content-Type: text/html\n\n<p>Hi &amp; bye</p>\n"), Crlf("Hi & bye\n"), {"unknown.htm"}},
+      {"Text/HTML in any case is rendered", Crlf("Content-Type: Text/HTML\n\n<p>Hi</p>\n"),
+       Crlf("Hi\n"), {"unknown.htm"}},
       {"named html gets .htm, text part wins",
        Mixed("--b1\n\nplain\n--b1\nContent-Type: text/html; name=\"page.html\"\n\n<b>x</b>\n--b1--\n"),
        Crlf("plain\n"), {"page.htm"}},
@@ -103,6 +114,14 @@ const std::vector<TDecodeCase>& DecodeCases() {
       {"filename wins over name",
        Mixed("--b1\nContent-Type: text/plain; name=\"n.txt\"\nContent-Disposition: attachment; filename=\"f.txt\"\n\nx\n--b1--\n"),
        "", {"f.txt"}},
+      {"inline text part with a file name is shown and listed",
+       Mixed("--b1\n\nbody\n--b1\nContent-Type: text/plain; name=\"n.txt\"\n"
+             "Content-Disposition: inline; filename=\"n.txt\"\n\nnote\n--b1--\n"),
+       Crlf("body\nnote\n"), {"n.txt"}},
+      {"inline image is only listed",
+       Mixed("--b1\nContent-Type: image/gif; name=i.gif\nContent-Disposition: inline\n"
+             "Content-Transfer-Encoding: base64\n\nR0lGODlhAQA=\n--b1--\n"),
+       "", {"i.gif"}},
       {"RFC 2231 name in UTF-8",
        Mixed("--b1\nContent-Type: application/octet-stream\nContent-Disposition: attachment;"
              " filename*=UTF-8''%E4%B8%AD%E6%96%87.txt\n\nx\n--b1--\n"),
@@ -169,14 +188,19 @@ struct TFailureCase {
   const char* name;
   std::string message;
   std::string error;
+  std::string text;  // the body shown all the same
 };
 
 TEST(MsgDecode, FailuresNameTheFault) {
   const TFailureCase cases[] = {
-      {"multipart without boundary", Crlf("Content-Type: multipart/mixed\n\nx\n"), kNoBoundaryText},
+      {"multipart without boundary", Crlf("Content-Type: multipart/mixed\n\nx\n"), kNoBoundaryText,
+       Crlf("x\n")},
       {"nested multipart with empty boundary",
-       Mixed("--b1\nContent-Type: multipart/alternative; boundary=\"\"\n\nx\n--b1--\n"), kNoBoundaryText},
-      {"message/partial", Crlf("Content-Type: message/partial; id=1\n\nx\n"), kPartialMessageText},
+       Mixed("--b1\nContent-Type: multipart/alternative; boundary=\"\"\n\nx\n--b1--\n"), kNoBoundaryText,
+       Crlf("preamble\n--b1\nContent-Type: multipart/alternative; boundary=\"\"\n\nx\n--b1--\n")},
+      {"message/partial in its declared set",
+       Crlf("Content-Type: message/partial; id=1; charset=utf-8\n\n\xE4\xB8\xAD\n"), kPartialMessageText,
+       Crlf("\xD6\xD0\n")},
   };
   for (const TFailureCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -188,6 +212,7 @@ TEST(MsgDecode, FailuresNameTheFault) {
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), row.error);
     }
+    EXPECT_EQ(decoder.Text(), row.text);
   }
 }
 
@@ -202,7 +227,7 @@ TEST(MsgDecode, RangeLongerThanTheStreamIsAReadError) {
 std::string NestedMultiparts(int depth) {
   std::string open, close;
   for (int i = 0; i < depth; ++i) {
-    std::string b = "n" + std::to_string(i);
+    std::string b = "n" + std::to_string(i) + "x";  // no boundary a prefix of another
     open += "Content-Type: multipart/mixed; boundary=" + b + "\r\n\r\n--" + b + "\r\n";
     close = "\r\n--" + b + "--\r\n" + close;
   }
@@ -211,12 +236,12 @@ std::string NestedMultiparts(int depth) {
 
 TEST(MsgDecode, NestingHasALimit) {
   {
-    TMemoryStream source(NestedMultiparts(30));
+    TMemoryStream source(NestedMultiparts(kMaxNestingDepth));
     TMsgDecode decoder(source, 0, source.Size());
     decoder.Decode();
     EXPECT_EQ(decoder.Text().substr(0, 4), "deep");
   }
-  TMemoryStream source(NestedMultiparts(200));
+  TMemoryStream source(NestedMultiparts(kMaxNestingDepth + 1));
   TMsgDecode decoder(source, 0, source.Size());
   try {
     decoder.Decode();
@@ -261,16 +286,27 @@ TEST(MsgDecode, FailureInsideEmbeddedMessageIsShownAndDecodingGoesOn) {
   EXPECT_EQ(decoder.EmbeddedErrors()[0], kNoBoundaryText);
 }
 
-TEST(MsgDecode, EmbeddedMessagesNestToTheLimitOnly) {
+// `depth` messages inside each other, the innermost holding "core".
+std::string NestedMessages(int depth) {
   std::string message = Crlf("Subject: deep\n\ncore\n");
-  for (int i = 0; i < 60; ++i) {
-    message = Crlf("Content-Type: message/rfc822\n\n") + message;
+  for (int i = 0; i < depth; ++i) message = Crlf("Content-Type: message/rfc822\n\n") + message;
+  return message;
+}
+
+TEST(MsgDecode, EmbeddedMessagesNestToTheLimitOnly) {
+  {
+    TMemoryStream source(NestedMessages(kMaxNestingDepth));
+    TMsgDecode decoder(source, 0, source.Size());
+    decoder.Decode();
+    EXPECT_TRUE(decoder.EmbeddedErrors().empty());
+    EXPECT_NE(decoder.Text().find("core"), std::string::npos);
   }
-  TMemoryStream source(message);
+  TMemoryStream source(NestedMessages(kMaxNestingDepth + 1));
   TMsgDecode decoder(source, 0, source.Size());
   decoder.Decode();
   ASSERT_EQ(decoder.EmbeddedErrors().size(), 1u);
   EXPECT_EQ(decoder.EmbeddedErrors()[0], kTooDeeplyNestedText);
+  EXPECT_EQ(decoder.Text().find("core"), std::string::npos);
 }
 
 TEST(MsgDecode, SavesEveryEncodingExactly) {
@@ -280,20 +316,25 @@ TEST(MsgDecode, SavesEveryEncodingExactly) {
       "--b1\nContent-Type: text/plain; name=qp.txt\nContent-Transfer-Encoding: quoted-printable\n\n"
       "a=3Db=\nc\n"
       "--b1\nContent-Type: application/octet-stream; name=raw.bin\n\nline1\nline2 no break"
-      "\n--b1--\n");
+      "\n--b1\nContent-Type: text/plain; name=edges.txt\nContent-Transfer-Encoding: quoted-printable\n\n"
+      "\nx=3D1\n\n"
+      "\n--b1\nContent-Type: application/octet-stream; name=b64-lines\nContent-Transfer-Encoding: base64\n\n"
+      "YWJjZG\nVm\n"
+      "--b1--\n");
   TMemoryStream source(message);
   TMsgDecode decoder(source, 0, source.Size());
   decoder.Decode();
-  ASSERT_EQ(decoder.Attachments().size(), 3u);
+  ASSERT_EQ(decoder.Attachments().size(), 5u);
   test::TempDir dir;
-  decoder.SaveAttachFile(0, dir.File("0"));
-  decoder.SaveAttachFile(1, dir.File("1"));
-  decoder.SaveAttachFile(2, dir.File("2"));
+  for (size_t i = 0; i < 5; ++i) decoder.SaveAttachFile(i, dir.File(std::to_string(i)));
   EXPECT_EQ(dir.Read("0"), std::string("PK\x03\x04 zip data"));
   // The line break before the delimiter belongs to the delimiter.
   EXPECT_EQ(dir.Read("1"), "a=bc");
   EXPECT_EQ(dir.Read("2"), "line1\r\nline2 no break");
-  EXPECT_THROW(decoder.SaveAttachFile(3, dir.File("3")), Exception);
+  // Empty lines at the start and end of quoted-printable data are part of the file.
+  EXPECT_EQ(dir.Read("3"), "\r\nx=1\r\n\r\n");
+  EXPECT_EQ(dir.Read("4"), "abcdef");
+  EXPECT_THROW(decoder.SaveAttachFile(5, dir.File("5")), Exception);
 }
 
 // Peak and current resident memory of the process in kilobytes.

@@ -84,6 +84,9 @@ TEST(QPDecode, Table) {
       {"only a soft break", {"="}, ""},
       {"escape before the soft break", {"a=3D="}, "a="},
       {"equals before an escape", {"a==41"}, "a=A\r\n"},
+      // White space after a soft break is a transport's, not the text's
+      {"blanks after a soft break", {"ab= \t ", "cd"}, "abcd\r\n"},
+      {"blanks at the end of a hard line stay", {"ab  "}, "ab  \r\n"},
       // Long lines are searched in blocks of 64 bytes
       {"escape across a block end",
        {std::string(63, 'a') + "=3Db"},
@@ -110,6 +113,10 @@ TEST(QPDecode, RangeLeavesOutEmptyLinesAtBothEnds) {
   // The range runs from the first empty line to the start of "tail".
   TQuotedPrintable(in, 6, 19, out).Decode();
   EXPECT_EQ(out.Bytes(), "ab\r\ncd\r\n");
+  // A file keeps them: its bytes are exact.
+  TMemoryStream file;
+  TQuotedPrintable(in, 6, 19, file, TNullPump::Instance(), TQuotedPrintable::TEdgeLines::kKeep).Decode();
+  EXPECT_EQ(file.Bytes(), "\r\n\r\nab\r\ncd\r\n\r\n\r\n");
 }
 
 TEST(QPDecode, CancelStopsBetweenLines) {

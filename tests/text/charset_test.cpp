@@ -80,9 +80,37 @@ TEST(Charset, ConvertsForDisplayReplacingOnlyTheCharactersAtFault) {
 }
 
 TEST(Charset, SniffsUndeclaredText) {
-  EXPECT_EQ(SniffToSystem(kUtf8), kGb);
-  EXPECT_EQ(SniffToSystem(kGb), kGb);  // not valid UTF-8: already the system set
-  EXPECT_EQ(SniffToSystem("ascii"), "ascii");
+  const std::string kReplacement = "\x84\x31\xA4\x37";  // U+FFFD
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* fallback;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"UTF-8", kUtf8, "", kGb},
+      {"not UTF-8: already the system set", kGb, "", kGb},
+      {"7-bit", "ascii", "big5", "ascii"},
+      // A text cut inside its last character keeps every other one
+      {"cut after the lead byte", kUtf8 + "\xE4", "", kGb + kReplacement},
+      {"cut after a continuation byte", kUtf8 + "\xE4\xB8", "", kGb + kReplacement},
+      {"a stray continuation byte is no cut", kUtf8 + "\xB8", "", kUtf8 + "\xB8"},
+      // Text that is not UTF-8 is read in the message's set when it declares one
+      {"declared set", kBig5, "big5", kGb},
+      {"UTF-8 wins over the declared set", kUtf8, "big5", kGb},
+      {"us-ascii declares nothing", kGb, "us-ascii", kGb},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(SniffToSystem(row.text, row.fallback), row.expected);
+  }
+}
+
+TEST(Charset, EachTextGetsAFreshConverter) {
+  // A byte-order mark chooses the byte order of its own text only.
+  EXPECT_EQ(ToSystem(std::string("\xFF\xFE" "a\0", 4), "UTF-16"), "a");
+  EXPECT_EQ(ToSystem(std::string("\xFE\xFF\0" "b", 4), "UTF-16"), "b");
+  EXPECT_EQ(ToSystem(std::string("\xFF\xFE" "d\0", 4), "UTF-16"), "d");
 }
 
 TEST(Charset, ValidatesUtf8) {
