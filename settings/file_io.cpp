@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "settings/exception.h"
@@ -45,6 +46,20 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Writes `bytes` to a new sibling of `path` (mode 0600) and flushes it; returns its name.
+std::string WriteSibling(const std::string& path, std::string_view bytes) {
+  std::string temp = path + ".XXXXXX";
+  TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.get() < 0) RaiseFileError(EFileException::kWrite, path);
+  const bool written = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes) &&
+                       ::fsync(fd.get()) == 0 && fd.Close();
+  if (!written) {
+    ::unlink(temp.c_str());
+    RaiseFileError(EFileException::kWrite, path);
+  }
+  return temp;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxBytes) {
@@ -71,16 +86,32 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  std::string temp = path + ".XXXXXX";
-  TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) RaiseFileError(EFileException::kWrite, path);
-  const bool written = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes) &&
-                       ::fsync(fd.get()) == 0 && fd.Close();
-  if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+  const std::string temp = WriteSibling(path, bytes);
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
     RaiseFileError(EFileException::kWrite, path);
   }
   SyncParentDirectory(path);
+}
+
+bool CreateFileAtomically(const std::string& path, std::string_view bytes) {
+  const std::string temp = WriteSibling(path, bytes);
+  int result = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  if (result != 0 && errno == EINVAL) {
+    // A file system without the no-replace rename: a hard link never replaces either.
+    result = ::link(temp.c_str(), path.c_str());
+    const int error = errno;
+    ::unlink(temp.c_str());
+    errno = error;
+  }
+  if (result != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    if (error == EEXIST) return false;
+    RaiseFileError(EFileException::kWrite, path);
+  }
+  SyncParentDirectory(path);
+  return true;
 }
 
 void AppendFileDurably(const std::string& path, std::string_view bytes) {

@@ -18,6 +18,9 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
 // Replaces (or creates) the file with `bytes` atomically, mode 0600. Raises
 // EFileException kWrite naming `path` on any failure and leaves the old file untouched.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Creates the file with `bytes` in the same way unless it exists; false (and the file
+// untouched) when it does, also when another program created it a moment before.
+bool CreateFileAtomically(const std::string& path, std::string_view bytes);
 
 // Appends `bytes` and flushes them to disk before returning (the file is created, mode
 // 0600, when missing). Raises EFileException kWrite on failure.

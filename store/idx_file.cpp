@@ -7,12 +7,14 @@
 #include "store/day_count.h"
 #include "store/file_handle.h"
 #include "store/mailbox_recovery.h"
+#include "store/pair_lock.h"
 
 namespace kestrel {
 
 namespace {
 
 using TAccess = TFileHandle::TAccess;
+using TUse = TPairLock::TUse;
 
 static_assert(sizeof(TIdxRecord) == kIdxRecordSize, "records are read and written as arrays");
 
@@ -130,6 +132,7 @@ int64_t CopyStreamToFile(TStream& source, TFileHandle& target, int64_t at, int64
 struct TIdxFile::TAppendTarget {
   explicit TAppendTarget(TIdxFile& file)
       : owner(file),
+        lock(file.indexFileName_, TUse::kAppend),
         index(file.indexFileName_, TAccess::kReadWrite),
         oldHeader(file.ReadPlainHeader(index)),
         header(oldHeader),
@@ -247,6 +250,7 @@ struct TIdxFile::TAppendTarget {
 
  public:
   TIdxFile& owner;
+  TPairLock lock;  // from reading where the files end to the last record written
   TFileHandle index;
   TIdxHeader oldHeader;
   TIdxHeader header;
@@ -278,13 +282,15 @@ TIdxFile::TIdxFile(const std::string& basePath)
   TFileHandle::CreateIfMissing(boxFileName_);
   TIdxHeader fresh = TIdxHeader::Fresh(DayCountNow());
   try {
-    WriteFileAtomically(
+    // Another program may be making the same mailbox: whichever index lands first is the
+    // mailbox's, and it is never replaced, since it may already hold records.
+    CreateFileAtomically(
         indexFileName_,
         std::string_view(reinterpret_cast<const char*>(fresh.bytes.data()), kIdxHeaderSize));
   } catch (const EFileException&) {
     RaiseFileError(EFileException::kCreate, indexFileName_);
   }
-  header_ = fresh;
+  ReadHeader();
 }
 
 TIdxFile::~TIdxFile() = default;
@@ -330,6 +336,7 @@ TIdxHeader TIdxFile::ReadHeader() {
 }
 
 void TIdxFile::WriteHeader(const TIdxHeader& header) {
+  TPairLock lock(indexFileName_, TUse::kEdit);
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   WriteHeaderTo(index, header);
   index.Sync();
@@ -338,6 +345,7 @@ void TIdxFile::WriteHeader(const TIdxHeader& header) {
 bool TIdxFile::IsEncrypted() { return ReadHeader().Encrypted(); }
 
 void TIdxFile::EditHeader(const std::function<void(TIdxHeader&)>& change) {
+  TPairLock lock(indexFileName_, TUse::kEdit);
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   const TIdxHeader old = ReadHeaderFrom(index);
   TIdxHeader header = old;
@@ -488,6 +496,8 @@ void TIdxFile::Sync() {
 }
 
 std::string TIdxFile::BeginAppend() {
+  appendLock_.reset();  // an append begun before and never ended is given up
+  auto lock = std::make_unique<TPairLock>(indexFileName_, TUse::kAppend);
   {
     TFileHandle index(indexFileName_, TAccess::kRead);
     ReadPlainHeader(index);
@@ -502,11 +512,16 @@ std::string TIdxFile::BeginAppend() {
     throw;
   }
   pendingStart_ = end + static_cast<int64_t>(kSeparatorSize);
+  // The text the caller now writes must follow the separator with nothing between.
+  lock->RefuseNestedAppends();
+  appendLock_ = std::move(lock);
   return boxFileName_;
 }
 
 void TIdxFile::EndAppend(TIdxRecord& record) {
   if (pendingStart_ < 0) throw Exception("EndAppend without BeginAppend");
+  std::unique_ptr<TPairLock> lock = std::move(appendLock_);
+  if (!lock) lock = std::make_unique<TPairLock>(indexFileName_, TUse::kEdit);
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   TIdxHeader header = ReadPlainHeader(index);
   TFileHandle box(boxFileName_, TAccess::kReadWrite);
@@ -549,11 +564,13 @@ void TIdxFile::WriteRecordOver(TFileHandle& index, const TIdxRecord& record) {
 }
 
 void TIdxFile::EditHead(const TIdxRecord& record) {
+  TPairLock lock(indexFileName_, TUse::kEdit);
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   WriteRecordOver(index, record);
 }
 
 void TIdxFile::ReplaceText(TIdxRecord& record, TStream& stream) {
+  TPairLock lock(indexFileName_, TUse::kAppend);
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   ReadPlainHeader(index);
   TIdxRecord found;
@@ -590,6 +607,7 @@ void TIdxFile::ReplaceText(TIdxRecord& record, TStream& stream) {
 }
 
 bool TIdxFile::DeleteMessage(int32_t id) {
+  TPairLock lock(indexFileName_, TUse::kEdit);
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   TIdxRecord record;
   std::optional<int64_t> slot = FindSlot(index, id, record);
@@ -602,6 +620,7 @@ bool TIdxFile::DeleteMessage(int32_t id) {
 }
 
 std::vector<int32_t> TIdxFile::DeleteAll() {
+  TPairLock lock(indexFileName_, TUse::kEdit);
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   std::vector<TIdxRecord> records = ReadIndexFrom(index);
   std::vector<int32_t> deleted;
@@ -621,6 +640,7 @@ std::vector<int32_t> TIdxFile::EditRecords(const std::vector<int32_t>& ids,
                                            bool durable) {
   std::vector<int32_t> changed;
   if (ids.empty()) return changed;
+  TPairLock lock(indexFileName_, TUse::kEdit);
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   TWantedRecords wanted(index, ids);
   for (int32_t id : ids) {
@@ -643,6 +663,10 @@ int32_t TIdxFile::MoveMessage(int32_t id, TIdxFile& target) {
 std::vector<int32_t> TIdxFile::MoveMessages(const std::vector<int32_t>& ids, TIdxFile& target) {
   std::vector<int32_t> result(ids.size(), kNoMessage);
   if (ids.empty()) return result;
+  // Both pairs are locked, in the order every process uses, before anything is read.
+  const bool sourceFirst = LockBefore(indexFileName_, target.indexFileName_);
+  TPairLock first(sourceFirst ? indexFileName_ : target.indexFileName_, sourceFirst ? TUse::kEdit : TUse::kAppend);
+  TPairLock second(sourceFirst ? target.indexFileName_ : indexFileName_, sourceFirst ? TUse::kAppend : TUse::kEdit);
   // Read/write from the start: a source that cannot be changed fails before anything moves.
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   TWantedRecords wanted(index, ids);

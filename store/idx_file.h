@@ -3,7 +3,8 @@
 // 176-byte record per message, idx_record.h) and <base>.BOX (the message texts, each after
 // a 16-byte separator). An object holds no open file between operations: every operation
 // opens what it needs, works and closes it again, also when it fails, so that any number
-// of objects may stand on the same pair of files.
+// of objects may stand on the same pair of files. Every write holds the pair's lock
+// between processes (pair_lock.h), so several programs may write one pair at once.
 //
 // Crash safety of appending. The box bytes (separator and text) are written at the end of
 // the box file and flushed to disk first; then the header with the raised counter and the
@@ -34,6 +35,7 @@
 namespace kestrel {
 
 class TFileHandle;
+class TPairLock;
 
 class EIdxFileError : public Exception {
  public:
@@ -103,7 +105,9 @@ class TIdxFile {
   // to that file (TFileStream kAppend) and calls EndAppend, which flushes the text to disk
   // and then writes the record: a new one when its identity is kNoMessage, otherwise over
   // the present record of that identity (EIdxFileError when there is none), which then
-  // points at the new text. Both raise EOperateOnEncrypted on an enciphered box.
+  // points at the new text. Both raise EOperateOnEncrypted on an enciphered box. The
+  // pair's lock is held from BeginAppend until EndAppend returns (or this object goes), so
+  // that no other writer's bytes come between the separator and the caller's text.
   std::string BeginAppend();
   void EndAppend(TIdxRecord& record);
   // Replaces the text of the present record with the record's identity (nothing happens
@@ -176,6 +180,7 @@ class TIdxFile {
   std::string boxFileName_;
   TIdxHeader header_;
   int64_t pendingStart_ = -1;  // of BeginAppend / EndAppend
+  std::unique_ptr<TPairLock> appendLock_;  // held from BeginAppend to EndAppend
 };
 
 // A mailbox: the index records carry message summaries (TMailHead).

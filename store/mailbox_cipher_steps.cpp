@@ -6,14 +6,15 @@
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"
 #include "store/mailbox_recovery.h"
+#include "store/pair_lock.h"
 
 namespace kestrel {
 namespace {
 
 std::string EncipheredFileOf(const TIdxFile& box) { return box.BasePath() + kEncipheredExtension; }
 
-void TakeLock(TMaintenanceLock& lock, const TIdxFile& box) {
-  if (!lock.TryAcquire()) throw Exception("The mailbox is in use: " + box.IndexFileName());
+void TakeLock(TPairLock& lock, const TIdxFile& box) {
+  if (!lock.TryAcquire()) throw Exception(kMailboxInUseText + box.IndexFileName());
 }
 
 // Runs the cipher, then makes the flag name the new file, then drops the old one.
@@ -30,7 +31,7 @@ void EncryptMailbox(TIdxFile& box, std::string_view password, TCondorEncrypt::TP
                     TPwHashLimits limits) {
   RecoverMailboxFiles(box.BasePath());
   if (box.IsEncrypted()) throw Exception("Mailbox Already encrypted");
-  TMaintenanceLock lock(box.IndexFileName());
+  TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
   TCondorEncrypt cipher(TCondorEncrypt::kEncipher, password, box.BoxFileName(), EncipheredFileOf(box));
   cipher.SetLimits(limits);
@@ -41,7 +42,7 @@ void EncryptMailbox(TIdxFile& box, std::string_view password, TCondorEncrypt::TP
 void DecryptMailbox(TIdxFile& box, std::string_view password, TCondorEncrypt::TProgressEvent progress) {
   RecoverMailboxFiles(box.BasePath());
   if (!box.IsEncrypted()) throw Exception("Mailbox is not encrypted");
-  TMaintenanceLock lock(box.IndexFileName());
+  TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
   TCondorEncrypt cipher(TCondorEncrypt::kDecipher, password, EncipheredFileOf(box), box.BoxFileName());
   cipher.SetProgressEvent(std::move(progress));

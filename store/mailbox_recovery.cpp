@@ -10,6 +10,7 @@
 #include "settings/file_io.h"
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"
+#include "store/pair_lock.h"
 
 namespace kestrel {
 namespace {
@@ -18,8 +19,8 @@ void RenameOver(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) RaiseFileError(EFileException::kWrite, to);
 }
 
-// The encryption flag as on disk, or nothing when the index cannot be read whole.
-std::optional<bool> EncryptionFlag(const std::string& indexFileName) {
+// The first 64 bytes of a file; nothing when it has fewer or cannot be read.
+std::optional<TIdxHeader> HeaderOf(const std::string& indexFileName) {
   const int fd = ::open(indexFileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   TIdxHeader header;
@@ -27,7 +28,19 @@ std::optional<bool> EncryptionFlag(const std::string& indexFileName) {
                      static_cast<ssize_t>(header.bytes.size());
   ::close(fd);
   if (!whole) return std::nullopt;
-  return header.Encrypted();
+  return header;
+}
+
+// A committed compress of this mailbox: its index has the header of the mailbox's index
+// (or the mailbox has none left to lose).
+bool IsCommittedCompress(const std::string& basePath, const TCompressNames& names) {
+  if (!FileExists(names.committedIndex)) return false;
+  const std::optional<TIdxHeader> committed = HeaderOf(names.committedIndex);
+  if (!committed) return false;
+  const std::string index = basePath + kIndexExtension;
+  if (!FileExists(index)) return true;
+  const std::optional<TIdxHeader> current = HeaderOf(index);
+  return current && current->bytes == committed->bytes;
 }
 
 void FinishCompress(const std::string& basePath, const TCompressNames& names) {
@@ -47,9 +60,9 @@ void SettleCipherFiles(const std::string& basePath) {
   const std::string box = basePath + kBoxExtension;
   const std::string enciphered = basePath + kEncipheredExtension;
   if (!FileExists(box) || !FileExists(enciphered)) return;
-  const std::optional<bool> encrypted = EncryptionFlag(basePath + kIndexExtension);
-  if (!encrypted) return;
-  DeleteFileIfPresent(*encrypted ? box : enciphered);
+  const std::optional<TIdxHeader> header = HeaderOf(basePath + kIndexExtension);
+  if (!header) return;
+  DeleteFileIfPresent(header->Encrypted() ? box : enciphered);
   SyncParentDirectory(box);
 }
 
@@ -62,38 +75,35 @@ TCompressNames TCompressNames::Of(const std::string& basePath) {
 std::string TCompressNames::BuildIndex() const { return buildBase + kIndexExtension; }
 std::string TCompressNames::BuildBox() const { return buildBase + kBoxExtension; }
 
-TMaintenanceLock::TMaintenanceLock(const std::string& indexFileName) : indexFileName_(indexFileName) {}
-
-TMaintenanceLock::~TMaintenanceLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
-
-bool TMaintenanceLock::TryAcquire() {
-  if (fd_ >= 0) return true;
-  const int fd = ::open(indexFileName_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
-}
-
-void RecoverMailboxFiles(const std::string& basePath) {
+bool HasRecoveryWork(const std::string& basePath) {
   const TCompressNames names = TCompressNames::Of(basePath);
-  // Every open of a mailbox comes here: a clean pair (the usual case) costs a few stats,
-  // not a lock.
-  const bool leftovers = FileExists(names.committedIndex) || FileExists(names.BuildIndex()) ||
-                         FileExists(names.BuildBox()) || FileExists(basePath + kEncipheredExtension);
-  if (!leftovers) return;
-  TMaintenanceLock lock(basePath + kIndexExtension);
-  if (!lock.TryAcquire()) return;  // no index yet, or an operation is at work on it
-  if (FileExists(names.committedIndex))
+  return FileExists(names.committedIndex) || FileExists(names.BuildIndex()) || FileExists(names.BuildBox()) ||
+         FileExists(basePath + kEncipheredExtension);
+}
+
+void RecoverLocked(const std::string& basePath) {
+  const TCompressNames names = TCompressNames::Of(basePath);
+  if (IsCommittedCompress(basePath, names))
     FinishCompress(basePath, names);
   else
     UndoCompress(names);
   SettleCipherFiles(basePath);
+}
+
+void RecoverMailboxFiles(const std::string& basePath) {
+  // Every open of a mailbox comes here: a clean pair (the usual case) costs a few stats,
+  // not a lock.
+  if (!HasRecoveryWork(basePath)) return;
+  TPairLock lock(basePath + kIndexExtension);
+  if (!lock.TryAcquire()) return;  // no index yet, or an operation is at work on it
+  RecoverLocked(basePath);
+}
+
+bool IsCompressWorkFile(const std::string& fileName) {
+  for (const std::string& suffix : {TCompressNames::Of("").BuildIndex(), TCompressNames::Of("").BuildBox(),
+                                    TCompressNames::Of("").committedIndex})
+    if (fileName.size() > suffix.size() && fileName.ends_with(suffix)) return true;
+  return false;
 }
 
 }  // namespace kestrel

@@ -17,10 +17,15 @@
 // the flag always names a complete file: when both files exist, recovery deletes the one
 // the flag does not name (never the only copy of the texts).
 //
-// Compressing, enciphering and deciphering hold TMaintenanceLock on the index file while
-// they work. Recovery skips a mailbox whose lock is held, so that a window opening the
-// mailbox during such an operation (through the pump) never "recovers" files in the
-// middle of being written. The lock is released by the system when the process dies.
+// Compressing, enciphering and deciphering hold the pair's lock (pair_lock.h) while they
+// work, and recovery runs only under it: a window opening the mailbox during such an
+// operation (through the pump), or another program opening it meanwhile, never "recovers"
+// files in the middle of being written. The lock is released by the system when the
+// process dies.
+//
+// Recovery only finishes a compress whose committed index carries the header of the
+// mailbox's own index (compressing copies the header unchanged): any other file under that
+// name is not this mailbox's, and an empty or foreign index never replaces a real one.
 
 #include <string>
 
@@ -36,29 +41,20 @@ struct TCompressNames {
   std::string BuildBox() const;
 };
 
-// An exclusive advisory lock on a mailbox's index file, held while its files are
-// rewritten. Another holder (in this process or another) makes TryAcquire fail.
-class TMaintenanceLock {
- public:
-  explicit TMaintenanceLock(const std::string& indexFileName);
-  ~TMaintenanceLock();
-  TMaintenanceLock(const TMaintenanceLock&) = delete;
-  TMaintenanceLock& operator=(const TMaintenanceLock&) = delete;
-
-  // Takes the lock without waiting; false when someone else holds it or the index file
-  // cannot be opened.
-  bool TryAcquire();
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  std::string indexFileName_;
-  int fd_ = -1;
-};
-
 // Brings the pair of `basePath` back to a complete state after an interrupted compress,
 // encipher or decipher (see above). Does nothing for a mailbox in a clean state or one
 // whose maintenance lock is held. Called whenever a mailbox is opened. Raises
 // EFileException when a leftover file cannot be renamed or deleted.
 void RecoverMailboxFiles(const std::string& basePath);
+
+// Whether files of an interrupted compress, or an enciphered box file, lie beside the pair
+// (a few stats: the clean case stays cheap).
+bool HasRecoveryWork(const std::string& basePath);
+// RecoverMailboxFiles for a caller that holds the pair's lock.
+void RecoverLocked(const std::string& basePath);
+
+// Whether a file name is one of the work files of a compress (never a mailbox or book of
+// its own).
+bool IsCompressWorkFile(const std::string& fileName);
 
 }  // namespace kestrel

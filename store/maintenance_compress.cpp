@@ -14,6 +14,7 @@
 #include "store/mailbox_recovery.h"
 #include "store/maintenance.h"
 #include "store/maintenance_write_behind.h"
+#include "store/pair_lock.h"
 
 namespace kestrel {
 namespace {
@@ -182,8 +183,8 @@ void Compress(TIdxFile& box, TPump& pump) {
   const std::string base = box.BasePath();
   RecoverMailboxFiles(base);
   if (box.IsEncrypted()) throw EOperateOnEncrypted();
-  TMaintenanceLock lock(box.IndexFileName());
-  if (!lock.TryAcquire()) throw Exception("The mailbox is in use: " + box.IndexFileName());
+  TPairLock lock(box.IndexFileName());
+  if (!lock.TryAcquire()) throw Exception(kMailboxInUseText + box.IndexFileName());
   const TFileState index = TFileState::Of(box.IndexFileName()), texts = TFileState::Of(box.BoxFileName());
   const TCompressNames names = TCompressNames::Of(base);
   TBuildFiles files(names);

@@ -13,6 +13,7 @@
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"
 #include "store/mailbox_recovery.h"
+#include "store/pair_lock.h"
 #include "tests/support/raised_message.h"
 #include "tests/support/temp_dir.h"
 
@@ -233,6 +234,8 @@ TEST_F(MailboxCipherTest, RecoveryKeepsTheFileTheFlagNames) {
   // Killed after the flag was set, before ".BOX" was deleted.
   {
     TMailBox box(base);
+    TPairLock lock(base + ".IND");  // as the cipher holds it
+    ASSERT_TRUE(lock.TryAcquire());
     TCondorEncrypt(TCondorEncrypt::kEncipher, "pw", base + ".BOX", base + ".BO~").Process();
     box.SetEncrypted(true);
   }
@@ -248,6 +251,8 @@ TEST_F(MailboxCipherTest, RecoveryKeepsTheFileTheFlagNames) {
   // Killed after the flag was cleared, before ".BO~" was deleted.
   {
     TMailBox box(base);
+    TPairLock lock(base + ".IND");  // as the cipher holds it
+    ASSERT_TRUE(lock.TryAcquire());
     TCondorEncrypt(TCondorEncrypt::kDecipher, "pw", base + ".BO~", base + ".BOX").Process();
     box.SetEncrypted(false);
   }
@@ -258,9 +263,9 @@ TEST_F(MailboxCipherTest, RecoveryKeepsTheFileTheFlagNames) {
 
 TEST_F(MailboxCipherTest, RecoveryLeavesAMailboxAloneWhileItsLockIsHeld) {
   dir.Write("work.BO~", "being written");
-  TMaintenanceLock lock(base + ".IND");
+  TPairLock lock(base + ".IND");
   ASSERT_TRUE(lock.TryAcquire());
-  TMaintenanceLock other(base + ".IND");
+  TPairLock other(base + ".IND");
   EXPECT_FALSE(other.TryAcquire());
   RecoverMailboxFiles(base);
   EXPECT_TRUE(FileExists(base + ".BO~"));

@@ -206,7 +206,16 @@ TEST_F(MaintenanceTest, AChangeDuringCompressAbortsIt) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"a message appended", [&] { Add("arrived meanwhile"); },
+      // A text cannot be appended meanwhile (it is refused, never lost), but a summary can
+      // change.
+      {"a message appended and a summary changed",
+       [&] {
+         EXPECT_EQ(test::RaisedMessage([&] { Add("arrived meanwhile"); }), "The mailbox is in use: " + base + ".IND");
+         TMailBox(base).EditHeads({2}, [](TMailHead& head) {
+           head.label = 3;
+           return true;
+         });
+       },
        "The mailbox changed while it was compressed: " + base + ".IND"},
       // Behind the change check's back (the time stamp put back), as a bad disk would:
       // the byte-for-byte verification finds it.
@@ -236,7 +245,9 @@ TEST_F(MaintenanceTest, AChangeDuringCompressAbortsIt) {
     EXPECT_GE(dir.Read("box.BOX").size(), before.size()) << "the original pair stays";
   }
   pump.onPump = {};
-  EXPECT_EQ(Read(5), "arrived meanwhile");
+  TMailHead head;
+  ASSERT_TRUE(TMailBox(base).ReadHead(2, head));
+  EXPECT_EQ(head.label, 3);
 }
 
 // A window that opens the mailbox through the pump runs the recovery on it; it must leave

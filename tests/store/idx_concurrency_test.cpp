@@ -1,0 +1,178 @@
+// Several processes writing one mailbox at once: every write holds the pair's lock and
+// appends at the file's true end, so nothing is lost, nothing points at another message's
+// text, and a reader running meanwhile only ever sees whole messages.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "store/idx_file.h"
+#include "store/maintenance.h"
+#include "store/pair_lock.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+constexpr int kPerWriter = 300;
+
+std::string TextOf(int writer, int k) {
+  return "From: writer " + std::to_string(writer) + "\r\nSubject: " + std::to_string(k) + "\r\n\r\n" +
+         std::string(static_cast<size_t>(37 * k % 5000), static_cast<char>('a' + writer));
+}
+
+// Each writer mixes the ways of adding a message: the one-call append, the two-step append
+// with the text written by the caller, and a batch of appends flushed once at the end.
+[[noreturn]] void Writer(const std::string& base, int writer) {
+  int status = 0;
+  try {
+    TMailBox box(base);
+    for (int k = 0; k < kPerWriter; ++k) {
+      TMailHead head;
+      head.number = kNoMessage;
+      head.address = "writer " + std::to_string(writer);
+      head.subject = std::to_string(k);
+      if (k % 3 == 1) {
+        TFileStream file(box.BeginAppend(), TFileStream::TMode::kAppend);
+        file.Write(TextOf(writer, k));
+        file.Flush();
+        box.CompleteAppend(head);
+      } else {
+        TMemoryStream text{TextOf(writer, k)};
+        box.AppendMessage(head, text, /*durable=*/k % 3 == 0);
+      }
+      if (k % 50 == 0) box.EditHeads({head.number}, [](TMailHead& h) {
+        h.unread = 0;
+        return true;
+      });
+    }
+    box.Sync();
+  } catch (const std::exception&) {
+    status = 3;
+  }
+  ::_exit(status);
+}
+
+// Checks every present message against the text its summary names; returns how many there are.
+size_t CheckTexts(TMailBox& box, std::set<std::pair<int, int>>* seen) {
+  THeadList heads;
+  box.LoadHeads(heads);
+  for (const TMailHead& head : heads) {
+    const int writer = head.address.back() - '0';
+    const int k = std::stoi(head.subject);
+    TMemoryStream text;
+    EXPECT_TRUE(box.ReadMessage(head.number, text));
+    EXPECT_EQ(text.Bytes(), TextOf(writer, k)) << "message " << head.number;
+    if (seen) {
+      EXPECT_TRUE(seen->insert({writer, k}).second) << "listed twice: " << writer << "/" << k;
+    }
+  }
+  return heads.size();
+}
+
+TEST(IdxConcurrency, TwoWritingProcessesLoseNothingAndAReaderSeesWholeMessages) {
+  test::TempDir dir;
+  const std::string base = dir.File("in");
+  { TMailBox create(base); }
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) Writer(base, w + 1);
+  }
+  // Reads while the writers run, as a window listing the mailbox would.
+  TMailBox reader(base);
+  for (int round = 0; round < 20; ++round) CheckTexts(reader, nullptr);
+  for (pid_t writer : writers) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::set<std::pair<int, int>> seen;
+  EXPECT_EQ(CheckTexts(reader, &seen), 2u * kPerWriter);
+  std::set<int32_t> identities;
+  for (const TIdxRecord& record : reader.ReadIndex())
+    EXPECT_TRUE(identities.insert(record.Identity()).second) << "identity issued twice: " << record.Identity();
+  EXPECT_EQ(reader.ReadHeader().Counter(), 2 * kPerWriter);
+}
+
+TEST(IdxConcurrency, TheLockIsExclusiveBetweenOpenFilesAndNestsWithinOneThread) {
+  test::TempDir dir;
+  const std::string base = dir.File("in");
+  TMailBox box(base);
+  TPairLock writing(box.IndexFileName());
+  writing.Acquire(TPairLock::TUse::kAppend);
+  // A second open of the index cannot take it without waiting...
+  TPairLock maintenance(box.IndexFileName());
+  EXPECT_FALSE(maintenance.TryAcquire());
+  // ...but a write nested in this thread's hold goes ahead instead of waiting for itself.
+  TMailHead head;
+  head.number = kNoMessage;
+  TMemoryStream text{std::string("x")};
+  box.AppendMessage(head, text);
+  writing.Release();
+  EXPECT_TRUE(maintenance.TryAcquire());
+  // While the mailbox is rewritten here, a nested text write is refused, never interleaved.
+  EXPECT_THROW(box.AppendMessage(head, text), Exception);
+  EXPECT_TRUE(box.DeleteMessage(head.number));
+}
+
+// A compress replaces the pair by renames while another program waits to append: the
+// writer must take the lock again on the new files, not write into the replaced ones.
+TEST(IdxConcurrency, AnAppendWaitingForACompressLandsInTheCompressedMailbox) {
+  test::TempDir dir;
+  const std::string base = dir.File("in");
+  TMailBox box(base);
+  for (int k = 0; k < 400; ++k) {
+    TMailHead head;
+    head.address = "writer 1";
+    head.subject = std::to_string(k);
+    TMemoryStream text{TextOf(1, k)};
+    box.AppendMessage(head, text);
+    if (k % 2 == 0) box.DeleteMessage(head.number);
+  }
+  // The writer is started before the compress holds the lock (a child would share it) and
+  // let go from inside the compress.
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(go[1]);
+    char byte = 0;
+    int status = ::read(go[0], &byte, 1) == 1 ? 0 : 4;
+    try {
+      TMailBox other(base);
+      TMailHead head;
+      head.address = "writer 2";
+      head.subject = "7";
+      TMemoryStream text{TextOf(2, 7)};
+      other.AppendMessage(head, text);
+    } catch (const std::exception&) {
+      status = 3;
+    }
+    ::_exit(status);
+  }
+  ::close(go[0]);
+  test::CountingPump pump;
+  pump.onPump = [&](int call) {
+    if (call == 1) {
+      EXPECT_EQ(::write(go[1], "g", 1), 1);
+    }
+  };
+  Compress(box, pump);
+  ::close(go[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::set<std::pair<int, int>> seen;
+  EXPECT_EQ(CheckTexts(box, &seen), 201u);
+  EXPECT_TRUE(seen.count({2, 7}));
+}
+
+}  // namespace
+}  // namespace kestrel
