@@ -7,6 +7,7 @@
 #include "addressbook/address_entries.h"
 #include "settings/exception.h"
 #include "settings/file_io.h"
+#include "store/mailbox_recovery.h"
 #include "message/header_fields.h"
 #include "message/runtime_address.h"
 #include "text/text_bytes.h"
@@ -20,7 +21,8 @@ constexpr size_t kBaseLetters = 5;
 constexpr int kMaxBaseNumber = 999;
 constexpr size_t kIndexExtensionSize = std::string_view(kIndexExtension).size();
 
-// The base paths of the "*.IND" files of the directory, sorted by file name.
+// The base paths of the "*.IND" files of the directory, sorted by file name. The work files
+// of a compress are no books (opening the book settles them).
 std::vector<std::string> FurtherBookBases(const std::string& bookDirectory) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
@@ -31,7 +33,7 @@ std::vector<std::string> FurtherBookBases(const std::string& bookDirectory) {
     const std::string name = it->path().filename().string();
     std::error_code statError;  // a dangling link is simply not a book
     if (!it->is_regular_file(statError) || name.size() <= kIndexExtensionSize ||
-        !name.ends_with(kIndexExtension)) {
+        !name.ends_with(kIndexExtension) || IsCompressWorkFile(name)) {
       continue;
     }
     names.push_back(name.substr(0, name.size() - kIndexExtensionSize));

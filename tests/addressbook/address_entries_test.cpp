@@ -240,6 +240,54 @@ TEST_F(AddressBookTest, ListingSkipsNonBooksAndFailsOnAnUnreadableIndex) {
   EXPECT_THROW(ListBooks(Base("address"), books), EFileException);
 }
 
+// A compress of a book killed at each of its steps, and one whose leftovers meet a file of
+// another book under the committed index's name: the listing shows the book once, with
+// its entries, and never a work file as a book of its own.
+TEST_F(AddressBookTest, ACompressKilledAtAnyStepLeavesNoPhantomBookAndLosesNoEntry) {
+  namespace fs = std::filesystem;
+  const std::string books = dir.File("Address");
+  fs::create_directory(books);
+  const std::string work = NewBook(books, "work");
+  {
+    TAddressBox entries(work);
+    for (const char* nick : {"li", "wang"}) {
+      TAddressNote note = Note(nick, std::string(nick) + "@example.org");
+      AddNote(entries, note);
+    }
+  }
+  const std::string index = dir.Read("Address/WORKA1.IND"), texts = dir.Read("Address/WORKA1.BOX");
+  const std::string foreign = dir.Read("Address/" + fs::path(NewBook(books, "other")).filename().string() + ".IND");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> files;  // besides WORKA1.IND / .BOX
+  };
+  const std::vector<Case> cases = {
+      {"while the work files were written", {{".compress.IND", index.substr(0, 30)}, {".compress.BOX", "x"}}},
+      {"after the commit", {{".compressed.IND", index}, {".compress.BOX", texts}}},
+      {"after the box file was put in place", {{".compressed.IND", index}}},
+      {"with another book's index under the committed name", {{".compressed.IND", foreign}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("Address/WORKA1.IND", index);
+    dir.Write("Address/WORKA1.BOX", texts);
+    for (const auto& [suffix, bytes] : c.files) dir.Write("Address/WORKA1"s + suffix, bytes);
+    for (int listing = 0; listing < 2; ++listing) {
+      const std::vector<TBookPlace> places = ListBooks(Base("address"), books);
+      ASSERT_EQ(places.size(), 3u);
+      EXPECT_EQ(places[1].name, "other");
+      EXPECT_EQ(places[2].name, "work");
+      EXPECT_EQ(places[2].basePath, work);
+    }
+    TAddressBox entries(work);
+    EXPECT_EQ(FindAddress(entries, "li"), "li@example.org");
+    EXPECT_EQ(FindAddress(entries, "wang"), "wang@example.org");
+    for (const char* suffix : {".compress.IND", ".compress.BOX", ".compressed.BOX"})
+      EXPECT_FALSE(fs::exists(work + suffix)) << suffix;
+    fs::remove(work + ".compressed.IND");
+  }
+}
+
 TEST_F(AddressBookTest, LookupTriesNamesThenBooksInOrderThenTheAtSign) {
   const std::string books = dir.File("Address");
   std::filesystem::create_directory(books);
