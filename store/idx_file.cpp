@@ -193,6 +193,9 @@ struct TIdxFile::TAppendTarget {
     try {
       Flush();
       if (durable) box.Sync();
+      if (notice) {
+        for (const TIdxRecord& record : pending) notice(record);
+      }
       header.SetCounter(lastId);
       owner.WriteHeaderTo(index, header);
       index.WriteAt(recordsAt, pending.data(), pending.size() * kIdxRecordSize);
@@ -260,6 +263,7 @@ struct TIdxFile::TAppendTarget {
   int64_t recordsAt;
   int32_t lastId;
   std::vector<TIdxRecord> pending;
+  TAppendNotice notice;
   bool committed = false;
   // Box bytes not yet written, which belong at outAt: many small messages go down in a few
   // large writes.
@@ -481,8 +485,9 @@ int32_t TIdxFile::Neighbour(int32_t id, bool forward) {
 // --- Changing records ---
 
 void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count,
-                      bool durable) {
+                      bool durable, const TAppendNotice& notice) {
   TAppendTarget target(*this);
+  target.notice = notice;
   stream.SetPosition(from);
   target.AddFromStream(record, stream, std::max<int64_t>(count, 0));
   target.Commit(durable);
@@ -722,10 +727,11 @@ void TMailBox::WriteHead(const TMailHead& head) {
   }
 }
 
-void TMailBox::AppendMessage(TMailHead& head, TStream& stream, bool durable) {
+void TMailBox::AppendMessage(TMailHead& head, TStream& stream, bool durable,
+                             const TAppendNotice& notice) {
   TIdxRecord record;
   StoreHead(head, record);
-  Append(record, stream, 0, stream.Size(), durable);
+  Append(record, stream, 0, stream.Size(), durable, notice);
   head.number = record.Identity();
 }
 

@@ -61,6 +61,10 @@ struct TMsgLocation {
   int32_t length = 0;
 };
 
+// Where a new record points (its identity, offset and length are set), told before the
+// record itself is written.
+using TAppendNotice = std::function<void(const TIdxRecord& record)>;
+
 class TIdxFile {
  public:
   // Names the pair basePath + ".IND" / ".BOX". An existing index file is opened and its
@@ -96,8 +100,11 @@ class TIdxFile {
   // `durable` false the files are written in the same order but not flushed: a caller
   // that files many messages flushes them together with Sync() before it lets anything
   // depend on them (a recorded identifier, a deletion on the server).
+  // `notice`, when set, hears of each new record once its text is written and before the
+  // record is: a caller that must find the message again after a crash (a receive's
+  // pending list) writes down where it went there.
   void Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count,
-              bool durable = true);
+              bool durable = true, const TAppendNotice& notice = {});
   // Flushes the box file, then the index file, to disk.
   void Sync();
   // Two-step append for texts written by the caller: BeginAppend writes the separator at
@@ -194,7 +201,8 @@ class TMailBox : public TIdxFile {
   void WriteHead(const TMailHead& head);
   // Appends the whole stream as a new message; the head's number becomes its identity.
   // `durable` as for Append.
-  void AppendMessage(TMailHead& head, TStream& stream, bool durable = true);
+  void AppendMessage(TMailHead& head, TStream& stream, bool durable = true,
+                     const TAppendNotice& notice = {});
   // One head per present record, in file order, appended to the list.
   void LoadHeads(THeadList& list);
   void LoadIdentities(std::vector<int32_t>& list);

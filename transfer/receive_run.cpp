@@ -17,9 +17,10 @@
 
 namespace kestrel {
 
-void TMailboxFiler::Append(TMailBox& box, TMailHead& head, TStream& text) {
+void TMailboxFiler::Append(TMailBox& box, TMailHead& head, TStream& text,
+                           const TAppendNotice& notice) {
   unsynced_.insert(box.BasePath());
-  box.AppendMessage(head, text, /*durable=*/false);
+  box.AppendMessage(head, text, /*durable=*/false, notice);
 }
 
 void TMailboxFiler::Sync() {
@@ -127,13 +128,15 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
   session.SetMarks(marked ? &(*request.markLists)[index] : nullptr);
   // Nothing may depend on a filed message before it is on disk: neither its recorded
   // identifier nor its deletion on the server.
-  log_ = std::make_unique<TIdentifierLog>(manager_.Setup(), connection.UidlFile, kIdentifierBatch,
+  log_ = std::make_unique<TIdentifierLog>(manager_.Setup(), connection.UidlFile, TIdentifierBatch{},
                                           [this] { filer_->Sync(); });
   session.OnBeforeDelete = [this] { filer_->Sync(); };
   try {
     // Without its file a connection would fetch what it left on the server again and again.
     if (connection.UidlFile.empty()) throw Exception(kNoUidlFileText + connection.Name);
     session.KnownUidls() = LoadRootList(manager_.Setup(), connection.UidlFile);
+    // The messages a killed run filed without recording them are not fetched again.
+    TIdentifierLog::RecoverPending(manager_.Setup(), connection.UidlFile, session.KnownUidls());
     if (request.headersOnly) {
       session.ReceiveHeaders();
     } else {
@@ -221,7 +224,9 @@ void TReceiveRun::FileReceivedMessage(TMailMessage& message, const TOneConnectio
   head.size = message.Size;
   text.SetPosition(0);
   try {
-    filer_->Append(*box, head, text);
+    filer_->Append(*box, head, text, [&](const TIdxRecord& record) {
+      if (log_ && !message.Uidl.empty()) log_->NotePending(message.Uidl, box->BasePath(), record);
+    });
   } catch (const Exception& error) {
     throw EFilingError(error.Message());
   }

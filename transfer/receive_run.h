@@ -3,8 +3,10 @@
 // into the inbox or the mailbox an assistant rule names, and reports how many arrived.
 //
 // Mail safety. A message is on disk (box and index flushed) before its identifier is
-// recorded, identifiers reach the connection's file in small batches while the session
-// runs, and nothing is deleted on the server before every fetched message is stored. When
+// recorded, identifiers reach the connection's file in batches while the session runs,
+// each filed message is named in the connection's pending list before its record is
+// written (so a killed run neither loses nor refetches anything, see TIdentifierLog), and
+// nothing is deleted on the server that is not stored. When
 // a message cannot be filed, the session ends with RSET and QUIT, so the server keeps
 // everything and the next run fetches the unfiled messages again.
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "settings/exception.h"
+#include "store/idx_file.h"
 #include "store/mail_head.h"
 #include "transfer/pop3_marks.h"
 #include "transfer/pop_connections.h"
@@ -52,8 +55,8 @@ class TMessageFiler {
   virtual ~TMessageFiler() = default;
   // Appends the text as a new message of `box`; the head's number becomes its identity.
   // The message may still be on its way to the disk: Sync() makes every message filed so
-  // far durable.
-  virtual void Append(TMailBox& box, TMailHead& head, TStream& text) = 0;
+  // far durable. `notice` hears where the text went before its record is written.
+  virtual void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) = 0;
   virtual void Sync() = 0;
 };
 
@@ -61,7 +64,7 @@ class TMessageFiler {
 // Sync(): a run makes a few flushes per batch of messages instead of two per message.
 class TMailboxFiler final : public TMessageFiler {
  public:
-  void Append(TMailBox& box, TMailHead& head, TStream& text) override;
+  void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) override;
   void Sync() override;
 
  private:

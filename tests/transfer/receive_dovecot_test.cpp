@@ -23,9 +23,9 @@ using ReceiveDovecotTest = ReceiveFixture;
 class FailingFiler final : public TMessageFiler {
  public:
   explicit FailingFiler(int failAt) : failAt_(failAt) {}
-  void Append(TMailBox& box, TMailHead& head, TStream& text) override {
+  void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) override {
     if (++calls_ >= failAt_) RaiseFileError(EFileException::kWrite, box.BoxFileName());
-    box.AppendMessage(head, text);
+    box.AppendMessage(head, text, true, notice);
   }
   void Sync() override {}  // each append above is flushed already
 
@@ -159,8 +159,8 @@ TEST_F(ReceiveDovecotTest, CancellingTheFirstConnectionShowsNoErrorAndTheNextIsF
 // Files as the run does and notes how many messages were filed at each flush.
 class SyncRecordingFiler final : public TMessageFiler {
  public:
-  void Append(TMailBox& box, TMailHead& head, TStream& text) override {
-    filer_.Append(box, head, text);
+  void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) override {
+    filer_.Append(box, head, text, notice);
     ++appended;
   }
   void Sync() override {
@@ -181,12 +181,13 @@ TEST_F(ReceiveDovecotTest, MessagesAreFlushedInBatchesBeforeTheirIdentifiersAndT
   run->SetFiler(filer);
   prompt.Expect();
   EXPECT_EQ(Receive(), 10);
-  // Once when the first batch of identifiers is written, once before the DELE commands,
-  // and before the identifier file is rewritten at the end.
+  // Before each batch of identifiers is written (by count or by time, so how many there
+  // are depends on the machine's speed), before the DELE commands, and before the
+  // identifier file is rewritten at the end.
   ASSERT_GE(filer.syncedAt.size(), 2u);
-  EXPECT_EQ(filer.syncedAt.front(), static_cast<int>(kIdentifierBatch));
-  EXPECT_EQ(filer.syncedAt[1], 10);
-  EXPECT_EQ(filer.syncedAt.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(filer.syncedAt.begin(), filer.syncedAt.end()));
+  EXPECT_EQ(filer.syncedAt[filer.syncedAt.size() - 2], 10);
+  EXPECT_EQ(filer.syncedAt.back(), 10);
   EXPECT_EQ(Heads().size(), 10u);
   EXPECT_EQ(server->MessageFiles(), 0u);
 }

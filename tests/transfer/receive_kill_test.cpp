@@ -1,5 +1,5 @@
 // A receive run killed part-way: every identifier it recorded names a stored message,
-// and the next run fetches again at most the last batch.
+// and the next run records the rest of what it stored instead of fetching it again.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "tests/transfer/receive_fixture.h"
-#include "transfer/identifier_log.h"
 
 namespace kestrel::test {
 namespace {
@@ -27,7 +26,7 @@ int64_t IndexRecords(const std::string& indexFile) {
   return static_cast<int64_t>((static_cast<size_t>(info.st_size) - kIdxHeaderSize) / kIdxRecordSize);
 }
 
-TEST_F(ReceiveKillTest, AKilledRunRecordsOnlyStoredMessagesAndRefetchesAtMostOneBatch) {
+TEST_F(ReceiveKillTest, AKilledRunLosesNothingAndTheNextFetchesNothingTwice) {
   Set(setting::kLeaveInServer, true);
   server->ResetMailbox(TestMessages(kMessages));
   const std::string index = MailFile("in.IND");
@@ -53,18 +52,18 @@ TEST_F(ReceiveKillTest, AKilledRunRecordsOnlyStoredMessagesAndRefetchesAtMostOne
   const size_t recorded = UidlLines().value_or(std::vector<std::string>{}).size();
   ASSERT_LT(stored.size(), static_cast<size_t>(kMessages));
   EXPECT_LE(recorded, stored.size()) << "an identifier of a message not on disk";
-  EXPECT_LE(stored.size() - recorded, kIdentifierBatch);
   for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i], "Message " + std::to_string(i + 1));
 
+  // The next run records what the killed one filed from its pending list and fetches
+  // only the rest: every message once.
   prompt.Expect();
-  EXPECT_EQ(Receive(), kMessages - static_cast<int>(recorded));
+  EXPECT_EQ(Receive(), kMessages - static_cast<int>(stored.size()));
   std::map<std::string, int> copies;
   for (const std::string& subject : Subjects()) ++copies[subject];
   EXPECT_EQ(copies.size(), static_cast<size_t>(kMessages)) << "every message stored";
-  int twice = 0;
-  for (const auto& [subject, count] : copies) twice += count - 1;
-  EXPECT_EQ(twice, static_cast<int>(stored.size() - recorded));
+  for (const auto& [subject, count] : copies) EXPECT_EQ(count, 1) << subject;
   EXPECT_EQ(UidlLines()->size(), static_cast<size_t>(kMessages));
+  EXPECT_FALSE(FileExists(MailFile("uidl.pending")));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "assistant/assist_file.h"
 #include "assistant/assistence.h"
 #include "resources/text_table.h"
+#include "store/idx_file.h"
+#include "store/stream.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
 #include "transfer/identifier_log.h"
@@ -115,7 +117,7 @@ TEST_F(ReceiveRunTest, IdentifierLogAppendsFullBatchesAndRewritesWhole) {
   const TSetupManager& setup = manager->Setup();
   const std::string path = RootFilePath(setup, "1.uid");
   dir.Write("mail/1.uid", "old");  // written by hand, without a line end
-  TIdentifierLog log(setup, "1.uid", 2);
+  TIdentifierLog log(setup, "1.uid", {2, std::chrono::hours(1)});
   log.Add("a");
   EXPECT_EQ(dir.Read("mail/1.uid"), "old");
   log.Add("b");
@@ -127,6 +129,46 @@ TEST_F(ReceiveRunTest, IdentifierLogAppendsFullBatchesAndRewritesWhole) {
   EXPECT_EQ(dir.Read("mail/1.uid"), "a\r\nb\r\nc\r\nd\r\n");
   log.Rewrite({});
   EXPECT_FALSE(FileExists(path));
+}
+
+// What a killed session left in its pending list: only entries whose message is in its
+// mailbox (a present record of that identity, offset and length) are recorded, once; an
+// entry whose record was never written, one cut short, and one naming a mailbox that is
+// gone are dropped, and the list goes.
+TEST_F(ReceiveRunTest, PendingEntriesAreRecordedOnlyForMessagesInTheirMailbox) {
+  const TSetupManager& setup = manager->Setup();
+  const std::string base = RootFilePath(setup, "in");
+  TMailBox box(base);
+  std::vector<TIdxRecord> noted;
+  auto append = [&](const std::string& text) {
+    TMailHead head;
+    head.number = kNoMessage;
+    TMemoryStream stream(text);
+    box.AppendMessage(head, stream, false, [&](const TIdxRecord& record) { noted.push_back(record); });
+  };
+  append("first");
+  append("second");
+  const std::string gone = RootFilePath(setup, "gone");
+  auto entry = [](const TIdxRecord& r, const std::string& uidl, const std::string& path) {
+    return std::to_string(r.Identity()) + " " + std::to_string(r.Offset()) + " " +
+           std::to_string(r.Length()) + " " + uidl + "\t" + path + "\r\n";
+  };
+  TIdxRecord unwritten = noted[1];
+  unwritten.SetIdentity(noted[1].Identity() + 1);
+  TIdxRecord moved = noted[1];
+  moved.SetLength(noted[1].Length() + 1);
+  dir.Write("mail/uidl", "known\r\n");
+  dir.Write("mail/uidl.pending",
+            entry(noted[0], "one", base) + entry(noted[1], "known", base) + entry(unwritten, "never", base) +
+                entry(moved, "elsewhere", base) + entry(noted[1], "lost-box", gone) +
+                entry(noted[1], "two", base) + entry(noted[0], "cut", base).substr(0, 12));
+  std::vector<std::string> known = LoadRootList(setup, "uidl");
+  EXPECT_EQ(TIdentifierLog::RecoverPending(setup, "uidl", known), 2u);
+  EXPECT_EQ(known, (std::vector<std::string>{"known", "one", "two"}));
+  EXPECT_EQ(LoadRootList(setup, "uidl"), known);
+  EXPECT_FALSE(FileExists(RootFilePath(setup, "uidl.pending")));
+  EXPECT_FALSE(FileExists(gone + kIndexExtension)) << "looking made no mailbox";
+  EXPECT_EQ(TIdentifierLog::RecoverPending(setup, "uidl", known), 0u);
 }
 
 TEST_F(ReceiveRunTest, WithoutADefaultServerTheRunOnlySaysSo) {
