@@ -9,6 +9,8 @@
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "message/mail_date.h"
+#include "app/message_scan.h"
+#include "message/codec_io.h"
 #include "message/msg_sections.h"
 #include "text/text_bytes.h"
 #include "resources/text_table.h"
@@ -24,9 +26,8 @@ constexpr uint32_t kTextSubject = 807;
 // The fields a search looks at, in order.
 constexpr std::array<std::string_view, 4> kSearchedFields{"From:", "To:", "Cc:", "Subject:"};
 
-std::unique_ptr<TMsgDecode> DecodeOn(std::unique_ptr<TWindowStream> stream, TPrompt& prompt,
-                                     TPump& pump) {
-  int64_t length = stream->Size();
+std::unique_ptr<TMsgDecode> DecodeOn(std::unique_ptr<TStream> stream, int64_t length,
+                                     TPrompt& prompt, TPump& pump) {
   auto decoder = std::make_unique<TMsgDecode>(std::move(stream), 0, length, pump);
   decoder->Prompt = &prompt;
   try {
@@ -92,7 +93,8 @@ std::unique_ptr<TMsgDecode> DecodeMessage(const std::string& basePath, int32_t n
   TMailBox box(basePath);
   std::unique_ptr<TWindowStream> stream = box.OpenMessage(number);
   if (!stream) throw Exception(kMessageDeletedText);
-  return DecodeOn(std::move(stream), prompt, pump);
+  const int64_t length = stream->Size();
+  return DecodeOn(std::move(stream), length, prompt, pump);
 }
 
 void ReadHeaderLines(TMailBox& box, int32_t number, std::vector<std::string>& lines) {
@@ -104,7 +106,9 @@ void ReadHeaderLines(TMailBox& box, int32_t number, std::vector<std::string>& li
 TMessageSearch::TMessageSearch(std::string basePath, TPrompt& prompt, TPump& pump)
     : box_(basePath), prompt_(prompt), pump_(pump) {}
 
-std::unique_ptr<TWindowStream> TMessageSearch::OpenMessage(int32_t number) {
+TMessageSearch::~TMessageSearch() = default;
+
+const TIdxRecord* TMessageSearch::FindRecord(int32_t number) {
   if (!loaded_) {
     box_.ReadAllRecords(records_);
     std::stable_sort(records_.begin(), records_.end(),
@@ -114,27 +118,63 @@ std::unique_ptr<TWindowStream> TMessageSearch::OpenMessage(int32_t number) {
   auto found = std::lower_bound(records_.begin(), records_.end(), number,
                                 [](const TIdxRecord& r, int32_t id) { return r.Identity() < id; });
   if (found == records_.end() || found->Identity() != number) return nullptr;
-  auto file = std::make_unique<TFileStream>(box_.BoxFileName(), TFileStream::TMode::kRead);
+  // The box file is opened once for the whole search; messages are read in its order.
+  if (!boxFile_) {
+    boxFile_ = std::make_unique<TFileStream>(box_.BoxFileName(), TFileStream::TMode::kRead);
+    boxSize_ = boxFile_->Size();
+  }
   if (found->Offset() < 0 || found->Length() < 0 ||
-      static_cast<int64_t>(found->Offset()) + found->Length() > file->Size()) {
+      static_cast<int64_t>(found->Offset()) + found->Length() > boxSize_) {
     RaiseFileError(EFileException::kRead, box_.BoxFileName());
   }
-  return std::make_unique<TWindowStream>(std::move(file), found->Offset(), found->Length());
+  return &*found;
+}
+
+std::unique_ptr<TStream> TMessageSearch::OpenMessage(const TIdxRecord& record) {
+  // A large message is read from its own stream as the decoder reads any message; a small
+  // one (nearly all mail) comes in whole, with one read.
+  if (record.Length() > kMaxReadWhole) {
+    auto file = std::make_unique<TFileStream>(box_.BoxFileName(), TFileStream::TMode::kRead);
+    return std::make_unique<TWindowStream>(std::move(file), record.Offset(), record.Length());
+  }
+  std::string bytes(static_cast<size_t>(record.Length()), '\0');
+  boxFile_->SetPosition(record.Offset());
+  bytes.resize(ReadFull(*boxFile_, bytes.data(), bytes.size()));
+  return std::make_unique<TMemoryStream>(std::move(bytes));
 }
 
 bool TMessageSearch::Matches(int32_t number, std::string_view text, bool matchCase,
                              bool headersOnly) {
   if (text.empty()) return false;
-  std::unique_ptr<TWindowStream> stream = OpenMessage(number);
-  if (!stream) return false;
+  const TIdxRecord* record = FindRecord(number);
+  if (record == nullptr) return false;
+  std::unique_ptr<TStream> stream = OpenMessage(*record);
+  THeaderLines headers;
+  ReadHeaderBlock(*stream, stream->Size(), &headers);
+  const int64_t bodyStart = stream->Position();
   if (headersOnly) {
-    THeaderLines headers;
-    ReadHeaderBlock(*stream, stream->Size(), &headers);
     return HeaderFieldsMatch(headers, text, matchCase,
                              GetParameter("charset", GetHeaderField(headers, "Content-Type")));
   }
-  std::unique_ptr<TMsgDecode> decoder = DecodeOn(std::move(stream), prompt_, pump_);
-  return HeaderFieldsMatch(decoder->Headers(), text, matchCase, decoder->TextCharset()) ||
+  // Raw 8-bit text in the fields is read in the set the decoder finds for the text, so
+  // only 7-bit fields are tested before decoding.
+  const bool sevenBitFields = std::none_of(kSearchedFields.begin(), kSearchedFields.end(),
+      [&](std::string_view field) { return HasEightBit(GetHeaderField(headers, field)); });
+  if (sevenBitFields) {
+    if (HeaderFieldsMatch(headers, text, matchCase, {})) return true;
+    const auto* memory = dynamic_cast<const TMemoryStream*>(stream.get());
+    // A text without line breaks that is not in a body shown as stored is not in it.
+    if (memory != nullptr && text.find_first_of("\r\n") == std::string_view::npos &&
+        !BodyNeedsDecoding(memory->Bytes(), static_cast<size_t>(bodyStart)) &&
+        FindBytes(std::string_view(memory->Bytes()).substr(static_cast<size_t>(bodyStart)), text,
+                  !matchCase) == std::string_view::npos) {
+      return false;
+    }
+  }
+  const int64_t size = stream->Size();
+  std::unique_ptr<TMsgDecode> decoder = DecodeOn(std::move(stream), size, prompt_, pump_);
+  return (!sevenBitFields &&
+          HeaderFieldsMatch(decoder->Headers(), text, matchCase, decoder->TextCharset())) ||
          Contains(decoder->Text(), text, matchCase);
 }
 

@@ -31,20 +31,29 @@ void ReadHeaderLines(TMailBox& box, int32_t number, std::vector<std::string>& li
 class TMessageSearch {
  public:
   TMessageSearch(std::string basePath, TPrompt& prompt, TPump& pump = TNullPump::Instance());
+  ~TMessageSearch();
 
   // True when `text` occurs in the From, To, Cc or Subject field (encoded words decoded)
   // or, unless headersOnly, in the decoded body. Without matchCase ASCII letters match in
-  // either case. An absent or deleted message matches nothing.
+  // either case. An absent or deleted message matches nothing. The box file is opened
+  // once, each message read whole with one read, and a message whose body is shown as it
+  // is stored is decoded only when its raw body holds the text.
   bool Matches(int32_t number, std::string_view text, bool matchCase, bool headersOnly);
 
  private:
-  std::unique_ptr<TWindowStream> OpenMessage(int32_t number);
+  // Messages larger than this are read through a stream of their own, not into memory.
+  static constexpr int64_t kMaxReadWhole = 1 << 20;
+
+  const TIdxRecord* FindRecord(int32_t number);
+  std::unique_ptr<TStream> OpenMessage(const TIdxRecord& record);
 
   TMailBox box_;
   TPrompt& prompt_;
   TPump& pump_;
   std::vector<TIdxRecord> records_;
   bool loaded_ = false;
+  std::unique_ptr<TFileStream> boxFile_;
+  int64_t boxSize_ = 0;
 };
 
 // One message searched as TMessageSearch::Matches does.

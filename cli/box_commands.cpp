@@ -1,4 +1,4 @@
-// The commands on one mailbox: list, show.
+// The commands on one mailbox: list, search, show.
 
 #include <charconv>
 
@@ -17,6 +17,22 @@ int List(TCore& core, const TOperands& operands) {
   TMailBox(*path).LoadHeads(heads);
   TBatchOutput out(core.Terminal(), stdout);
   for (const TMailHead& head : heads) {
+    AppendListRow(out.Text(), head);
+    out.LineDone();
+  }
+  return kExitNormal;
+}
+
+int Search(TCore& core, const TOperands& operands) {
+  const std::optional<std::string> path = core.BoxPath(operands[0]);
+  if (!path) return kExitFailed;
+  const std::string text = core.Terminal().In(operands[1]);
+  THeadList heads;
+  TMailBox(*path).LoadHeads(heads);
+  TMessageSearch search(*path, core.Prompt());
+  TBatchOutput out(core.Terminal(), stdout);
+  for (const TMailHead& head : heads) {
+    if (!search.Matches(head.number, text, false, false)) continue;
     AppendListRow(out.Text(), head);
     out.LineDone();
   }

@@ -9,6 +9,7 @@ constexpr std::array kCommands{
     TCommand{"receive", "", 0, 0, Receive},
     TCommand{"send", "", 0, 0, Send},
     TCommand{"list", "MAILBOX", 1, 1, List},
+    TCommand{"search", "MAILBOX TEXT", 2, 2, Search},
     TCommand{"show", "MAILBOX NUMBER", 2, 2, Show},
 };
 

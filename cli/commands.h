@@ -41,6 +41,9 @@ int Send(TCore& core, const TOperands& operands);
 // MAILBOX: one line per message: number, date, flags (N unread, @ attachments), sender
 // and subject, tab-separated.
 int List(TCore& core, const TOperands& operands);
+// MAILBOX TEXT: the rows of `list` for the messages whose sender, recipients, copies,
+// subject or decoded body hold TEXT, ASCII letters in either case.
+int Search(TCore& core, const TOperands& operands);
 // MAILBOX NUMBER: the message as text: its header summary, an empty line, the body.
 int Show(TCore& core, const TOperands& operands);
 

@@ -57,6 +57,48 @@ TEST_F(MessageTextTest, SearchTable) {
   }
 }
 
+// The search decodes only messages whose text may differ from their raw body; each row
+// is a message whose text shows (or hides) the needle only once decoded.
+TEST_F(MessageTextTest, SearchSeesTheDecodedText) {
+  struct Row {
+    const char* name;
+    std::string message;
+    std::string text;
+    bool found;
+  };
+  const std::string kGbZhong = "\xD6\xD0";  // "中"
+  const std::string mixed = "Content-Type: multipart/mixed; boundary=b\n\n";
+  const Row rows[] = {
+      // Found only in the decoded text
+      {"Base64 body", "Mime-Version: 1.0\nContent-Transfer-Encoding: base64\n\nbmVlZGxl\n", "NEEDLE", true},
+      {"quoted-printable escape",
+       "Mime-Version: 1.0\nContent-Transfer-Encoding: Quoted-Printable\n\nne=65dle\n", "needle", true},
+      {"undeclared UTF-8", "Mime-Version: 1.0\n\n\xE4\xB8\xAD\n", kGbZhong, true},
+      {"declared Big5", "Content-Type: text/plain; charset=big5\n\n\xA4\xA4\n", kGbZhong, true},
+      {"7-bit ISO-2022-JP", "Content-Type: text/plain; charset=iso-2022-jp\n\n\x1B$B$\"\x1B(B\n",
+       "\xA4\xA2", true},
+      {"HTML only", "Content-Type: text/html\n\n<b>nee</b>dle &amp; more\n", "needle & more", true},
+      {"HZ text", "Content-Type: text/plain; charset=HZ-GB-2312\n\nab~{VP~}\n", kGbZhong, true},
+      {"embedded message summary",
+       mixed + "--b\nContent-Type: message/rfc822\n\nSubject: in\n\ntext\n--b--\n", "Subject: in", true},
+      {"folded subject", "Subject: first\n second\n\nbody\n", "first second", true},
+      {"gb2312 body as stored", "Content-Type: text/plain; charset=gb2312\n\nab" + kGbZhong + "\n",
+       kGbZhong, true},
+      // In the raw message but not in the text
+      {"a field that is not searched", "X-Note: needle\n\nbody\n", "needle", false},
+      {"the preamble", mixed + "needle\n--b\n\nbody\n--b--\n", "needle", false},
+      {"an unencoded attachment",
+       mixed + "--b\n\nbody\n--b\nContent-Type: application/octet-stream; name=a.bin\n\nneedle\n--b--\n",
+       "needle", false},
+      {"a GBK trail byte is no letter", "Content-Type: text/plain; charset=gbk\n\n\x81\x41\n", "a", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int32_t number = Store(Crlf("From: s@x.test\n" + row.message));
+    EXPECT_EQ(SearchMessage(base_, number, row.text, false, false, prompt_), row.found);
+  }
+}
+
 TEST_F(MessageTextTest, LargeBodiesAreSearchedInEitherCase) {
   std::string body(64000, 'x');
   int32_t number = Store(Crlf("Subject: big\n\n") + body + "needle\r\n");

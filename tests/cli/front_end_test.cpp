@@ -52,7 +52,8 @@ class FrontEndTest : public ::testing::Test {
 };
 
 TEST(FrontEndUsageTest, AWrongCommandLineTouchesNoFile) {
-  const char* const rows[] = {"frobnicate", "list", "show inbox", "list inbox extra", "--bogus list inbox"};
+  const char* const rows[] = {"frobnicate", "list",          "show inbox", "list inbox extra",
+                              "search inbox", "--bogus list inbox"};
   for (const char* arguments : rows) {
     SCOPED_TRACE(arguments);
     TempDir empty;
@@ -95,6 +96,28 @@ TEST_F(FrontEndTest, MailTextIsConvertedForTheTerminalWithItsControlsShown) {
     const std::string head = std::to_string(number) + "\t-\t--";
     EXPECT_EQ(outcome.out, head + row.expected);
   }
+}
+
+TEST_F(FrontEndTest, SearchListsTheMatchingMessagesAsListDoes) {
+  const int32_t inBody = Store("Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n"
+                               "Mime-Version: 1.0\r\n\r\nbmVlZGxl\r\n", "b@example.org", "first");
+  Store("Subject: other\r\n\r\nnothing here\r\n", "c@example.org", "second");
+  const int32_t inSubject = Store("Subject: a Needle\r\n\r\nbody\r\n", "d@example.org", "third");
+  const FrontEndOutcome list = Run("list inbox");
+  const FrontEndOutcome search = Run("search inbox NEEDLE");
+  EXPECT_EQ(search.exitCode, 0) << search.err;
+  std::string expected;
+  for (size_t at = 0; at < list.out.size();) {
+    const size_t end = list.out.find('\n', at) + 1;
+    const std::string row = list.out.substr(at, end - at);
+    if (row.starts_with(std::to_string(inBody) + "\t") || row.starts_with(std::to_string(inSubject) + "\t")) {
+      expected += row;
+    }
+    at = end;
+  }
+  EXPECT_EQ(search.out, expected);
+  EXPECT_NE(expected.find("first"), std::string::npos);
+  EXPECT_NE(expected.find("third"), std::string::npos);
 }
 
 TEST_F(FrontEndTest, ShowPrintsLongLinesWholeAndBodyControlsShown) {
