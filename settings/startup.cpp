@@ -9,6 +9,7 @@
 #include "settings/ini_file.h"
 #include "settings/prompt.h"
 #include "settings/setting_keys.h"
+#include "text/text_bytes.h"
 #include "kestrel_version.h"
 
 namespace kestrel {
@@ -37,10 +38,20 @@ std::string ConfigHome() {
   return JoinPath(home && *home ? home : ".", ".config");
 }
 
+// "mailto:", in either letter case: what the desktop hands a mail handler.
+bool IsMailtoArgument(std::string_view arg) {
+  constexpr std::string_view kScheme = "mailto:";
+  if (arg.size() < kScheme.size()) return false;
+  for (size_t i = 0; i < kScheme.size(); ++i) {
+    if (AsciiLower(arg[i]) != kScheme[i]) return false;
+  }
+  return true;
+}
+
 // The directory named on the command line, if one is.
 const std::string* DirectoryArgument(const TCommandLine& commandLine) {
   for (const std::string& arg : commandLine.args) {
-    if (!arg.empty() && arg[0] != '-') return &arg;
+    if (!arg.empty() && arg[0] != '-' && !IsMailtoArgument(arg)) return &arg;
   }
   return nullptr;
 }
@@ -71,6 +82,13 @@ TCommandLine CurrentCommandLine(int argc, char** argv) {
   commandLine.executableDir = ExecutableDirectory(argc > 0 ? argv[0] : nullptr);
   commandLine.configHome = ConfigHome();
   return commandLine;
+}
+
+std::optional<std::string> MailtoArgument(const TCommandLine& commandLine) {
+  for (const std::string& arg : commandLine.args) {
+    if (IsMailtoArgument(arg)) return arg;
+  }
+  return std::nullopt;
 }
 
 TSettingsLocation LocateSettings(const TCommandLine& commandLine) {

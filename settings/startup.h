@@ -1,6 +1,7 @@
 #pragma once
 // Where the settings file lives and the start-up checks of the mail directory.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,12 @@ struct TSettingsLocation {
   std::string filePath;   // directory + "/kestrel.INI"
 };
 
-// The settings directory is the first argument that does not begin with "-"; otherwise
+// The first "mailto:" argument (either letter case), which the desktop hands the program
+// as the mail handler; it is kept for a compose window and never names a directory.
+std::optional<std::string> MailtoArgument(const TCommandLine& commandLine);
+
+// The settings directory is the first argument that does not begin with "-" and is no
+// "mailto:" address; otherwise
 // the executable's directory, or configHome + "/kestrel" when that cannot be written.
 TSettingsLocation LocateSettings(const TCommandLine& commandLine);
 

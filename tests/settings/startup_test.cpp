@@ -37,6 +37,9 @@ TEST_F(StartupTest, FindsTheSettingsDirectory) {
       {"a switch before the directory", {"-min", "/data/mail/"}, "/data/mail"},
       {"only the first directory counts", {"/one", "/two"}, "/one"},
       {"a relative directory is made absolute", {"rel"}, std::filesystem::current_path().string() + "/rel"},
+      // What the desktop hands a mail handler is an address, not a directory.
+      {"a mail address only", {"mailto:someone@example.org"}, dir.path()},
+      {"a mail address before the directory", {"MAILTO:a@b", "/data/mail"}, "/data/mail"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -44,6 +47,12 @@ TEST_F(StartupTest, FindsTheSettingsDirectory) {
     EXPECT_EQ(location.directory, row.expected);
     EXPECT_EQ(location.filePath, row.expected + "/kestrel.INI");
   }
+}
+
+TEST_F(StartupTest, KeepsTheFirstMailAddressArgument) {
+  EXPECT_FALSE(MailtoArgument(CommandLine({"/data", "-x", "mailtox"})).has_value());
+  EXPECT_EQ(MailtoArgument(CommandLine({"/data", "MailTo:a@b?subject=x", "mailto:c@d"})),
+            "MailTo:a@b?subject=x");
 }
 
 TEST_F(StartupTest, AnUnwritableProgramDirectoryFallsBackToTheConfigDirectory) {
