@@ -1,0 +1,232 @@
+#include "ui/frame/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "resources/text_table.h"
+#include "settings/setting_keys.h"
+#include "tests/ui/frame/frame_fixture.h"
+#include "ui/shared/text_convert.h"
+
+namespace kestrel::ui::test {
+namespace {
+
+class MainFrameTest : public testing::Test, public FrameFixture {
+ protected:
+  // Opens `menu` as the user would, so that its enabling rules run.
+  void Show(const char* menu) { emit Find<QMenu>(menu)->aboutToShow(); }
+  bool Enabled(const char* item) { return Find(item)->isEnabled(); }
+};
+
+TEST_F(MainFrameTest, EveryMenuItemHasItsTextAndShortcut) {
+  struct Row {
+    const char* name;
+    uint32_t text;
+    const char* keys;
+  };
+  const Row rows[] = {
+      {"M_file_open", 1001, ""}, {"M_file_saveas", 1002, "Ctrl+S"}, {"M_file_getnewmail", 1003, ""},
+      {"M_file_SendQueue", 1004, ""}, {"M_import_Eudora", 1120, ""}, {"M_import_netscape", 1121, ""},
+      {"M_file_print", 1005, "Ctrl+P"}, {"M_file_printer_setup", 1006, ""}, {"M_file_exit", 1007, ""},
+      {"M_edit_undo", 1011, "Ctrl+Z"}, {"M_edit_cut", 1013, "Ctrl+X"}, {"M_edit_copy", 1012, "Ctrl+C"},
+      {"M_edit_paste", 1014, "Ctrl+V"}, {"M_edit_find", 1015, "Ctrl+F"}, {"M_edit_findagain", 1016, "F3"},
+      {"M_edit_wordwrap", 1017, "Ctrl+W"}, {"M_sort_none", 1019, ""}, {"M_sort_ascender", 1020, ""},
+      {"M_sort_priority", 1021, ""}, {"M_sort_address", 1022, ""}, {"M_sort_subject", 1023, ""},
+      {"M_sort_date", 1024, ""}, {"M_sort_size", 1025, ""},
+      {"M_tools_toolbar", 1061, ""}, {"M_tools_statusbar", 1062, ""}, {"M_tools_title", 1065, ""},
+      {"M_tools_largebtn", 1091, ""},
+      {"M_msg_reply", 1032, "Ctrl+R"}, {"M_msg_forward", 1033, ""}, {"M_msg_sendagain", 1034, ""},
+      {"M_msg_markunread", 1035, ""}, {"M_msg_markread", 1036, "Ctrl+E"}, {"M_msg_rawhead", 1037, ""},
+      {"M_msg_delete", 1039, "Ctrl+D"},
+      {"M_box_new", 1051, ""}, {"M_box_rename", 1052, ""}, {"M_box_delete", 1053, ""},
+      {"M_box_encrypt", 1058, ""}, {"M_box_compressone", 1056, ""}, {"M_box_compress", 1054, ""},
+      {"M_box_emptytrash", 1055, ""}, {"M_box_property", 1057, ""},
+      {"M_tools_remote", 1066, ""}, {"M_tools_clearpwd", 1092, ""}, {"M_tools_assist", 1090, ""},
+      {"M_tools_addressbook", 1063, "Ctrl+A"}, {"M_tools_setup", 1064, ""},
+      {"M_win_cascade", 1071, "Shift+F5"}, {"M_win_tile", 1072, "Shift+F4"}, {"M_win_arrange", 1073, ""},
+      {"M_help_contents", 1083, ""}, {"M_help_writeauthor", 1081, ""}, {"M_help_about", 1082, ""},
+      // Sub-menus.
+      {"M_file_importaddr", 1008, ""}, {"M_edit_sort", 1018, ""}, {"M_msg_label", 1109, ""},
+      {"M_msg_transfer", 1038, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QAction* item = Find(row.name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), T(row.text));
+    EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(row.keys)));
+  }
+  // Word wrap owns Ctrl+W; the new-message item, further down, only shows it.
+  EXPECT_EQ(Find("M_msg_new")->text(), T(1031) + QStringLiteral("\tCtrl+W"));
+  EXPECT_TRUE(Find("M_msg_new")->shortcut().isEmpty());
+
+  QStringList titles;
+  for (const QAction* menu : frame->menuBar()->actions()) titles << menu->text();
+  EXPECT_EQ(titles, (QStringList{T(1000), T(1010), T(1100), T(1030), T(1050), T(1060), T(1070), T(1080)}));
+}
+
+TEST_F(MainFrameTest, MessageCommandsFollowTheSelection) {
+  const char* const selectionItems[] = {"M_msg_markunread", "M_msg_markread", "M_msg_label",
+                                        "M_msg_transfer", "M_msg_delete"};
+  frame->UpdateCommands();
+  for (const char* item : selectionItems) EXPECT_FALSE(Enabled(item)) << item;
+  for (const char* button : {"Btn_reply", "Btn_forward", "Btn_delete", "Btn_transfer"}) {
+    EXPECT_FALSE(Find<QToolButton>(button)->isEnabled()) << button;
+  }
+
+  FakeChild& box = Open(TChildKind::kMailbox, QStringLiteral("box"));
+  box.selected = true;
+  frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
+  frame->UpdateCommands();
+  for (const char* item : selectionItems) EXPECT_TRUE(Enabled(item)) << item;
+  EXPECT_TRUE(Find<QToolButton>("Btn_delete")->isEnabled());
+  EXPECT_TRUE(Find<QToolButton>("Btn_transfer")->isEnabled());
+  // Their windows do not exist yet: nothing pretends to reply.
+  EXPECT_FALSE(Find<QToolButton>("Btn_reply")->isEnabled());
+  EXPECT_FALSE(Enabled("M_msg_reply"));
+
+  Show("M_file");
+  EXPECT_TRUE(Enabled("M_file_open"));
+  EXPECT_TRUE(Enabled("M_file_saveas"));
+  box.selected = false;
+  Show("M_msg");
+  EXPECT_FALSE(Enabled("M_msg_delete"));
+  Show("M_file");
+  EXPECT_FALSE(Enabled("M_file_open"));
+}
+
+TEST_F(MainFrameTest, WaitingWindowsLeaveTheirItemsDisabled) {
+  for (const char* item : {"M_file_print", "M_file_printer_setup", "M_import_Eudora", "M_edit_find",
+                           "M_msg_new", "M_box_new", "M_box_property", "M_tools_remote",
+                           "M_tools_assist", "M_tools_addressbook", "M_tools_setup", "M_help_contents",
+                           "M_help_writeauthor"}) {
+    EXPECT_FALSE(Enabled(item)) << item;
+  }
+  for (const char* item : {"M_file_getnewmail", "M_file_SendQueue", "M_file_exit", "M_tools_clearpwd",
+                           "M_box_emptytrash", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
+    EXPECT_TRUE(Enabled(item)) << item;
+  }
+}
+
+TEST_F(MainFrameTest, TheToolbarSwitchesBetweenItsTwoSizes) {
+  const auto expectLayout = [this](int toolbarHeight, QSize button, Qt::ToolButtonStyle style) {
+    EXPECT_EQ(Find<QWidget>("P_toolbar")->height(), toolbarHeight);
+    int x = 16;
+    for (const char* name : {"Btn_check", "Btn_new", "Btn_reply", "Btn_forward", "Btn_transfer",
+                             "Btn_delete", "Btn_previous", "Btn_next", "Btn_addressbook"}) {
+      SCOPED_TRACE(name);
+      const QToolButton* b = Find<QToolButton>(name);
+      EXPECT_EQ(b->geometry(), QRect(QPoint(x, 3), button));
+      EXPECT_EQ(b->toolButtonStyle(), style);
+      // A picture alone still says what it does.
+      EXPECT_EQ(b->accessibleName(), b->text());
+      EXPECT_TRUE(b->toolTip().startsWith(b->text()));
+      x += button.width();
+    }
+  };
+  frame->show();
+  expectLayout(45, QSize(65, 39), Qt::ToolButtonTextUnderIcon);
+
+  Find("M_tools_largebtn")->trigger();
+  expectLayout(30, QSize(32, 24), Qt::ToolButtonIconOnly);
+  EXPECT_FALSE(frame->Manager().Settings().largeButton);
+
+  Find("M_tools_largebtn")->trigger();
+  expectLayout(45, QSize(65, 39), Qt::ToolButtonTextUnderIcon);
+  EXPECT_TRUE(frame->Manager().Settings().largeButton);
+}
+
+TEST_F(MainFrameTest, TheWindowMenuListsTheChildren) {
+  Open(TChildKind::kMailbox, QStringLiteral("收件箱"));
+  Open(TChildKind::kViewer, QStringLiteral("viewer"));
+  const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+  frame->MdiArea()->setActiveSubWindow(windows[1]);
+
+  Show("M_win");
+  const auto listed = [this] {
+    QStringList list;
+    const QList<QAction*> items = Find<QMenu>("M_win")->actions();
+    for (qsizetype i = 4; i < items.size(); ++i) {  // cascade, tile, arrange, separator
+      list << items[i]->text() + (items[i]->isChecked() ? QStringLiteral(" *") : QString());
+    }
+    return list;
+  };
+  EXPECT_EQ(listed(), (QStringList{QStringLiteral(u"&1 收件箱"), QStringLiteral("&2 viewer *")}));
+
+  Find<QMenu>("M_win")->actions()[4]->trigger();
+  EXPECT_EQ(frame->MdiArea()->activeSubWindow(), windows[0]);
+  windows[1]->close();
+  Show("M_win");  // built afresh each time: a closed window leaves the list
+  EXPECT_EQ(listed(), (QStringList{QStringLiteral(u"&1 收件箱 *")}));
+}
+
+TEST_F(MainFrameTest, SortItemsPostTheKeyAndDirection) {
+  FakeChild& box = Open(TChildKind::kMailbox, QStringLiteral("box"));
+  Find("M_sort_date")->trigger();
+  Find("M_sort_ascender")->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box.sortOrders, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
+  EXPECT_FALSE(Find("M_sort_none")->isChecked());
+  EXPECT_TRUE(Find("M_sort_date")->isChecked());
+
+  Find("M_sort_size")->trigger();  // one key at a time
+  EXPECT_FALSE(Find("M_sort_date")->isChecked());
+  EXPECT_TRUE(Find("M_sort_size")->isChecked());
+}
+
+TEST_F(MainFrameTest, EmptyTrashAnsweredNoChangesNothing) {
+  prompt.Expect(msgresult::kNo);
+  Find("M_box_emptytrash")->trigger();
+  ASSERT_EQ(prompt.asked().size(), 1u);
+  const std::string trash(LoadText(503));
+  EXPECT_EQ(prompt.asked()[0].text,
+            LoadFormat(683, {std::string_view(trash)}) + "\r\n\r\n" + LoadFormat(684, {std::string_view(trash)}));
+  EXPECT_EQ(prompt.asked()[0].buttons, msgbtn::kYesNo);
+}
+
+TEST_F(MainFrameTest, SettingChangesMoveTheCheckMarks) {
+  hub.SettingChanged(notify::kWordwrapOn);
+  EXPECT_TRUE(Find("M_edit_wordwrap")->isChecked());
+  hub.SettingChanged(notify::kMailTitleHidden);
+  EXPECT_FALSE(Find("M_tools_title")->isChecked());
+  Find("M_edit_wordwrap")->trigger();  // the menu changes the setting and says so
+  EXPECT_FALSE(frame->Manager().Settings().wordwrap);
+}
+
+TEST_F(MainFrameTest, ClearPasswordsForgetsEveryRememberedOne) {
+  frame->Manager().Passwords().Remember("pop.example.org", "me", "secret");
+  Find("M_tools_clearpwd")->trigger();
+  EXPECT_EQ(frame->Manager().Passwords().Count(), 0u);
+  EXPECT_TRUE(prompt.asked().empty());
+}
+
+TEST_F(MainFrameTest, TheWindowKeepsItsPlaceBetweenRuns) {
+  frame->show();
+  frame->resize(700, 500);
+  frame->move(40, 30);
+  frame->close();
+  MakeFrame();  // the settings are written back as the old frame goes
+  const std::string saved = frame->Manager().Setup().Read(setting::kMainPlace);
+  EXPECT_EQ(saved.substr(0, 2), "0,");
+  frame->show();
+  EXPECT_EQ(frame->size(), QSize(700, 500));
+
+  // A damaged value applies what it can and stops where it fails.
+  frame->Manager().Setup().Write(setting::kMainPlace, "");
+  MakeFrame();
+  frame->show();
+  const QSize fresh = frame->size();
+  frame->Manager().Setup().Write(setting::kMainPlace, "0,10,20,x,300");
+  MakeFrame();
+  frame->show();
+  EXPECT_EQ(frame->pos(), QPoint(10, 20));
+  EXPECT_EQ(frame->size(), fresh) << "the width and height after a bad item are not read";
+}
+
+}  // namespace
+}  // namespace kestrel::ui::test

@@ -1,0 +1,280 @@
+// The commands of TF_main and the rules that enable them.
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+
+#include "app/main_menu_rules.h"
+#include "app/message_text_operations.h"
+#include "app/system_manager.h"
+#include "resources/text_table.h"
+#include "settings/password_store.h"
+#include "settings/prompt.h"
+#include "settings/window_hub.h"
+#include "store/idx_file.h"
+#include "store/maintenance.h"
+#include "ui/frame/main_frame.h"
+#include "ui/progress/transfer_commands.h"
+#include "ui/shared/child_window.h"
+#include "ui/shared/command_runner.h"
+#include "ui/shared/text_convert.h"
+#include "ui/shared/ui_window_hub.h"
+#include "ui/shared/window_pump.h"
+
+namespace kestrel::ui {
+namespace {
+
+constexpr uint32_t kNoLabelText = 1110;
+constexpr uint32_t kEncryptText = 1058;
+constexpr uint32_t kDecryptText = 1059;
+
+// The system bytes an action stands for (a mailbox name), kept beside its shown text.
+std::string BytesOf(const QAction* action) { return action->data().toByteArray().toStdString(); }
+
+}  // namespace
+
+std::optional<std::string> TF_main::Selection(std::vector<int32_t>& numbers) {
+  return manager_->GetSelection(numbers);
+}
+
+void TF_main::UpdateCommands() {
+  const bool selected = manager_->HasSelection();
+  for (QToolButton* button : {Btn_transfer, Btn_delete}) button->setEnabled(selected);
+  ApplyMessageRule(selected);
+}
+
+void TF_main::ApplyMessageRule(bool selected) {
+  for (QAction* item : messageItems_) item->setEnabled(selected);
+}
+
+void TF_main::UpdateMenus() {
+  TChildWindow* child = ActiveChild();
+  TActiveWindow active;
+  if (child) {
+    active.exists = true;
+    active.isMailboxWindow = child->ChildKind() == TChildKind::kMailbox;
+    active.isComposeWindow = child->ChildKind() == TChildKind::kCompose;
+    active.hasSelection = child->QueryCommand(notify::kQuerySelected);
+  }
+  const TFileMenuRule file = FileMenuRule(active);
+  M_file_open->setEnabled(file.open);
+  M_file_saveas->setEnabled(file.saveAs);
+  const std::pair<QAction*, int> edits[] = {{M_edit_undo, notify::kQueryUndo},
+                                            {M_edit_copy, notify::kQueryCopy},
+                                            {M_edit_cut, notify::kQueryCut},
+                                            {M_edit_paste, notify::kQueryPaste}};
+  for (const auto& [item, code] : edits) item->setEnabled(child && child->QueryCommand(code));
+  ApplyMessageRule(active.hasSelection);
+}
+
+void TF_main::UpdateBoxMenu() {
+  for (QAction* item : {M_box_rename, M_box_delete, M_box_encrypt, M_box_compressone, M_box_property}) {
+    item->setEnabled(false);
+  }
+  // Without a current mailbox the items that act on one stay off.
+  TBoxObject* current = manager_->Registry().CurrentBox();
+  if (!current) return;
+  TIdxFile box(current->BasePath());
+  const TBoxMenuRule rule = BoxMenuRule(current->Kind(), box.IsEncrypted());
+  M_box_delete->setEnabled(rule.remove);
+  M_box_compressone->setEnabled(rule.compressOne);
+  M_box_encrypt->setText(T(rule.decrypts ? kDecryptText : kEncryptText));
+  M_box_encrypt->setData(rule.decrypts ? 1 : 0);
+  // Renaming, encrypting and the properties wait for their dialogs.
+}
+
+void TF_main::UpdateLabelMenu() {
+  const QList<QAction*> items = M_msg_label->actions();
+  for (int label = 0; label < items.size(); ++label) {
+    items[label]->setText(label == 0 ? T(kNoLabelText)
+                                     : ToQt(manager_->Settings().labels[label - 1].name));
+  }
+}
+
+void TF_main::TransferMenuChanged() {
+  const std::vector<std::string> names = manager_->Registry().BuildTransferMenu();
+  for (QMenu* menu : {M_msg_transfer, Pop_transfer}) {
+    menu->clear();
+    for (const std::string& name : names) {
+      QAction* item = menu->addAction(ToQt(name));
+      item->setData(QByteArray::fromStdString(name));
+      connect(item, &QAction::triggered, this, [this, item] {
+        Run([this, name = BytesOf(item)] { TransferTo(name); });
+      });
+    }
+  }
+}
+
+void TF_main::OnJobRunning(bool running) {
+  for (QAction* item : jobItems_) item->setEnabled(!running);
+  Btn_check->setEnabled(!running);
+}
+
+void TF_main::GetNewMail() {
+  if (pump_.JobRunning()) return;
+  ReceiveNewMail({this, *manager_, PasswordStore(), pump_});
+}
+
+void TF_main::SendQueue() {
+  if (pump_.JobRunning()) return;
+  ui::SendQueue({this, *manager_, PasswordStore(), pump_});
+}
+
+void TF_main::SendOne(int32_t number) {
+  Run([this, number] {
+    if (!pump_.JobRunning()) SendMessages({this, *manager_, PasswordStore(), pump_}, {number});
+  });
+}
+
+void TF_main::SaveAs() {
+  const QString file = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("Text Files (*.TXT)"));
+  if (file.isEmpty()) return;
+  std::vector<int32_t> numbers;
+  const std::optional<std::string> box = Selection(numbers);
+  if (!box || numbers.empty()) return;
+  QString path = file;
+  if (!path.contains(QLatin1Char('.'), Qt::CaseInsensitive) || QFileInfo(path).suffix().isEmpty()) {
+    path += QStringLiteral(".TXT");
+  }
+  THourglass hourglass;
+  SaveMessageAsText(manager_->Registry().PathOfName(*box), numbers, QFile::encodeName(path).toStdString(),
+                    prompt_, pump_);
+}
+
+void TF_main::EditRequest(const char* slot) {
+  // Only an edit control of the active child takes the request.
+  QWidget* focus = QApplication::focusWidget();
+  QMdiSubWindow* active = mdiArea_->activeSubWindow();
+  if (!focus || !active || !active->isAncestorOf(focus)) return;
+  if (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit")) {
+    QMetaObject::invokeMethod(focus, slot);
+  }
+}
+
+void TF_main::SortClicked(QAction* item) {
+  if (item != M_sort_ascender) {
+    for (QAction* sortItem : sortItems_) sortItem->setChecked(false);
+    item->setChecked(true);
+  }
+  int key = SortKeyOf(TSortItem::kNone);
+  for (size_t i = 0; i < sortItems_.size(); ++i) {
+    if (sortItems_[i]->isChecked()) key = SortKeyOf(static_cast<TSortItem>(i));
+  }
+  hub_.Post(notify::kSetSortOrder, static_cast<uint16_t>(key), M_sort_ascender->isChecked() ? 1 : 0);
+}
+
+void TF_main::StepMessage(bool forward) {
+  TChildWindow* child = ActiveChild();
+  if (!child) return;
+  if (child->ChildKind() == TChildKind::kMailbox) {
+    if (child->StepMsg(forward) == -1) QApplication::beep();
+    return;
+  }
+  std::vector<int32_t> numbers;
+  const std::optional<std::string> box = Selection(numbers);
+  if (!box || numbers.empty()) return;
+  const int32_t neighbour = manager_->NeighbourMessage(*box, numbers.front(), forward);
+  if (neighbour == kNoMessage) {
+    QApplication::beep();
+    return;
+  }
+  child->StepMsg(TMsgIdentify{*box, neighbour});
+}
+
+void TF_main::TransferTo(const std::string& boxName) {
+  std::vector<int32_t> numbers;
+  if (const std::optional<std::string> box = Selection(numbers)) {
+    manager_->Operations().TransferMessages(*box, numbers, boxName);
+  }
+}
+
+void TF_main::Delete() {
+  std::vector<int32_t> numbers;
+  if (const std::optional<std::string> box = Selection(numbers)) {
+    THourglass hourglass;
+    manager_->Operations().DeleteMessages(*box, numbers);
+  }
+}
+
+void TF_main::MarkUnread(bool unread) {
+  std::vector<int32_t> numbers;
+  if (const std::optional<std::string> box = Selection(numbers)) {
+    manager_->Operations().SetUnread(*box, numbers, unread ? 1 : 0);
+  }
+}
+
+void TF_main::SetLabel(int label) {
+  std::vector<int32_t> numbers;
+  if (const std::optional<std::string> box = Selection(numbers)) {
+    manager_->Operations().SetLabel(*box, numbers, static_cast<uint16_t>(label));
+  }
+}
+
+void TF_main::CompressCurrentBox() {
+  TBoxObject* current = manager_->Registry().CurrentBox();
+  if (!current) return;
+  THourglass hourglass;
+  TIdxFile box(current->BasePath());
+  Compress(box, pump_);
+}
+
+void TF_main::DeleteCurrentBox() {
+  TBoxObject* current = manager_->Registry().CurrentBox();
+  if (!current || current->Kind() != boxkind::kUser) return;
+  const std::string name = current->Name();
+  const std::string question = LoadFormat(681, {std::string_view(name)}) + "\r\n" + std::string(LoadText(682));
+  if (prompt_.Ask(question, TMsgKind::kConfirmation, msgbtn::kYesNo) == msgresult::kYes) {
+    manager_->Registry().DeleteBox(name);
+  }
+}
+
+void TF_main::EmptyTrash() {
+  const std::string trash(LoadText(kTrashNameText));
+  const std::string question =
+      LoadFormat(683, {std::string_view(trash)}) + "\r\n\r\n" + LoadFormat(684, {std::string_view(trash)});
+  if (prompt_.Ask(question, TMsgKind::kConfirmation, msgbtn::kYesNo) == msgresult::kYes) {
+    manager_->Operations().EmptyTrash();
+  }
+}
+
+void TF_main::ClearPasswords() { manager_->Passwords().Clear(); }
+
+void TF_main::ArrangeIcons() {
+  // The minimised children in a row along the bottom of the area, left to right.
+  int x = 0;
+  for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!window->isMinimized()) continue;
+    const QSize size = window->size();
+    window->move(x, mdiArea_->viewport()->height() - size.height());
+    x += size.width();
+  }
+}
+
+void TF_main::UpdateWindowMenu() {
+  // The list of children follows the separator: "&1 title" and so on, the active one checked.
+  const QList<QAction*> items = M_win->actions();
+  for (qsizetype i = items.indexOf(windowListSeparator_) + 1; i < items.size(); ++i) {
+    M_win->removeAction(items[i]);
+    delete items[i];
+  }
+  const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+  windowListSeparator_->setVisible(!windows.isEmpty());
+  int number = 1;
+  for (QMdiSubWindow* window : windows) {
+    const QString prefix = number < 10 ? QStringLiteral("&%1 ").arg(number) : QStringLiteral("%1 ").arg(number);
+    QAction* item = M_win->addAction(prefix + window->windowTitle());
+    item->setCheckable(true);
+    item->setChecked(window == mdiArea_->activeSubWindow());
+    connect(item, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
+      if (window) mdiArea_->setActiveSubWindow(window);
+    });
+    ++number;
+  }
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,189 @@
+#pragma once
+// TF_main: the program's frame. An MDI area holds the mailbox window, the viewers and the
+// compose windows; above it the main menu and the toolbar, below it the status bar. The
+// frame creates the system manager (which reads the settings) and destroys it when it
+// goes, so the cached settings are written back then; it keeps its place in
+// "Window Position"/"Main" between runs.
+//
+// Every command runs through the command runner, so a failure is shown through the
+// prompt and the window goes on. The menus are enabled by the rules of app/main_menu_rules
+// each time one opens and whenever a window asks for UpdateCommands; items whose windows
+// do not exist yet stay disabled. While a transfer runs, the commands that would start
+// another job are off.
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/shared/frame_window.h"
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolButton;
+class QWidget;
+
+namespace kestrel {
+class TPasswordStore;
+class TPrompt;
+class TSystemManager;
+}  // namespace kestrel
+
+namespace kestrel::ui {
+
+class TUiWindowHub;
+class TWindowPump;
+
+class TF_main final : public QMainWindow, public TFrameWindow {
+  Q_OBJECT
+
+ public:
+  // Creates the system manager on `settingsPath` and attaches itself to `hub`.
+  TF_main(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt, TWindowPump& pump,
+          QWidget* parent = nullptr);
+  ~TF_main() override;
+
+  TSystemManager& Manager() { return *manager_; }
+  QMdiArea* MdiArea() const { return mdiArea_; }
+  // Opens `child` (a widget that also implements TChildWindow) as an MDI child.
+  QMdiSubWindow* AddChild(QWidget* child);
+
+  // A "mailto:" address handed to the program, kept for the compose window.
+  void KeepMailto(const std::string& address) { pendingMailto_ = address; }
+  const std::optional<std::string>& PendingMailto() const { return pendingMailto_; }
+  // Brings the frame forward: restored when minimised, otherwise raised.
+  void BringForward();
+
+  // Large (65 x 39, with captions) or small (32 x 24, pictures only) toolbar buttons.
+  void LayoutToolbar(bool large);
+
+  // TFrameWindow.
+  TChildWindow* ActiveChild() override;
+  std::vector<TChildWindow*> Children() override;
+  void SettingChanged(int code) override;
+  void TransferMenuChanged() override;
+  void UpdateCommands() override;
+  void CheckRequest() override;
+  void SendOne(int32_t number) override;
+  void ShowStatusText(const QString& text) override;
+  void BoxCommand(int command, bool encrypt) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Construction, one part each.
+  void CreateMenus();
+  QMenu* CreateFileMenu();
+  QMenu* CreateEditMenu();
+  QMenu* CreateViewMenu();
+  QMenu* CreateMessageMenu();
+  QMenu* CreateBoxMenu();
+  QMenu* CreateToolsMenu();
+  QMenu* CreateWindowMenu();
+  QMenu* CreateHelpMenu();
+  void CreateToolbar();
+  void CreateStatusBar();
+  // A menu item: text `textNumber`, an object name, and its command run through the
+  // command runner. Items without a command wait for a window of a later version and
+  // stay disabled.
+  QAction* Item(QMenu* menu, uint32_t textNumber, const char* name,
+                std::function<void()> command = {});
+  QToolButton* Button(uint32_t textNumber, const char* name, const char* picture,
+                      std::function<void()> command = {});
+  void Run(const std::function<void()>& command, bool hourglass = false);
+
+  // Enabling rules.
+  void UpdateMenus();
+  void UpdateBoxMenu();
+  void UpdateLabelMenu();
+  void UpdateWindowMenu();
+  void ApplyMessageRule(bool selected);
+  void OnJobRunning(bool running);
+
+  // Commands.
+  void GetNewMail();
+  void SendQueue();
+  void SaveAs();
+  void EditRequest(const char* slot);
+  void SortClicked(QAction* item);
+  void StepMessage(bool forward);
+  void TransferTo(const std::string& boxName);
+  void Delete();
+  void MarkUnread(bool unread);
+  void SetLabel(int label);
+  void CompressCurrentBox();
+  void DeleteCurrentBox();
+  void EmptyTrash();
+  void ClearPasswords();
+  void ArrangeIcons();
+  TPasswordStore& PasswordStore();
+  // The active child's selection: the mailbox and its numbers, or nullopt.
+  std::optional<std::string> Selection(std::vector<int32_t>& numbers);
+
+  void RestorePlace();
+  void SavePlace();
+
+  TUiWindowHub& hub_;
+  TPrompt& prompt_;
+  TWindowPump& pump_;
+  std::unique_ptr<TSystemManager> manager_;
+  std::unique_ptr<TPasswordStore> passwords_;  // made at the first transfer
+  std::optional<std::string> pendingMailto_;
+  bool placeRestored_ = false;
+
+  QMdiArea* mdiArea_ = nullptr;
+  QWidget* P_toolbar = nullptr;
+  QLabel* P_info = nullptr;
+  QMenu* Pop_transfer = nullptr;
+
+  // The menus whose items the rules enable, and the items they touch.
+  QMenu* M_file = nullptr;
+  QMenu* M_edit = nullptr;
+  QMenu* M_view = nullptr;
+  QMenu* M_msg = nullptr;
+  QMenu* M_box = nullptr;
+  QMenu* M_tools = nullptr;
+  QMenu* M_win = nullptr;
+  QMenu* M_help = nullptr;
+  QMenu* M_msg_label = nullptr;
+  QMenu* M_msg_transfer = nullptr;
+  QAction* M_file_open = nullptr;
+  QAction* M_file_saveas = nullptr;
+  QAction* M_file_getnewmail = nullptr;
+  QAction* M_file_SendQueue = nullptr;
+  QAction* M_edit_undo = nullptr;
+  QAction* M_edit_cut = nullptr;
+  QAction* M_edit_copy = nullptr;
+  QAction* M_edit_paste = nullptr;
+  QAction* M_edit_find = nullptr;
+  QAction* M_edit_wordwrap = nullptr;
+  QAction* M_sort_ascender = nullptr;
+  std::array<QAction*, 6> sortItems_{};  // none, priority, address, subject, date, size
+  QAction* M_tools_toolbar = nullptr;
+  QAction* M_tools_statusbar = nullptr;
+  QAction* M_tools_title = nullptr;
+  QAction* M_tools_largebtn = nullptr;
+  QAction* M_box_rename = nullptr;
+  QAction* M_box_delete = nullptr;
+  QAction* M_box_encrypt = nullptr;
+  QAction* M_box_compressone = nullptr;
+  QAction* M_box_property = nullptr;
+  QAction* windowListSeparator_ = nullptr;
+  std::vector<QAction*> messageItems_;  // enabled exactly with a selection
+  std::vector<QAction*> jobItems_;      // off while a transfer runs
+
+  std::vector<QToolButton*> buttons_;   // in layout order
+  QToolButton* Btn_check = nullptr;
+  QToolButton* Btn_reply = nullptr;
+  QToolButton* Btn_forward = nullptr;
+  QToolButton* Btn_transfer = nullptr;
+  QToolButton* Btn_delete = nullptr;
+};
+
+}  // namespace kestrel::ui

@@ -1,0 +1,92 @@
+// The toolbar of TF_main: picture buttons in a row from x = 16, y = 3, without gaps;
+// large ones (65 x 39) show their caption under the picture, small ones (32 x 24) the
+// picture alone. The toolbar is 6 higher than its buttons. Every button has its caption
+// as accessible name and tooltip, so a picture-only button still says what it does.
+
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include "ui/frame/main_frame.h"
+#include "ui/shared/text_convert.h"
+
+// The pictures of a static library are registered by hand.
+static void InitFramePictures() { Q_INIT_RESOURCE(frame); }
+
+namespace kestrel::ui {
+namespace {
+
+constexpr int kLeft = 16;
+constexpr int kTop = 3;
+constexpr QSize kLargeButton(65, 39);
+constexpr QSize kSmallButton(32, 24);
+constexpr int kToolbarMargin = 6;
+
+}  // namespace
+
+QToolButton* TF_main::Button(uint32_t textNumber, const char* name, const char* picture,
+                             std::function<void()> command) {
+  auto* button = new QToolButton(P_toolbar);
+  button->setObjectName(QString::fromLatin1(name));
+  const QString caption = T(textNumber);
+  button->setText(caption);
+  button->setToolTip(caption);
+  button->setAccessibleName(caption);
+  button->setIcon(QIcon(QStringLiteral(":/frame/") + QString::fromLatin1(picture) + QStringLiteral(".svg")));
+  button->setIconSize(QSize(16, 16));
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::TabFocus);
+  if (command) {
+    connect(button, &QToolButton::clicked, this, [this, command = std::move(command)] { Run(command); });
+  } else {
+    button->setEnabled(false);  // its window comes with a later version
+  }
+  buttons_.push_back(button);
+  return button;
+}
+
+void TF_main::CreateToolbar() {
+  InitFramePictures();
+  Btn_check = Button(520, "Btn_check", "icon_check", [this] { GetNewMail(); });
+  Button(521, "Btn_new", "icon_new");
+  Btn_reply = Button(522, "Btn_reply", "icon_reply");
+  Btn_forward = Button(523, "Btn_forward", "icon_forward");
+  Btn_transfer = Button(526, "Btn_transfer", "icon_transfer");
+  Pop_transfer = new QMenu(this);
+  Pop_transfer->setObjectName(QStringLiteral("Pop_transfer"));
+  Btn_transfer->setMenu(Pop_transfer);
+  Btn_transfer->setPopupMode(QToolButton::InstantPopup);
+  Btn_delete = Button(524, "Btn_delete", "icon_delete", [this] { Delete(); });
+  // Previous and next have no menu item; these keys reach them from the keyboard.
+  QToolButton* previous = Button(527, "Btn_previous", "icon_up", [this] { StepMessage(false); });
+  QToolButton* next = Button(528, "Btn_next", "icon_down", [this] { StepMessage(true); });
+  previous->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+  next->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+  previous->setToolTip(T(527) + QStringLiteral(" (Alt+Up)"));
+  next->setToolTip(T(528) + QStringLiteral(" (Alt+Down)"));
+  Button(525, "Btn_addressbook", "icon_addressbook");
+}
+
+void TF_main::LayoutToolbar(bool large) {
+  const QSize size = large ? kLargeButton : kSmallButton;
+  int x = kLeft;
+  for (QToolButton* button : buttons_) {
+    button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    button->setGeometry(x, kTop, size.width(), size.height());
+    x += size.width();
+  }
+  P_toolbar->setFixedHeight(size.height() + kToolbarMargin);
+}
+
+void TF_main::CreateStatusBar() {
+  statusBar()->setObjectName(QStringLiteral("P_status"));
+  P_info = new QLabel(statusBar());
+  P_info->setObjectName(QStringLiteral("P_info"));
+  P_info->setFrameShape(QFrame::Panel);
+  P_info->setFrameShadow(QFrame::Sunken);
+  statusBar()->addWidget(P_info, 1);
+}
+
+}  // namespace kestrel::ui
