@@ -68,7 +68,10 @@ QMdiSubWindow* TF_main::AddChild(QWidget* child) {
   return window;
 }
 
-void TF_main::BringForward() {
+void TF_main::StartedAgain(const std::vector<std::string>& args) {
+  TCommandLine commandLine;
+  commandLine.args = args;
+  if (const std::optional<std::string> mailto = MailtoArgument(commandLine)) KeepMailto(*mailto);
   if (isMinimized()) {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();

@@ -55,8 +55,9 @@ class TF_main final : public QMainWindow, public TFrameWindow {
   // A "mailto:" address handed to the program, kept for the compose window.
   void KeepMailto(const std::string& address) { pendingMailto_ = address; }
   const std::optional<std::string>& PendingMailto() const { return pendingMailto_; }
-  // Brings the frame forward: restored when minimised, otherwise raised.
-  void BringForward();
+  // A later start handed over its arguments: the frame keeps a mail address among them
+  // and comes forward (restored when minimised, otherwise raised).
+  void StartedAgain(const std::vector<std::string>& args);
 
   // Large (65 x 39, with captions) or small (32 x 24, pictures only) toolbar buttons.
   void LayoutToolbar(bool large);

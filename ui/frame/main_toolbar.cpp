@@ -49,6 +49,9 @@ QToolButton* TF_main::Button(uint32_t textNumber, const char* name, const char* 
 
 void TF_main::CreateToolbar() {
   InitFramePictures();
+  // Flat buttons draw no focus of their own: the one the keyboard is on gets a frame.
+  P_toolbar->setStyleSheet(QStringLiteral(
+      "QToolButton:focus { border: 1px solid palette(highlight); border-radius: 2px; }"));
   Btn_check = Button(520, "Btn_check", "icon_check", [this] { GetNewMail(); });
   Button(521, "Btn_new", "icon_new");
   Btn_reply = Button(522, "Btn_reply", "icon_reply");
