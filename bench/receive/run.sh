@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${BUILD_DIR:-$root/build-release}
-kestrel=$build/cli/kestrel-cli
+kestrel=$build/bin/kestrel-cli
 setup_tool=$build/bench/receive/receive_bench_setup
 small=${SMALL:-10000}
 large=${LARGE:-100}

@@ -142,7 +142,7 @@ TEST_F(JobsSendTest, TheFrontEndSendsTheQueue) {
   const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   ASSERT_GT(length, 0);
   const std::string frontEnd =
-      JoinPath(DirectoryOf(DirectoryOf(DirectoryOf(std::string(self.data(), length)))), "cli/kestrel-cli");
+      JoinPath(DirectoryOf(DirectoryOf(DirectoryOf(std::string(self.data(), length)))), "bin/kestrel-cli");
   if (!FileExists(frontEnd)) GTEST_SKIP() << "the front end is not built";
   const int status = std::system((frontEnd + " -d " + dir.path() + " send </dev/null >/dev/null 2>&1").c_str());
   ASSERT_TRUE(WIFEXITED(status));
