@@ -54,7 +54,10 @@ int Send(TCore& core, const TOperands&) {
   TSystemManager& manager = core.Manager();
   TInterruptPump pump;
   TProgressLine line(core.Terminal());
-  TSendJob job(line, static_cast<int16_t>(manager.Settings().timeOut));
+  TSendJob job(line, static_cast<int16_t>(manager.Settings().timeOut),
+               [&core](std::string_view address, std::string& password, bool&) {
+                 return AskPassword(core, address, password);
+               });
   pump.onInterrupt = [&job] { job.Cancel(); };
   TSendQueue queue(manager, core.Passwords(), pump, [&job](TRawSMTP& session) { job.Run(session); });
   try {

@@ -143,6 +143,14 @@ void DecodeLine(std::string_view line, TBufferedOutput& out) {
 
 }  // namespace
 
+void EncodeQuotedPrintableParagraph(std::string_view paragraph, std::vector<std::string>& lines) {
+  std::string line;
+  for (size_t i = 0; i < paragraph.size(); ++i) {
+    AppendEncoded(static_cast<unsigned char>(paragraph[i]), i + 1 == paragraph.size(), line, lines);
+  }
+  lines.push_back(std::move(line));
+}
+
 TQuotedPrintable::TQuotedPrintable(TStream& stream, std::vector<std::string>& lines, TPump& pump)
     : stream_(&stream), encoded_(&lines), pump_(pump) {}
 

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/pump.h"
 #include "store/stream.h"
 
 namespace kestrel {
+
+// Appends the encoded lines of one paragraph (a text without line breaks) to `lines`.
+void EncodeQuotedPrintableParagraph(std::string_view paragraph, std::vector<std::string>& lines);
 
 class TQuotedPrintable {
  public:

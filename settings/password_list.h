@@ -10,22 +10,33 @@
 
 namespace kestrel {
 
+// The protocols whose passwords are kept apart: a POP3 and an SMTP login on the same host
+// and account are two passwords.
+inline constexpr std::string_view kPop3Protocol = "pop3";
+inline constexpr std::string_view kSmtpProtocol = "smtp";
+
 struct TOnePassword {
   std::string host;
   std::string account;
   std::string password;
+  std::string protocol = std::string(kPop3Protocol);
 };
 
 class TPasswordList {
  public:
-  // The entry for (host, account), both compared exactly; nullptr when there is none.
-  const TOnePassword* Find(std::string_view host, std::string_view account) const;
-  // Replaces any entry for (host, account) by a new one at the end of the list.
-  void Remember(std::string_view host, std::string_view account, std::string_view password);
-  void Forget(std::string_view host, std::string_view account);
+  // The entry for (host, account) of the protocol, both compared exactly; nullptr when
+  // there is none.
+  const TOnePassword* Find(std::string_view host, std::string_view account,
+                           std::string_view protocol = kPop3Protocol) const;
+  // Replaces any entry for (host, account) of the protocol by a new one at the end.
+  void Remember(std::string_view host, std::string_view account, std::string_view password,
+                std::string_view protocol = kPop3Protocol);
+  void Forget(std::string_view host, std::string_view account,
+              std::string_view protocol = kPop3Protocol);
   // The remembered password, cut to maxLength bytes.
   std::optional<std::string> Lookup(std::string_view host, std::string_view account,
-                                    size_t maxLength = 255) const;
+                                    size_t maxLength = 255,
+                                    std::string_view protocol = kPop3Protocol) const;
   void Clear();
 
   size_t Count() const { return entries_.size(); }

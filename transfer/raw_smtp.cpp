@@ -10,7 +10,9 @@
 #include "text/text_bytes.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
+#include "message/codec_io.h"
 #include "transfer/raw_smtp_content.h"
+#include "transfer/smtp_downgrade.h"
 
 namespace kestrel {
 
@@ -81,9 +83,10 @@ TServicePort TRawSMTP::ServiceFor(TConnectionSecurity security) const {
   return {"smtp", 25};
 }
 
-void TRawSMTP::SetCredentials(std::string account, std::string password) {
+void TRawSMTP::SetCredentials(std::string account, std::string password, bool login) {
   account_ = std::move(account);
   password_ = std::move(password);
+  login_ = login;
 }
 
 void TRawSMTP::Cancel() {
@@ -93,8 +96,25 @@ void TRawSMTP::Cancel() {
 
 void TRawSMTP::Connect() {
   TMailBase::Connect();
-  CheckReply(ReadReply());
+  CheckReply(ReadReply(kGreetingSeconds));
 }
+
+namespace {
+// The session's time-out raised to at least `seconds` for one call, then restored.
+class TLongerWait {
+ public:
+  TLongerWait(TMailBase& session, int seconds) : session_(session), saved_(session.TimeOut()) {
+    if (seconds > saved_) session_.SetTimeOut(static_cast<int16_t>(seconds));
+  }
+  ~TLongerWait() { session_.SetTimeOut(saved_); }
+  TLongerWait(const TLongerWait&) = delete;
+  TLongerWait& operator=(const TLongerWait&) = delete;
+
+ private:
+  TMailBase& session_;
+  int16_t saved_;
+};
+}  // namespace
 
 void TRawSMTP::SendLine(std::string_view text, bool trace) {
   if (Canceled()) throw ECanceledError();
@@ -114,7 +134,8 @@ void TRawSMTP::RaiseSendFailure() {
   throw ESocketError(SocketErrorMessage(LoadText(kSendFailedText)));
 }
 
-TSmtpReply TRawSMTP::ReadReply() {
+TSmtpReply TRawSMTP::ReadReply(int seconds) {
+  TLongerWait wait(*this, seconds);
   TSmtpReply reply;
   std::string line;
   do {
@@ -137,7 +158,6 @@ TSmtpReply TRawSMTP::ReadReply() {
 
 bool TRawSMTP::CheckReply(const TSmtpReply& reply) {
   if (reply.Positive()) return true;
-  ReportAccepted();
   std::string question = "The server says: \r\n" + reply.Text() + "\r\nContinue?";
   if (prompt_.Ask(question, TMsgKind::kWarning, msgbtn::kYesNo) == msgresult::kYes) {
     return false;
@@ -146,9 +166,9 @@ bool TRawSMTP::CheckReply(const TSmtpReply& reply) {
   throw ECanceledError();
 }
 
-TSmtpReply TRawSMTP::Command(std::string_view text) {
+TSmtpReply TRawSMTP::Command(std::string_view text, int seconds) {
   SendLine(text, true);
-  return ReadReply();
+  return ReadReply(seconds);
 }
 
 void TRawSMTP::Hello() {
@@ -194,7 +214,21 @@ void TRawSMTP::SecureSession() {
 }
 
 void TRawSMTP::Authenticate() {
-  if (password_.empty()) return;
+  const bool known = authMechanisms_.count("PLAIN") || authMechanisms_.count("LOGIN");
+  if (!known || !login_) return;
+  if (password_.empty()) {
+    // The same question as for a POP3 account: silently sending without a login would
+    // only meet a refusal at the first recipient.
+    std::string typed;
+    bool keep = false;
+    if (!OnPassword || !OnPassword(*this, account_ + " on " + Host(), typed, keep)) {
+      Cancel();
+      throw ECanceledError();
+    }
+    password_ = std::move(typed);
+    passwordTyped_ = true;
+    keepPassword_ = keep;
+  }
   if (authMechanisms_.count("PLAIN")) {
     AuthenticatePlain();
   } else if (authMechanisms_.count("LOGIN")) {
@@ -237,18 +271,39 @@ void TRawSMTP::RequireAuthenticated(const TSmtpReply& reply) {
 void TRawSMTP::SendContent() {
   SetStatus(mailstatus::kSendingContent);
   RaiseCommandChange(ContentTrace());
+  TLongerWait wait(*this, kDataBlockSeconds);
   TSmtpContentFilter filter(output_);
-  message_->SetPosition(0);
   const int64_t length = message_->Size();
-  std::string chunk(kReadChunkBytes, '\0');
-  for (;;) {
-    SetPercent(static_cast<int16_t>(
-        std::lround(static_cast<double>(message_->Position()) * 100.0 / (length + 1))));
-    size_t read = message_->Read(chunk.data(), chunk.size());
-    if (read == 0) break;
-    filter.Feed(std::string_view(chunk.data(), read));
+  auto progress = [&](int64_t position) {
+    SetPercent(static_cast<int16_t>(std::lround(static_cast<double>(position) * 100.0 / (length + 1))));
+  };
+  auto afterPiece = [&] {
     if (output_.size() >= kWriteChunkBytes) FlushOutput();
     Pump().Pump();
+  };
+  if (eightBit_ && mime_ && !Offers("8BITMIME")) {
+    // Whole lines, so that the 8-bit parts can be encoded on the way.
+    TSevenBitDowngrade downgrade;
+    TRangeLines lines(*message_, 0, length);
+    std::string_view line;
+    std::string sevenBit;
+    while (lines.Next(line)) {
+      progress(lines.Position());
+      sevenBit.clear();
+      downgrade.Line(line, sevenBit);
+      filter.Feed(sevenBit);
+      afterPiece();
+    }
+  } else {
+    message_->SetPosition(0);
+    std::string chunk(kReadChunkBytes, '\0');
+    for (;;) {
+      progress(message_->Position());
+      size_t read = message_->Read(chunk.data(), chunk.size());
+      if (read == 0) break;
+      filter.Feed(std::string_view(chunk.data(), read));
+      afterPiece();
+    }
   }
   filter.Finish();
   FlushOutput();
@@ -264,7 +319,7 @@ void TRawSMTP::FlushOutput() {
 void TRawSMTP::SendOneMessage(int32_t identity) {
   LoadEnvelope(identity);
   SendEnvelope();
-  TSmtpReply reply = Command("DATA");
+  TSmtpReply reply = Command("DATA", kDataReplySeconds);
   if (reply.code / 100 != 3) {
     // The server will not take the text: sending it anyway would feed its lines to the
     // server as commands. The user may go on with the next message.
@@ -273,33 +328,18 @@ void TRawSMTP::SendOneMessage(int32_t identity) {
     return;
   }
   SendContent();
-  reply = ReadReply();
+  reply = ReadReply(kDataEndSeconds);
   if (reply.Positive()) {
-    accepted_ = identity;
+    // Marked before anything else happens: a kill from here on cannot send it twice.
+    if (OnMessageSent) OnMessageSent(*this, identity);
     return;
   }
   CheckReply(reply);  // going on leaves this message queued
 }
 
-// An accepted message is reported once the next command is on its way, so that marking
-// it sent (a write made durable) overlaps the server's answer; in any case before the
-// user is asked anything and before the run ends, whichever way it ends.
-void TRawSMTP::ReportAccepted() {
-  if (accepted_ == kNoMessage) return;
-  int32_t identity = accepted_;
-  accepted_ = kNoMessage;
-  if (OnMessageSent) OnMessageSent(*this, identity);
-}
-
-TSmtpReply TRawSMTP::CommandReportingAccepted(std::string_view text) {
-  SendLine(text, true);
-  ReportAccepted();
-  return ReadReply();
-}
-
 void TRawSMTP::QuitSession() {
   SetStatus(mailstatus::kLoggingOut);
-  CheckReply(CommandReportingAccepted("QUIT"));
+  CheckReply(Command("QUIT"));
 }
 
 void TRawSMTP::SendRun() {
@@ -307,17 +347,12 @@ void TRawSMTP::SendRun() {
     TRawSMTP& session;
     ~TDisconnectOnExit() { session.Disconnect(); }
   } disconnect{*this};
-  try {
-    Connect();
-    Hello();
-    SecureSession();
-    Authenticate();
-    for (int32_t identity : messages_) SendOneMessage(identity);
-    QuitSession();
-  } catch (...) {
-    ReportAccepted();
-    throw;
-  }
+  Connect();
+  Hello();
+  SecureSession();
+  Authenticate();
+  for (int32_t identity : messages_) SendOneMessage(identity);
+  QuitSession();
   SetStatus(mailstatus::kSendComplete);
 }
 

@@ -6,9 +6,14 @@
 // The session greets with EHLO (HELO when EHLO is refused), upgrades with STARTTLS unless
 // the connection's security is none (a server that does not offer it ends the session
 // before any password is sent), and logs in with AUTH PLAIN or LOGIN when the server
-// offers it and a password is set. Each message is reported through OnMessageSent as soon
-// as the server has accepted its text, so that a run that fails later never sends it
-// again. A negative reply asks the user "Continue?" through the prompt.
+// offers it and a password is set (asking for one through OnPassword when none is set).
+// 8-bit text goes with BODY=8BITMIME to a server that offers it and is made 7-bit
+// (quoted-printable) for any other. Replies are waited for as long as RFC 5321 asks
+// (5 minutes for the greeting, MAIL and RCPT, 2 for DATA, 10 for the end of the text),
+// never shorter than the time-out setting. Each message is reported through OnMessageSent
+// the moment the server's acceptance of its text is read, before anything else happens,
+// so that a run that fails or is killed later never sends it again. A negative reply asks
+// the user "Continue?" through the prompt.
 
 #include <cstdint>
 #include <functional>
@@ -50,8 +55,9 @@ class TRawSMTP : public TMailBase {
   // The base connect, then the server's greeting.
   void Connect() override;
 
-  // The account and password for AUTH; without a password the session does not log in.
-  void SetCredentials(std::string account, std::string password);
+  // The account and password for AUTH, and whether to log in at all when the server
+  // offers it; without a password the session asks through OnPassword.
+  void SetCredentials(std::string account, std::string password, bool login = true);
   // The name given in EHLO/HELO; the machine's host name unless set.
   void SetClientName(std::string name) { clientName_ = std::move(name); }
 
@@ -59,14 +65,33 @@ class TRawSMTP : public TMailBase {
   // it all completed. The connection is closed in every case.
   void SendRun();
 
-  // Raised with a message's identity once the server accepted its text: while the server
-  // answers the next command, before any question to the user, and before SendRun returns
-  // or raises.
+  // Raised with a message's identity as soon as the server's acceptance of its text is
+  // read, before the session sends anything more.
   std::function<void(TRawSMTP& sender, int32_t identity)> OnMessageSent;
+  // Asked for the password when the server offers a login, login is on and no password is
+  // set: `address` is "<account> on <host>"; false when the user cancelled (the session
+  // then ends with ECanceledError). `keep` set asks that the password be kept in the
+  // password store once the session has used it.
+  std::function<bool(TRawSMTP& sender, std::string_view address, std::string& password,
+                     bool& keep)>
+      OnPassword;
+  const std::string& Password() const { return password_; }
+  // Whether the password was typed at the question, and whether it is to be kept.
+  bool PasswordTyped() const { return passwordTyped_; }
+  bool KeepPassword() const { return keepPassword_; }
+
+  // Waits of RFC 5321 (4.5.3.2) for the replies, in seconds.
+  static constexpr int kGreetingSeconds = 5 * 60;
+  static constexpr int kMailReplySeconds = 5 * 60;
+  static constexpr int kRcptReplySeconds = 5 * 60;
+  static constexpr int kDataReplySeconds = 2 * 60;
+  static constexpr int kDataBlockSeconds = 3 * 60;
+  static constexpr int kDataEndSeconds = 10 * 60;
 
   // Steps of the session.
   void SendLine(std::string_view text, bool trace);
-  TSmtpReply ReadReply();
+  // The reply, waiting at least `seconds` (and at least the time-out setting).
+  TSmtpReply ReadReply(int seconds = 0);
   // True for a positive reply. A negative one asks "Continue?": Yes returns false (the
   // caller goes on as it can), No cancels the session and raises ECanceledError.
   bool CheckReply(const TSmtpReply& reply);
@@ -88,11 +113,8 @@ class TRawSMTP : public TMailBase {
   TServicePort ServiceFor(TConnectionSecurity security) const override;
 
  private:
-  // SendLine with trace, then ReadReply.
-  TSmtpReply Command(std::string_view text);
-  // The same, reporting the message accepted last while the server answers.
-  TSmtpReply CommandReportingAccepted(std::string_view text);
-  void ReportAccepted();
+  // SendLine with trace, then ReadReply(seconds).
+  TSmtpReply Command(std::string_view text, int seconds = 0);
   void SecureSession();
   void Authenticate();
   void AuthenticatePlain();
@@ -114,6 +136,7 @@ class TRawSMTP : public TMailBase {
   std::unordered_map<int32_t, TIdxRecord> locations_;  // of the run's messages
   bool locationsRead_ = false;
   std::unique_ptr<TWindowStream> message_;  // the current message's text in the box file
+  std::string rawFrom_;   // the From field as stored
   std::string mailFrom_;
   std::string mailSubject_;
   std::vector<std::string> toList_;
@@ -121,11 +144,15 @@ class TRawSMTP : public TMailBase {
   std::vector<std::string> bccList_;
   std::string account_;
   std::string password_;
+  bool login_ = true;
+  bool passwordTyped_ = false;
+  bool keepPassword_ = false;
   std::string clientName_;
   std::set<std::string> extensions_;       // EHLO keywords, upper case
   std::set<std::string> authMechanisms_;   // of the AUTH keyword, upper case
   std::string output_;                     // wire bytes waiting for one large write
-  int32_t accepted_ = kNoMessage;          // accepted by the server, not yet reported
+  bool eightBit_ = false;                  // the current message holds 8-bit bytes
+  bool mime_ = false;                      // ... and declares MIME
 };
 
 }  // namespace kestrel

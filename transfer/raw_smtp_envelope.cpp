@@ -5,6 +5,7 @@
 
 #include "message/header_fields.h"
 #include "message/header_words.h"
+#include "message/mail_address.h"
 #include "text/text_bytes.h"
 #include "store/idx_file.h"
 #include "store/line_io.h"
@@ -31,10 +32,31 @@ THeaderLines ReadHeaderLines(TStream& message) {
   return lines;
 }
 
-// The bare address of one item ("Wang <w@x>", "<w@x>", "w@x (Wang)"); empty when it has
-// none. The blank that a removed comment leaves behind is no part of a path.
+// The bare address of one item ("Wang <w@x>", "\"Wang, Wu\" <w@x>", "w@x (Wang)"); empty
+// when it has none.
 std::string AddressOfItem(std::string_view item) {
-  return std::string(TrimBlanks(ParseAddressList(DecodeHeaderWord(item)).Addresses));
+  const std::vector<TMailAddress> addresses = ParseAddressField(item);
+  return addresses.empty() ? std::string() : addresses.front().address;
+}
+
+// The items of an address field, split by the rules of mail: a comma inside a quoted
+// name does not end an item.
+void ReadAddressItems(const THeaderLines& header, std::string_view field,
+                      std::vector<std::string>& target) {
+  for (std::string& item : SplitAddressItems(GetHeaderField(header, field))) {
+    target.push_back(std::move(item));
+  }
+}
+
+// True when the text holds a byte of 128 or more.
+bool HasEightBitText(TStream& message) {
+  constexpr size_t kChunk = 64 * 1024;
+  std::string chunk(kChunk, '\0');
+  message.SetPosition(0);
+  for (size_t got; (got = message.Read(chunk.data(), chunk.size())) > 0;) {
+    if (HasEightBit(std::string_view(chunk.data(), got))) return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -71,11 +93,14 @@ void TRawSMTP::LoadEnvelope(int32_t identity) {
   bccList_.clear();
   message_ = OpenMessage(identity);
   THeaderLines header = ReadHeaderLines(*message_);
-  mailFrom_ = DecodeHeaderWord(GetHeaderField(header, "From:"));
+  rawFrom_ = GetHeaderField(header, "From:");
+  mailFrom_ = DecodeHeaderWord(rawFrom_);
   mailSubject_ = DecodeHeaderWord(GetHeaderField(header, "Subject:"));
-  GetHeaderList(header, "To:", toList_);
-  GetHeaderList(header, "CC:", ccList_);
-  GetHeaderList(header, "BCC:", bccList_);
+  ReadAddressItems(header, "To:", toList_);
+  ReadAddressItems(header, "CC:", ccList_);
+  ReadAddressItems(header, "BCC:", bccList_);
+  eightBit_ = HasEightBitText(*message_);
+  mime_ = !GetHeaderField(header, "Mime-Version:").empty();
 }
 
 std::vector<std::string> TRawSMTP::Recipients() const {
@@ -89,15 +114,11 @@ std::vector<std::string> TRawSMTP::Recipients() const {
   return addresses;
 }
 
-// The first address of the From field: a reverse path names one mailbox.
+// The first address of the From field: a reverse path names one mailbox. It is taken
+// from the field as stored, since a decoded name may hold a comma.
 std::string TRawSMTP::SenderAddress() const {
-  std::vector<std::string> items;
-  SplitAtCommas(mailFrom_, items);
-  for (const std::string& item : items) {
-    std::string address = AddressOfItem(item);
-    if (!address.empty()) return address;
-  }
-  return {};
+  const std::vector<TMailAddress> addresses = ParseAddressField(rawFrom_);
+  return addresses.empty() ? std::string() : addresses.front().address;
 }
 
 std::string TRawSMTP::ContentTrace() const {
@@ -110,8 +131,13 @@ void TRawSMTP::SendEnvelope() {
   // Checked before MAIL, so that no half-begun transaction is left on the server.
   std::vector<std::string> recipients = Recipients();
   if (recipients.empty()) throw ERawSmtpError("None recipient specified");
-  CheckReply(CommandReportingAccepted("MAIL FROM:<" + SenderAddress() + ">"));
-  for (const std::string& address : recipients) CheckReply(Command("RCPT TO:<" + address + ">"));
+  // 8-bit text goes as it is to a server that takes it; to any other it is made 7-bit on
+  // the way (SendContent).
+  const std::string body = eightBit_ && Offers("8BITMIME") ? " BODY=8BITMIME" : "";
+  CheckReply(Command("MAIL FROM:<" + SenderAddress() + ">" + body, kMailReplySeconds));
+  for (const std::string& address : recipients) {
+    CheckReply(Command("RCPT TO:<" + address + ">", kRcptReplySeconds));
+  }
 }
 
 }  // namespace kestrel

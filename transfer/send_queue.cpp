@@ -1,5 +1,6 @@
 #include "transfer/send_queue.h"
 
+#include "settings/password_list.h"
 #include "settings/password_store.h"
 #include "settings/prompt.h"
 #include "app/system_manager.h"
@@ -47,7 +48,12 @@ void TSendQueue::Configure(TRawSMTP& session) {
   session.SetTimeOut(static_cast<int16_t>(manager_.Settings().timeOut));
   // Without a password the session does not log in, whatever the server offers.
   TPasswordSlot slot = PasswordSlot();
-  session.SetCredentials(slot.account, manager_.Setup().Read(setting::kSMTPAuth) ? passwords_.Read(slot) : "");
+  const bool login = manager_.Setup().Read(setting::kSMTPAuth);
+  std::string password = login ? passwords_.Read(slot) : "";
+  if (password.empty()) {
+    password = manager_.Passwords().Lookup(slot.host, slot.account, 255, kSmtpProtocol).value_or("");
+  }
+  session.SetCredentials(slot.account, password, login);
   std::string outbox(LoadText(kOutboxNameText));
   // Each mark is written at once, so a run that fails never sends a message again; it is
   // flushed to disk with every kSentMarksPerFlush-th mark and when the run ends, so that
@@ -84,6 +90,13 @@ void TSendQueue::SendQueued(const std::vector<int32_t>& identities) {
     throw;
   }
   outbox.Sync();
+  // A password typed at the question is remembered for the rest of the run, and kept
+  // when the user asked for it, once a whole session has used it.
+  if (session.PasswordTyped()) {
+    const TPasswordSlot slot = PasswordSlot();
+    manager_.Passwords().Remember(slot.host, slot.account, session.Password(), kSmtpProtocol);
+    if (session.KeepPassword()) passwords_.Save(slot, session.Password());
+  }
 }
 
 }  // namespace kestrel

@@ -76,11 +76,16 @@ void TReceiveJob::Cancel() {
   if (session_) session_->Cancel();
 }
 
-TSendJob::TSendJob(TJobDisplay& display, int16_t timeOut) : display_(display), timeOut_(timeOut) {}
+TSendJob::TSendJob(TJobDisplay& display, int16_t timeOut, TPasswordRequest askPassword)
+    : display_(display), timeOut_(timeOut), askPassword_(std::move(askPassword)) {}
 
 void TSendJob::Run(TRawSMTP& session) {
   session.SetTimeOut(timeOut_);
   AttachDisplay(session, display_);
+  session.OnPassword = [this](TRawSMTP&, std::string_view address, std::string& password,
+                              bool& keep) {
+    return askPassword_ && askPassword_(address, password, keep);
+  };
   session_ = &session;
   struct TSessionEnd {
     TRawSMTP*& session;

@@ -68,7 +68,8 @@ class TReceiveJob {
 
 class TSendJob {
  public:
-  TSendJob(TJobDisplay& display, int16_t timeOut);
+  // `askPassword` answers the session's password question (none: the question cancels).
+  TSendJob(TJobDisplay& display, int16_t timeOut, TPasswordRequest askPassword = {});
 
   // Runs the session's SendRun with the display attached; failures pass out.
   void Run(TRawSMTP& session);
@@ -77,6 +78,7 @@ class TSendJob {
  private:
   TJobDisplay& display_;
   int16_t timeOut_;
+  TPasswordRequest askPassword_;
   TRawSMTP* session_ = nullptr;
 };
 

@@ -50,12 +50,13 @@ start() {
     sleep 0.05
   done
   [ -s "$dir/ports" ] || { echo "smtp server did not start" >&2; stop; exit 1; }
-  read -r starttls_port tls_port plain_port <"$dir/ports"
+  read -r starttls_port tls_port plain_port seven_bit_port <"$dir/ports"
   cat >"$dir/server.env" <<ENV
 SMTP_HOST=127.0.0.1
 SMTP_PORT=$starttls_port
 SMTP_TLS_PORT=$tls_port
 SMTP_PLAIN_PORT=$plain_port
+SMTP_7BIT_PORT=$seven_bit_port
 SMTP_USER=test
 SMTP_PASSWORD=secret
 SMTP_CA=$dir/tls/ca.crt

@@ -3,12 +3,14 @@
 Runs aiosmtpd (Debian's python3-aiosmtpd, so start it with /usr/bin/python3) with what the
 module's own command line cannot give: AUTH PLAIN/LOGIN against one test user, STARTTLS
 required on the main port, a second port with TLS from the first byte, a third, plain
-port (no TLS, AUTH allowed in the clear), and a delivery that tests can read back byte for
-byte:
+port (no TLS, AUTH allowed in the clear), a fourth, plain port of a server that takes
+7-bit mail only (no 8BITMIME offered, a BODY parameter and any 8-bit byte refused), and a
+delivery that tests can read back byte for byte:
 
   DIR/<n>.eml            the message as received, dot-stuffing undone, CRLF kept
                          (written as <n>.eml.tmp and renamed, so no reader sees half a file)
-  DIR/envelopes.log      one line per message: "<n> <mail from> <rcpt,rcpt> <auth user or ->"
+  DIR/envelopes.log      one line per message:
+                         "<n> <mail from> <rcpt,rcpt> <auth user or -> <MAIL parameters or ->"
   DIR/reject-rcpt        optional; every address listed in it (one a line) gets 550 at RCPT
 
 The file of rejected addresses is read at each RCPT, so a test can change it while the
@@ -58,7 +60,9 @@ class Delivery:
             f.write(envelope.original_content)
         os.rename(final + ".tmp", final)
         user = session.auth_data.login.decode() if session.auth_data else "-"
-        line = "%d %s %s %s\n" % (n, envelope.mail_from or "<>", ",".join(envelope.rcpt_tos), user)
+        options = ",".join(envelope.mail_options) or "-"
+        line = "%d %s %s %s %s\n" % (n, envelope.mail_from or "<>", ",".join(envelope.rcpt_tos),
+                                    user, options)
         with open(os.path.join(self.directory, "envelopes.log"), "a", encoding="utf-8") as f:
             f.write(line)
         return "250 2.0.0 OK queued as %d" % n
@@ -84,8 +88,11 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="STARTTLS required here; 0 = any free")
     parser.add_argument("--tls-port", type=int, default=0, help="TLS from the first byte")
     parser.add_argument("--plain-port", type=int, default=0, help="no TLS; AUTH in the clear")
+    parser.add_argument("--seven-bit-port", type=int, default=0,
+                        help="no TLS, no 8BITMIME: 7-bit mail only")
     parser.add_argument("--port-file", required=True,
-                        help="written once all listen: 'STARTTLS_PORT TLS_PORT PLAIN_PORT'")
+                        help="written once all listen: "
+                             "'STARTTLS_PORT TLS_PORT PLAIN_PORT SEVEN_BIT_PORT'")
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--user", default="test")
@@ -115,15 +122,23 @@ def main():
         return SMTP(delivery, hostname="localhost", auth_required=False, auth_require_tls=False,
                     authenticator=authenticator, data_size_limit=64 * 1024 * 1024)
 
+    def seven_bit_session():
+        # Decoding the data makes aiosmtpd offer no 8BITMIME, refuse BODY= and refuse any
+        # 8-bit byte in the text ("500 Error: strict ASCII mode").
+        return SMTP(delivery, hostname="localhost", auth_required=False, auth_require_tls=False,
+                    authenticator=authenticator, data_size_limit=64 * 1024 * 1024,
+                    decode_data=True)
+
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     listeners = ((tls_session, args.port, None), (tls_from_start_session, args.tls_port, context),
-                 (plain_session, args.plain_port, None))
+                 (plain_session, args.plain_port, None),
+                 (seven_bit_session, args.seven_bit_port, None))
     servers = [loop.run_until_complete(loop.create_server(factory, "127.0.0.1", port, ssl=tls))
                for factory, port, tls in listeners]
     ports = [server.sockets[0].getsockname()[1] for server in servers]
     with open(args.port_file + ".tmp", "w", encoding="utf-8") as f:
-        f.write("%d %d %d\n" % tuple(ports))
+        f.write("%d %d %d %d\n" % tuple(ports))
     os.rename(args.port_file + ".tmp", args.port_file)
     loop.add_signal_handler(signal.SIGTERM, loop.stop)
     loop.add_signal_handler(signal.SIGINT, loop.stop)

@@ -152,9 +152,8 @@ TEST_F(SmtpFaults, ConnectionLostAroundTheTextMarksNothingSent) {
 
 TEST_F(SmtpFaults, StalledServerTimesOut) {
   int32_t id = outbox.Add(kText);
-  std::vector<ScriptedSmtpServer::Step> steps = AcceptOneMessage();
-  steps.back() = ScriptedSmtpServer::StallAfter(ScriptedSmtpServer::DataText(""));
-  ScriptedSmtpServer server(Script({Greet(), steps}));
+  ScriptedSmtpServer server({ScriptedSmtpServer::Greeting("220 ready\r\n"),
+                             ScriptedSmtpServer::StallAfter(ScriptedSmtpServer::Reply(""))});
   auto session = Session(server, {id});
   try {
     session->SendRun();
@@ -163,7 +162,20 @@ TEST_F(SmtpFaults, StalledServerTimesOut) {
     EXPECT_EQ(e.Message(), "Time Out! The Operation Will Be Canceled");
   }
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test"}, OneMessage()}));
+  EXPECT_EQ(server.ReceivedLines(), Lines({"EHLO client.test"}));
+}
+
+// A server that scans the text before it accepts it answers long after the time-out
+// setting (2 seconds here); the client waits as long as mail asks for the end of data.
+TEST_F(SmtpFaults, SlowAcceptanceOfTheTextIsWaitedFor) {
+  int32_t id = outbox.Add(kText);
+  std::vector<ScriptedSmtpServer::Step> steps = AcceptOneMessage();
+  steps.back() = ScriptedSmtpServer::Slow(steps.back(), 3000);
+  ScriptedSmtpServer server(Script({Greet(), steps, Quit()}));
+  auto session = Session(server, {id});
+  session->SendRun();
+  EXPECT_EQ(sent, std::vector<int32_t>{id});
+  EXPECT_EQ(session->Status(), mailstatus::kSendComplete);
 }
 
 TEST_F(SmtpFaults, AcceptedMessageIsMarkedBeforeTheNextQuestion) {
@@ -177,6 +189,8 @@ TEST_F(SmtpFaults, AcceptedMessageIsMarkedBeforeTheNextQuestion) {
   session->OnMessageSent = [&](TRawSMTP&, int32_t id) {
     sent.push_back(id);
     questionsWhenMarked = prompt.asked().size();
+    // Marked before the next message begins: its MAIL is not yet sent.
+    EXPECT_EQ(trace.back().rfind("MAIL", 0), std::string::npos) << trace.back();
   };
   prompt.Expect(msgresult::kNo);
   EXPECT_THROW(session->SendRun(), ECanceledError);
@@ -304,6 +318,62 @@ TEST_F(SmtpFaults, AuthLoginWhenOnlyLoginIsOffered) {
     EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     EXPECT_EQ(line.find(EncodeBase64Text("secret")), std::string::npos) << line;
   }
+}
+
+// Login on, no password: the session asks, as for a POP3 account, before any message.
+TEST_F(SmtpFaults, MissingPasswordIsAskedFor) {
+  int32_t id = outbox.Add(kText);
+  const std::string plain = EncodeBase64Text(std::string("\0test\0typed", 11));
+  struct Row {
+    const char* name;
+    bool login;
+    bool answer;
+    Lines expected;
+  } rows[] = {
+      {"typed: used for the login", true, true,
+       Join({{"EHLO client.test", "AUTH PLAIN " + plain}, OneMessage(), {"QUIT"}})},
+      {"cancelled: nothing more is sent", true, false, {"EHLO client.test"}},
+      {"login off: no question, no login", false, true,
+       Join({{"EHLO client.test"}, OneMessage(), {"QUIT"}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<ScriptedSmtpServer::Step> steps = {
+        ScriptedSmtpServer::Greeting("220 ready\r\n"),
+        ScriptedSmtpServer::Reply("250-scripted\r\n250 AUTH PLAIN\r\n")};
+    if (row.login && row.answer) steps.push_back(ScriptedSmtpServer::Reply("235 ok\r\n"));
+    ScriptedSmtpServer server(row.answer ? Script({steps, AcceptOneMessage(), Quit()}) : steps);
+    auto session = Session(server, {id});
+    session->SetCredentials("test", "", row.login);
+    std::vector<std::string> asked;
+    session->OnPassword = [&](TRawSMTP&, std::string_view address, std::string& password, bool&) {
+      asked.emplace_back(address);
+      password = "typed";
+      return row.answer;
+    };
+    if (row.answer) {
+      session->SendRun();
+    } else {
+      EXPECT_THROW(session->SendRun(), ECanceledError);
+    }
+    EXPECT_EQ(asked, row.login ? Lines({"test on 127.0.0.1"}) : Lines());
+    EXPECT_EQ(server.ReceivedLines(), row.expected);
+  }
+}
+
+TEST_F(SmtpFaults, EnvelopeFromNamesHoldingCommas) {
+  int32_t id = outbox.Add(
+      "From: \"Wang, Wu\" <w@example.test>\r\n"
+      "To: =?GB2312?Q?Li=2C_Si?= <a@example.test>,\r\n \"Zhang, San\" <b@example.test>\r\n"
+      "Subject: s\r\n\r\nx\r\n");
+  ScriptedSmtpServer server(Script({Greet(), AcceptOneMessage(2), Quit()}));
+  auto session = Session(server, {id});
+  session->SendRun();
+  Lines lines = server.ReceivedLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(Lines(lines.begin() + 1, lines.begin() + 4),
+            Lines({"MAIL FROM:<w@example.test>", "RCPT TO:<a@example.test>",
+                   "RCPT TO:<b@example.test>"}));
 }
 
 TEST_F(SmtpFaults, BlindCopyOnlyMessage) {

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "message/base64.h"
+#include "message/header_fields.h"
+#include "tests/message/msg_test_util.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/transfer/smtp_test_outbox.h"
 #include "tests/transfer/smtp_test_server.h"
@@ -86,6 +89,7 @@ class SmtpServer : public ::testing::Test {
   }
 
   test::SmtpTestServer server;
+  test::TempDir dir;
   test::SmtpTestOutbox outbox;
   test::ScriptedPrompt prompt;
   std::vector<int32_t> sent;
@@ -201,6 +205,60 @@ TEST_F(SmtpServer, EverySecurityDeliversWithAuth) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].authUser, "test");
     EXPECT_EQ(got[0].text, SimpleMessage(from, "a@example.test"));
+  }
+}
+
+// An 8-bit message as the encoder stores it without automatic text encoding: a GB2312 text
+// part sent as "8bit" beside a Base64 attachment.
+std::string EightBitMessage(const std::string& from, const std::string& text) {
+  const std::string boundary = "=====_Condor1234567800_=====";
+  return "From: \"Wang, Wu\" <" + from + ">\r\nTo: \"Li, Si\" <a@example.test>\r\n"
+         "Subject: =?GB2312?Q?=C4=E3=BA=C3?=\r\nMime-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n"
+         "This is a multi-part message in MIME format.\r\n\r\n--" + boundary + "\r\n"
+         "Content-Type: text/plain; charset=\"GB2312\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+         text + "\r\n--" + boundary + "\r\n"
+         "Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n"
+         "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\n" + Base64Lines(1000) +
+         "\r\n--" + boundary + "--\r\n";
+}
+
+// 8-bit text goes as it is, with BODY=8BITMIME, to a server that offers it, and as
+// quoted-printable to one that takes 7-bit mail only; both read back as the same text.
+TEST_F(SmtpServer, EightBitTextWithAndWithout8BitMime) {
+  std::string text = "\xC4\xE3\xBA\xC3 =3D " + std::string(200, '\xB0') + " \r\n.dot\r\nend";
+  struct Row {
+    const char* name;
+    uint16_t port;
+    bool eightBitMime;
+  } rows[] = {{"8BITMIME offered", server.PlainPort(), true},
+              {"7-bit server", server.SevenBitPort(), false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sent.clear();
+    std::string from = server.UniqueSender(row.eightBitMime ? "8" : "7");
+    int32_t id = outbox.Add(EightBitMessage(from, text));
+    auto session = Session({id}, TConnectionSecurity::kNone);
+    session->SetEndpoint({TConnectionSecurity::kNone, row.port, ""});
+    session->SendRun();
+    EXPECT_EQ(sent, std::vector<int32_t>{id});
+    std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].recipients, "a@example.test");
+    EXPECT_EQ(got[0].options, row.eightBitMime ? "BODY=8BITMIME" : "-");
+    EXPECT_EQ(HasEightBit(got[0].text), row.eightBitMime);
+    if (!row.eightBitMime) {
+      EXPECT_NE(got[0].text.find("Content-Transfer-Encoding: quoted-printable\r\n"), std::string::npos);
+      for (size_t from = 0, at; (at = got[0].text.find("\r\n", from)) != std::string::npos; from = at + 2) {
+        EXPECT_LE(at - from, 76u);
+      }
+    }
+    const std::string base = dir.File("back" + std::to_string(row.port));
+    auto decoder = test::StoredDecoder(base, test::StoreMessage(base, got[0].text));
+    decoder->Decode();
+    EXPECT_TRUE(decoder->Text() == text + "\r\n") << decoder->Text();
+    ASSERT_EQ(decoder->Attachments().size(), 1u);
   }
 }
 

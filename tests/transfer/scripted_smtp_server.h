@@ -25,6 +25,7 @@ class ScriptedSmtpServer {
     TRead read = TRead::kLine;          // what to read from the client first
     std::vector<std::string> pieces;    // then written one by one, with a pause between
     TAfter after = TAfter::kGoOn;
+    int pauseMs = 0;                    // before the first piece is written
   };
 
   // Steps for the common shapes.
@@ -34,6 +35,8 @@ class ScriptedSmtpServer {
   static Step DataText(std::string reply) { return {Step::TRead::kDataText, {std::move(reply)}}; }
   static Step CloseAfter(Step step) { step.after = Step::TAfter::kClose; return step; }
   static Step StallAfter(Step step) { step.after = Step::TAfter::kStall; return step; }
+  // The step's reply held back for `ms` milliseconds: a server that is slow to answer.
+  static Step Slow(Step step, int ms) { step.pauseMs = ms; return step; }
 
   explicit ScriptedSmtpServer(std::vector<Step> script) : script_(std::move(script)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -89,6 +92,7 @@ class ScriptedSmtpServer {
     bool open = true;
     for (const Step& step : script_) {
       if (!ReadFor(fd, step.read)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
       for (size_t i = 0; i < step.pieces.size(); ++i) {
         if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
         ::send(fd, step.pieces[i].data(), step.pieces[i].size(), MSG_NOSIGNAL);

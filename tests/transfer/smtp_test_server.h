@@ -20,6 +20,7 @@ struct SmtpDelivery {
   std::string mailFrom;
   std::string recipients;  // comma-separated, in RCPT order
   std::string authUser;    // "-" without AUTH
+  std::string options;     // the MAIL parameters ("BODY=8BITMIME"), "-" without any
   std::string text;        // as the server stored it
 };
 
@@ -45,6 +46,8 @@ class SmtpTestServer {
   uint16_t Port() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_PORT"))); }
   uint16_t TlsPort() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_TLS_PORT"))); }
   uint16_t PlainPort() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_PLAIN_PORT"))); }
+  // A server that takes 7-bit mail only: no 8BITMIME, BODY= and 8-bit bytes refused.
+  uint16_t SevenBitPort() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_7BIT_PORT"))); }
   std::string Ca() const { return Value("SMTP_CA"); }
   std::string MailDir() const { return Value("SMTP_MAIL"); }
 
@@ -57,7 +60,7 @@ class SmtpTestServer {
       std::istringstream fields(line);
       std::string n;
       SmtpDelivery delivery;
-      fields >> n >> delivery.mailFrom >> delivery.recipients >> delivery.authUser;
+      fields >> n >> delivery.mailFrom >> delivery.recipients >> delivery.authUser >> delivery.options;
       if (delivery.mailFrom != mailFrom) continue;
       delivery.text = ReadFileBytes(MailDir() + "/" + n + ".eml", 1u << 30).value_or("");
       found.push_back(std::move(delivery));

@@ -39,7 +39,7 @@ bool RunSend(const TTransferContext& context, const std::function<void(TSendQueu
       TDlg_progress window(
           context.parent, TDlg_progress::TMode::kSend, [&] { job->Run(session); },
           [&] { job->Cancel(); });
-      TSendJob sendJob(window, static_cast<int16_t>(manager.Settings().timeOut));
+      TSendJob sendJob(window, static_cast<int16_t>(manager.Settings().timeOut), PasswordBox(window));
       job = &sendJob;
       window.RunModal();
     });
