@@ -32,9 +32,16 @@ bool WriteFully(int fd, int64_t offset, const char* data, size_t count) {
   return true;
 }
 
+TFileRecorder*& Recorder() {
+  static TFileRecorder* recorder = nullptr;
+  return recorder;
+}
+
 }  // namespace
 
 void SetWriteFaultForTesting(TWriteFault fault) { WriteFault() = std::move(fault); }
+
+void SetFileRecorderForTesting(TFileRecorder* recorder) { Recorder() = recorder; }
 
 TFileHandle::TFileHandle(std::string fileName, TAccess access) : fileName_(std::move(fileName)) {
   // Non-blocking, so that a pipe put where a mailbox file should be cannot hang the open;
@@ -85,6 +92,7 @@ void TFileHandle::WriteAt(int64_t offset, const void* data, size_t count) {
   const char* bytes = static_cast<const char*>(data);
   size_t allowed = WriteFault() ? WriteFault()(fileName_, offset, count) : count;
   bool ok = WriteFully(fd_, offset, bytes, allowed < count ? allowed : count);
+  if (Recorder() && ok) Recorder()->Written(fileName_, offset, std::string_view(bytes, std::min(allowed, count)));
   if (!ok || allowed < count) RaiseFileError(EFileException::kWrite, fileName_);
 }
 
@@ -121,15 +129,22 @@ void TFileHandle::CopyFrom(const TFileHandle& source, int64_t from, int64_t at, 
     }
     done += n;
   }
+  if (Recorder() && done > 0) {
+    std::string copied(static_cast<size_t>(done), '\0');
+    ReadAt(at, copied.data(), copied.size());
+    Recorder()->Written(fileName_, at, copied);
+  }
   if (limit < count) RaiseFileError(EFileException::kWrite, fileName_);
 }
 
 void TFileHandle::Truncate(int64_t size) {
   if (::ftruncate(fd_, size) != 0) RaiseFileError(EFileException::kWrite, fileName_);
+  if (Recorder()) Recorder()->Truncated(fileName_, size);
 }
 
 void TFileHandle::Sync() {
   if (::fdatasync(fd_) != 0) RaiseFileError(EFileException::kWrite, fileName_);
+  if (Recorder()) Recorder()->Synced(fileName_);
 }
 
 }  // namespace kestrel

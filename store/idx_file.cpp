@@ -185,14 +185,15 @@ struct TIdxFile::TAppendTarget {
     });
   }
 
-  // With `durable` false the bytes are written in the same order but left to the
-  // caller's Sync().
+  // With `durable` false the index is left to the caller's Sync(); the texts are flushed
+  // all the same, since the system may write the records out at any moment and a record
+  // on disk must never point at a text that is not.
   void Commit(bool durable = true) {
     committed = true;
     if (pending.empty()) return;
     try {
       Flush();
-      if (durable) box.Sync();
+      box.Sync();
       if (notice) {
         for (const TIdxRecord& record : pending) notice(record);
       }

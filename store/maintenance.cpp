@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <unordered_set>
 
 #include "settings/exception.h"
 #include "settings/pump.h"
@@ -59,13 +60,25 @@ TBoxStatistics Statistics(TIdxFile& box) {
   return result;
 }
 
-int32_t CheckIndex(TIdxFile& box) {
+int32_t CountMisplacedRecords(TIdxFile& box) {
   if (box.IsEncrypted()) throw EOperateOnEncrypted();
   TFileHandle file(box.BoxFileName(), TFileHandle::TAccess::kRead);
   const int64_t size = file.Size();
   int32_t bad = 0;
   box.ScanRecords([&](const TIdxRecord& record, int64_t) {
     if (!record.Deleted() && !PointsAtText(file, size, record)) ++bad;
+    return true;
+  });
+  return bad;
+}
+
+int32_t CheckIndex(TIdxFile& box) {
+  int32_t bad = CountMisplacedRecords(box);
+  // Lookups find the first record of an identity only: a later one is listed but can be
+  // neither read nor changed.
+  std::unordered_set<int32_t> seen;
+  box.ScanRecords([&](const TIdxRecord& record, int64_t) {
+    if (!seen.insert(record.Identity()).second && !record.Deleted()) ++bad;
     return true;
   });
   return bad;

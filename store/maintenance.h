@@ -26,6 +26,9 @@ TBoxStatistics Statistics(TIdxFile& box);
 
 // The number of present records that do not point just behind a separator, or whose text
 // runs past the end of the box file. Raises EOperateOnEncrypted on an enciphered box.
+int32_t CountMisplacedRecords(TIdxFile& box);
+// CountMisplacedRecords, plus every present record whose identity an earlier record of the
+// index already has (listed, but out of reach of every lookup).
 int32_t CheckIndex(TIdxFile& box);
 
 // Rewrites the mailbox without deleted records and without waste, keeping the header (the

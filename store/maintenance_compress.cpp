@@ -160,7 +160,9 @@ void Verify(TIdxFile& box, const TCompressNames& names) {
   char extra = 0;
   if (newIndex.Read(&extra, 1) != 0) RaiseMismatch(box);
   TIdxFile built(names.buildBase);
-  if (CheckIndex(built) != 0) RaiseMismatch(box);
+  // Identities are copied as they are: one listed twice (damage) stays so, and must not
+  // keep the mailbox from being compressed.
+  if (CountMisplacedRecords(built) != 0) RaiseMismatch(box);
 }
 
 void Commit(const std::string& basePath, const TCompressNames& names, TBuildFiles& files) {

@@ -1,5 +1,7 @@
-// kestrel_stress [kills] [seed]: kills every mailbox step `kills` times (default 200) at
-// random moments and checks the mailbox after each kill. Exit status 1 on any fault.
+// kestrel_stress [kills] [seed] [rounds]: kills every mailbox step `kills` times (default
+// 200) at random moments and checks the mailbox after each kill; then runs the power-loss
+// workloads (`rounds` batches, marks, moves... each, default 6) and checks every file state
+// a power loss could leave. Exit status 1 on any fault.
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "stress_harness.h"
+#include "stress_power.h"
 
 int main(int argc, char** argv) {
   using namespace kestrel::stress;
@@ -27,6 +30,20 @@ int main(int argc, char** argv) {
     for (const std::string& fault : result.faults) std::printf("    %s\n", fault.c_str());
     faults += static_cast<int>(result.faults.size());
   }
+  TPowerOptions power;
+  power.directory = options.directory;
+  power.seed = options.seed;
+  if (argc > 3) power.rounds = std::atoi(argv[3]);
+  else power.rounds = 6;
+  int64_t states = 0;
+  for (const TPowerResult& result : RunPowerLoss(power)) {
+    std::printf("power loss: %-32s steps %5lld  states %7lld  faults %zu\n", result.workload.c_str(),
+                static_cast<long long>(result.steps), static_cast<long long>(result.states), result.faults.size());
+    for (const std::string& fault : result.faults) std::printf("    %s\n", fault.c_str());
+    faults += static_cast<int>(result.faults.size());
+    states += result.states;
+  }
+  std::printf("power loss: %lld states checked\n", static_cast<long long>(states));
   std::filesystem::remove_all(options.directory);
   return faults == 0 ? 0 : 1;
 }

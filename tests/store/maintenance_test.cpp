@@ -167,6 +167,20 @@ TEST_F(MaintenanceTest, CheckIndexCountsRecordsThatMissTheirSeparator) {
   EXPECT_EQ(CheckIndex(box), 1);
 }
 
+TEST_F(MaintenanceTest, CheckIndexCountsARecordListedUnderAnIdentityAgain) {
+  Add(Text(1, 100));
+  Add(Text(2, 100));
+  Add(Text(3, 100));
+  TMailBox box(base);
+  PatchIndex(64 + 2 * 176, std::string("\x01\x00\x00\x00", 4));  // the third now claims identity 1
+  EXPECT_EQ(CheckIndex(box), 1);
+  box.DeleteMessage(1);  // deletes the first record of identity 1 only
+  EXPECT_EQ(CheckIndex(box), 1);
+  // Such a mailbox still compresses, keeping what it holds.
+  Compress();
+  EXPECT_EQ(Records().size(), 2u);
+}
+
 // A record whose text lies partly or wholly outside the box file keeps what can be read.
 TEST_F(MaintenanceTest, CompressKeepsDamagedRecordsWithTheBytesThatExist) {
   Add(Text(1, 100));

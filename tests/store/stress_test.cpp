@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/stress/stress_harness.h"
+#include "bench/stress/stress_power.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel::stress {
@@ -37,6 +38,21 @@ INSTANTIATE_TEST_SUITE_P(Steps, StressTest,
                          ::testing::Values(TWorkload::kAppend, TWorkload::kTwoStepAppend, TWorkload::kReplaceText,
                                            TWorkload::kCompress, TWorkload::kCipher),
                          StepName);
+
+// Every file state a power loss can leave in the middle of each workload recovers with
+// everything that had been reported saved.
+TEST(PowerLossTest, EveryStateKeepsWhatWasReportedSaved) {
+  test::TempDir dir;
+  TPowerOptions options;
+  options.directory = dir.path();
+  options.rounds = 2;
+  options.randomStates = 3;
+  for (const TPowerResult& result : RunPowerLoss(options)) {
+    SCOPED_TRACE(result.workload);
+    for (const std::string& fault : result.faults) ADD_FAILURE() << fault;
+    EXPECT_GT(result.steps, 0);
+  }
+}
 
 }  // namespace
 }  // namespace kestrel::stress
