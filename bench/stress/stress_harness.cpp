@@ -12,6 +12,7 @@
 
 #include "settings/exception.h"
 #include "settings/file_io.h"
+#include "addressbook/address_books.h"
 #include "stress_model.h"
 
 namespace kestrel::stress {
@@ -25,7 +26,8 @@ std::string StepsOf(TWorkload workload) {
     case TWorkload::kAppend:
     case TWorkload::kTwoStepAppend: return "a";
     case TWorkload::kReplaceText: return "r";
-    case TWorkload::kCompress: return "c";
+    case TWorkload::kCompress:
+    case TWorkload::kBookCompress: return "c";
     case TWorkload::kCipher: return "eu";
   }
   return "";
@@ -34,7 +36,9 @@ std::string StepsOf(TWorkload workload) {
 class TRun {
  public:
   TRun(TWorkload workload, const TStressOptions& options)
-      : workload_(workload), options_(options), base_(JoinPath(options.directory, "stress")),
+      : workload_(workload), options_(options),
+        base_(workload == TWorkload::kBookCompress ? JoinPath(BookDirectory(), "STRES1")
+                                                   : JoinPath(options.directory, "stress")),
         journal_(JoinPath(options.directory, "journal")), random_(options.seed) {
     Reset();
   }
@@ -60,10 +64,24 @@ class TRun {
     return true;
   }
 
+  std::string BookDirectory() const { return JoinPath(options_.directory, "Address"); }
+
   void Reset() {
     for (const auto& entry : std::filesystem::directory_iterator(options_.directory))
       std::filesystem::remove_all(entry.path());
+    if (workload_ == TWorkload::kBookCompress) std::filesystem::create_directory(BookDirectory());
     PrepareMailbox(workload_, base_, journal_);
+  }
+
+  // The book list as the address-book window reads it first thing: the default book and
+  // the stress book, never a work file of the compress as a book of its own.
+  void CheckBookList(std::vector<std::string>& faults) const {
+    const std::vector<TBookPlace> places = ListBooks(JoinPath(options_.directory, "address"), BookDirectory());
+    if (places.size() != 2 || places[1].basePath != base_ || places[1].name != kStressBookTitle) {
+      std::string listed;
+      for (const TBookPlace& place : places) listed += " " + place.basePath;
+      faults.push_back("the book list holds" + listed);
+    }
   }
 
   // Lets a worker run a while undisturbed to learn how long one step takes, so that the
@@ -111,6 +129,7 @@ class TRun {
       faults.push_back("the worker failed: " + error.value_or("(no message)"));
     }
     try {
+      if (workload_ == TWorkload::kBookCompress) CheckBookList(faults);
       for (std::string& fault : CheckAfterKill(base_, journal_, kStressPassword)) faults.push_back(std::move(fault));
     } catch (const Exception& e) {
       faults.push_back("the mailbox cannot be opened: " + e.Message());

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   options.directory = pattern;
   int faults = 0;
   for (TWorkload workload : {TWorkload::kAppend, TWorkload::kTwoStepAppend, TWorkload::kReplaceText,
-                             TWorkload::kCompress, TWorkload::kCipher}) {
+                             TWorkload::kCompress, TWorkload::kCipher, TWorkload::kBookCompress}) {
     const TStressResult result = RunStress(workload, options);
     std::printf("%-22s kills %4d:", std::string(WorkloadName(workload)).c_str(), result.attempts);
     for (const auto& [step, count] : result.killsByStep)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "settings/exception.h"
@@ -13,6 +14,7 @@
 #include "store/mailbox_cipher.h"
 #include "store/mailbox_recovery.h"
 #include "store/maintenance.h"
+#include "stress_reader.h"
 
 namespace kestrel::stress {
 namespace {
@@ -51,6 +53,35 @@ std::map<int32_t, uint64_t> ReadTexts(TMailBox& box, std::vector<std::string>& f
     texts[record.Identity()] = *seq;
   }
   return texts;
+}
+
+// The store's list against an independent reading of the files: the same present records
+// in the same order, each identity once, each summary naming the text it lists.
+void CompareWithReader(TMailBox& box, const std::string& base, std::vector<std::string>& faults) {
+  THeadList heads;
+  box.LoadHeads(heads);
+  const std::optional<TReadPair> read = ReadPair(base);
+  if (!read) return faults.push_back("the independent reader finds no index");
+  std::vector<const TReadRecord*> present;
+  std::set<int32_t> identities;
+  for (const TReadRecord& record : read->records) {
+    if (record.deleted) continue;
+    present.push_back(&record);
+    if (!identities.insert(record.id).second) faults.push_back("identity " + std::to_string(record.id) + " is listed twice");
+  }
+  if (present.size() != heads.size()) {
+    faults.push_back("the store lists " + std::to_string(heads.size()) + " messages, the files hold " +
+                     std::to_string(present.size()));
+    return;
+  }
+  for (size_t i = 0; i < present.size(); ++i) {
+    const TReadRecord& r = *present[i];
+    if (r.id != heads[i].number || r.subject != heads[i].subject || r.unread != heads[i].unread ||
+        r.state != heads[i].state || r.label != heads[i].label)
+      faults.push_back("the store lists another summary for message " + std::to_string(r.id));
+    else if (!r.text || !SeqOfText(*r.text) || std::to_string(*SeqOfText(*r.text)) != r.subject)
+      faults.push_back("the summary of message " + std::to_string(r.id) + " does not name its text");
+  }
 }
 
 void CheckLeftovers(const std::string& base, std::vector<std::string>& faults) {
@@ -130,6 +161,7 @@ std::vector<std::string> CheckAfterKill(const std::string& base, const std::stri
     }
   }
   CheckLeftovers(base, faults);
+  CompareWithReader(box, base, faults);
   const std::map<int32_t, uint64_t> actual = ReadTexts(box, faults);
   const TModel model = TModel::Load(journal);
   const TPending& pending = model.pending;

@@ -33,6 +33,7 @@ class TWorker {
       case TWorkload::kTwoStepAppend: TwoStepAppend(); break;
       case TWorkload::kReplaceText: Replace(); break;
       case TWorkload::kCompress:
+      case TWorkload::kBookCompress:
         Append();
         Delete();
         Journal(journal_, "c");
@@ -90,6 +91,9 @@ class TWorker {
     while ((SizeOf(seq) <= SizeOf(it->second)) != shorter) seq = seq_++;
     std::optional<TIdxRecord> record = box_.GetRecord(id);
     if (!record) throw Exception("message " + std::to_string(id) + " vanished");
+    TMailHead head = HeadOfRecord(*record);
+    head.subject = std::to_string(seq);  // the summary names the new text, as an edit would
+    StoreHead(head, *record);
     Journal(journal_, "r " + std::to_string(id) + " " + std::to_string(seq));
     TMemoryStream text(TextOf(seq));
     box_.ReplaceText(*record, text);
@@ -136,7 +140,8 @@ class TWorker {
 size_t InitialMessages(TWorkload workload) {
   switch (workload) {
     case TWorkload::kReplaceText: return 30;
-    case TWorkload::kCompress: return 200;
+    case TWorkload::kCompress:
+    case TWorkload::kBookCompress: return 200;
     case TWorkload::kCipher: return 300;
     default: return 0;
   }
@@ -151,6 +156,7 @@ std::string_view WorkloadName(TWorkload workload) {
     case TWorkload::kReplaceText: return "ReplaceText";
     case TWorkload::kCompress: return "Compress";
     case TWorkload::kCipher: return "encrypt/decrypt";
+    case TWorkload::kBookCompress: return "address-book Compress";
   }
   return "?";
 }
@@ -158,6 +164,7 @@ std::string_view WorkloadName(TWorkload workload) {
 void PrepareMailbox(TWorkload workload, const std::string& base, const std::string& journal) {
   TWorker worker(base, journal, 1, 0);
   for (size_t i = 0; i < InitialMessages(workload); ++i) worker.Append();
+  if (workload == TWorkload::kBookCompress) TAddressBox(base).WriteTitle(kStressBookTitle);
 }
 
 void RunWorker(TWorkload workload, const std::string& base, const std::string& journal, uint64_t firstSeq,

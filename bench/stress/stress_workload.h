@@ -9,11 +9,14 @@
 
 namespace kestrel::stress {
 
-enum class TWorkload { kAppend, kTwoStepAppend, kReplaceText, kCompress, kCipher };
+// kBookCompress compresses an address book of the book directory (stress_harness.h).
+enum class TWorkload { kAppend, kTwoStepAppend, kReplaceText, kCompress, kCipher, kBookCompress };
 
 std::string_view WorkloadName(TWorkload workload);
 // The password of the cipher workload.
 inline constexpr char kStressPassword[] = "stress password";
+// The title of the address book of kBookCompress.
+inline constexpr char kStressBookTitle[] = "stress";
 
 // Creates the mailbox `base` with the messages the workload starts from, journaled.
 void PrepareMailbox(TWorkload workload, const std::string& base, const std::string& journal);

@@ -17,6 +17,7 @@ std::string StepName(const ::testing::TestParamInfo<TWorkload>& row) {
     case TWorkload::kReplaceText: return "ReplaceText";
     case TWorkload::kCompress: return "Compress";
     case TWorkload::kCipher: return "Cipher";
+    case TWorkload::kBookCompress: return "BookCompress";
   }
   return "Unknown";
 }
@@ -36,7 +37,7 @@ TEST_P(StressTest, EveryKillLeavesASoundMailbox) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, StressTest,
                          ::testing::Values(TWorkload::kAppend, TWorkload::kTwoStepAppend, TWorkload::kReplaceText,
-                                           TWorkload::kCompress, TWorkload::kCipher),
+                                           TWorkload::kCompress, TWorkload::kCipher, TWorkload::kBookCompress),
                          StepName);
 
 // Every file state a power loss can leave in the middle of each workload recovers with
