@@ -41,7 +41,10 @@ std::unique_ptr<TMsgDecode> DecodeOn(std::unique_ptr<TStream> stream, int64_t le
 }
 
 bool Contains(std::string_view value, std::string_view text, bool matchCase) {
-  return FindText(value, text, 0, !matchCase) != kNotFound;
+  // The byte search (memchr) rules out nearly every text; FindText confirms a hit at a
+  // character boundary.
+  return FindBytes(value, text, !matchCase) != std::string_view::npos &&
+         FindText(value, text, 0, !matchCase) != kNotFound;
 }
 
 bool HeaderFieldsMatch(const THeaderLines& headers, std::string_view text, bool matchCase,
@@ -158,10 +161,14 @@ bool TMessageSearch::Matches(int32_t number, std::string_view text, bool matchCa
   }
   // Raw 8-bit text in the fields is read in the set the decoder finds for the text, so
   // only 7-bit fields are tested before decoding.
-  const bool sevenBitFields = std::none_of(kSearchedFields.begin(), kSearchedFields.end(),
-      [&](std::string_view field) { return HasEightBit(GetHeaderField(headers, field)); });
+  std::array<std::string, kSearchedFields.size()> fields;
+  std::transform(kSearchedFields.begin(), kSearchedFields.end(), fields.begin(),
+                 [&](std::string_view field) { return GetHeaderField(headers, field); });
+  const bool sevenBitFields = std::none_of(fields.begin(), fields.end(), HasEightBit);
   if (sevenBitFields) {
-    if (HeaderFieldsMatch(headers, text, matchCase, {})) return true;
+    for (const std::string& field : fields) {
+      if (Contains(DecodeHeaderWord(field), text, matchCase)) return true;
+    }
     const auto* memory = dynamic_cast<const TMemoryStream*>(stream.get());
     // A text without line breaks that is not in a body shown as stored is not in it.
     if (memory != nullptr && text.find_first_of("\r\n") == std::string_view::npos &&

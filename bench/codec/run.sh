@@ -1,38 +1,29 @@
 #!/usr/bin/env bash
-# Base64 encode and decode of a 100 MB file beside coreutils base64, and quoted-printable
-# decode of 20 MB beside Python's quopri; each the best of three runs, file to file, the
-# codec's pump called after every line. Needs the Release build in $BUILD_DIR (bench/run).
+# The codecs beside their peers, in alternating rounds (bench/rounds.sh), file to file, the
+# codec's pump called after every line:
+#  - Base64 encode and decode of 100 MB beside coreutils base64;
+#  - quoted-printable decode of 20 MB of mail text (GB2312 and ASCII words) beside
+#    Debian's Python quopri (whose work is done by the C routine binascii.a2b_qp; Python's
+#    start-up is part of its figure and is shown on its own line);
+#  - the same quoted-printable decode beside Kestrel's own Base64 decoder on a Base64 input
+#    of the same size (the goal: quoted-printable at least as fast).
+# Builds nothing: bench/run builds into $BUILD_DIR.
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build-release}
 bench="$BUILD_DIR/bench/codec/codec_bench"
+python=/usr/bin/python3
 # shellcheck source=../scratch.sh
 . "$(dirname "$0")/../scratch.sh"
+# shellcheck source=../rounds.sh
+. "$(dirname "$0")/../rounds.sh"
 bench_scratch codec 1500000
-
-# Seconds of the fastest of three runs of the command.
-best_of_three() {
-  local best=""
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s.%N)
-    "$@"
-    t1=$(date +%s.%N)
-    best=$(echo "$t0 $t1 $best" | awk '{d = $2 - $1; if ($3 == "" || d < $3) d = d; else d = $3; printf "%.3f", d}')
-  done
-  echo "$best"
-}
-
-row() {  # name, megabytes, our seconds, peer name, peer seconds
-  awk -v n="$1" -v mb="$2" -v a="$3" -v p="$4" -v b="$5" 'BEGIN {
-    printf "%-22s %8.3f s %8.0f MB/s   %-16s %8.3f s %8.0f MB/s   %5.1fx\n", n, a, mb / a, p, b, mb / b, b / a }'
-}
 
 head -c 100000000 /dev/urandom >"$work/data"
 base64 "$work/data" >"$work/data.coreutils.b64"
 "$bench" base64-encode "$work/data" "$work/data.kestrel.b64" 2>/dev/null
 
 # 20 MB of quoted-printable mail text: GB2312 and ASCII lines as a mail body holds them.
-python3 - "$work/text.qp" <<'PY'
+"$python" - "$work/text.qp" <<'PY'
 import quopri, random, sys
 random.seed(7)
 lines = []
@@ -50,15 +41,23 @@ while size < 20_000_000:
 encoded = quopri.encodestring(b"\n".join(lines) + b"\n")
 open(sys.argv[1], "wb").write(encoded[:20_000_000].rsplit(b"\n", 1)[0] + b"\n")
 PY
-qp_mb=$(stat -c %s "$work/text.qp" | awk '{printf "%.1f", $1 / 1e6}')
+qp_size=$(stat -c %s "$work/text.qp")
+qp_mb=$(awk -v s="$qp_size" 'BEGIN { printf "%.0f", s / 1e6 }')
+# Base64 lines (76 characters and CR LF) of the same size as the quoted-printable text.
+head -c "$qp_size" "$work/data.kestrel.b64" >"$work/same.b64"
 
-printf "%-22s %23s   %-16s %23s   %6s\n" "operation" "Kestrel" "peer" "" "ratio"
-t=$(best_of_three "$bench" base64-encode "$work/data" "$work/out" 2>/dev/null)
-p=$(best_of_three sh -c "base64 '$work/data' >'$work/out'")
-row "Base64 encode 100 MB" 100 "$t" "base64" "$p"
-t=$(best_of_three "$bench" base64-decode "$work/data.kestrel.b64" "$work/out" 2>/dev/null)
-p=$(best_of_three sh -c "base64 -d '$work/data.coreutils.b64' >'$work/out'")
-row "Base64 decode 100 MB" 100 "$t" "base64 -d" "$p"
-t=$(best_of_three "$bench" qp-decode "$work/text.qp" "$work/out" 2>/dev/null)
-p=$(best_of_three sh -c "python3 -m quopri -d <'$work/text.qp' >'$work/out'")
-row "QP decode $qp_mb MB" "$qp_mb" "$t" "python3 quopri" "$p"
+encode_ours() { rounds_time "$bench" base64-encode "$work/data" "$work/out" 2>/dev/null; }
+encode_peer() { rounds_time sh -c "base64 '$work/data' >'$work/out'"; }
+decode_ours() { rounds_time "$bench" base64-decode "$work/data.kestrel.b64" "$work/out" 2>/dev/null; }
+decode_peer() { rounds_time sh -c "base64 -d '$work/data.coreutils.b64' >'$work/out'"; }
+qp_ours() { rounds_time "$bench" qp-decode "$work/text.qp" "$work/out" 2>/dev/null; }
+qp_peer() { rounds_time sh -c "'$python' -m quopri -d <'$work/text.qp' >'$work/out'"; }
+same_b64() { rounds_time "$bench" base64-decode "$work/same.b64" "$work/out" 2>/dev/null; }
+python_start() { rounds_time "$python" -c pass; }
+
+rounds_header
+rounds_row "Base64 encode 100 MB" encode_ours "base64" encode_peer
+rounds_row "Base64 decode 100 MB" decode_ours "base64 -d" decode_peer
+rounds_row "QP decode $qp_mb MB" qp_ours "python3 quopri -d" qp_peer
+rounds_alone "python3 start-up (in its figure)" python_start
+rounds_row "QP decode $qp_mb MB" qp_ours "Kestrel Base64, $qp_mb MB" same_b64
