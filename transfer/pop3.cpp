@@ -233,8 +233,10 @@ void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize) {
     Pump().Pump();
     if (Canceled()) break;
   }
-  if (decoder.Finished()) return;
+  // Cancel pressed while a message came in abandons it, also when its last bytes were
+  // already here: it is not filed, and stays on the server for the next run.
   if (Canceled()) throw ECanceledError();
+  if (decoder.Finished()) return;
   if (result == TIoResult::kClosed) throw ESocketError(kClosedByServer);
   if (result == TIoResult::kFailed) throw ESocketError(SocketErrorMessage(LoadText(kTextReceiveFailed)));
   throw ETimedOutError();
@@ -419,6 +421,8 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
     std::unique_ptr<TMessageBody> body;
     try {
       body = ReceiveOne(fetch, kind, index, fetches, window, sentAhead, size);
+    } catch (const ECanceledError&) {
+      throw;  // the user's choice, which the receive run does not report as a failure
     } catch (const Exception& error) {
       throw Exception("Can not retrieve message: " + error.Message());
     }

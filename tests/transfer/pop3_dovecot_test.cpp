@@ -216,8 +216,8 @@ TEST_F(Pop3DovecotTest, CancelDuringATlsRetrievalLeavesTheMailboxAsItWas) {
   try {
     pop->ReceiveMail();
     FAIL() << "not cancelled";
-  } catch (const Exception& error) {
-    EXPECT_EQ(error.Message(), "Can not retrieve message: " + std::string(LoadText(696)));
+  } catch (const ECanceledError& error) {
+    EXPECT_EQ(error.Message(), LoadText(696));
   }
   EXPECT_TRUE(fetched.empty());
   EXPECT_EQ(sandbox.MessageFiles(), 2u);

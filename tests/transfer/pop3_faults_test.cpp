@@ -459,16 +459,20 @@ TEST_F(Pop3FaultsTest, CancelAtEveryStepEndsWithoutCommittingADeletion) {
         .Run();
     auto pop = Client(server);
     pump.calls = 0;
+    size_t deliveredBeforeCancel = 0;
     pump.onPump = [&](int call) {
-      if (call == cancelAt) pop->Cancel();
+      if (call != cancelAt) return;
+      deliveredBeforeCancel = texts.size();
+      pop->Cancel();
     };
+    // A cancellation is always told apart from a failure, and no message is handed on
+    // after it, not even one whose last bytes had already arrived.
     try {
       pop->ReceiveMail();
       if (!pop->Canceled()) completedAt = cancelAt;
     } catch (const ECanceledError& error) {
       EXPECT_EQ(error.Message(), canceled);
-    } catch (const Exception& error) {
-      EXPECT_EQ(error.Message(), "Can not retrieve message: " + canceled);
+      EXPECT_EQ(texts.size(), deliveredBeforeCancel);
     }
     pump.onPump = nullptr;
     EXPECT_FALSE(pop->IsConnected());

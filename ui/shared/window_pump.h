@@ -12,7 +12,7 @@
 
 namespace kestrel::ui {
 
-class TWindowPump final : public QObject, public TPump {
+class TWindowPump : public QObject, public TPump {
   Q_OBJECT
 
  public:
