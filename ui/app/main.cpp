@@ -52,6 +52,7 @@ int Run(int argc, char** argv, QApplication& app) {
     prompt.Ask("Directory not find: " + mailRoot, TMsgKind::kError, msgbtn::kOK);
     return kExitAlreadyRunning;
   }
+  if (!RunCommand(prompt, [&] { frame->CreateMailboxWindow(); })) return kExitAlreadyRunning;
   if (const std::optional<std::string> mailto = MailtoArgument(commandLine)) frame->KeepMailto(*mailto);
   QObject::connect(&instance, &TSingleInstance::Started, frame.get(), &TF_main::StartedAgain);
 

@@ -19,6 +19,9 @@
 #include "store/idx_file.h"
 #include "store/maintenance.h"
 #include "ui/frame/main_frame.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/box_name_dialog.h"
+#include "ui/dialogs/find_dialog.h"
 #include "ui/progress/transfer_commands.h"
 #include "ui/shared/child_window.h"
 #include "ui/shared/command_runner.h"
@@ -64,6 +67,7 @@ void TF_main::UpdateMenus() {
   const TFileMenuRule file = FileMenuRule(active);
   M_file_open->setEnabled(file.open);
   M_file_saveas->setEnabled(file.saveAs);
+  M_edit_find->setEnabled(file.find && find_);
   const std::pair<QAction*, int> edits[] = {{M_edit_undo, notify::kQueryUndo},
                                             {M_edit_copy, notify::kQueryCopy},
                                             {M_edit_cut, notify::kQueryCut},
@@ -81,11 +85,12 @@ void TF_main::UpdateBoxMenu() {
   if (!current) return;
   TIdxFile box(current->BasePath());
   const TBoxMenuRule rule = BoxMenuRule(current->Kind(), box.IsEncrypted());
+  M_box_rename->setEnabled(rule.rename);
   M_box_delete->setEnabled(rule.remove);
   M_box_compressone->setEnabled(rule.compressOne);
   M_box_encrypt->setText(T(rule.decrypts ? kDecryptText : kEncryptText));
   M_box_encrypt->setData(rule.decrypts ? 1 : 0);
-  // Renaming, encrypting and the properties wait for their dialogs.
+  // Encrypting and the properties wait for their dialogs.
 }
 
 void TF_main::UpdateLabelMenu() {
@@ -145,6 +150,29 @@ void TF_main::SaveAs() {
   SaveMessageAsText(manager_->Registry().PathOfName(*box), numbers, QFile::encodeName(path).toStdString(),
                     prompt_, pump_);
 }
+
+void TF_main::Find(bool showDialog) {
+  if (!find_) return;
+  if (showDialog && find_->exec() != QDialog::Accepted) return;
+  if (!find_->Text().empty()) hub_.Post(notify::kFindNext, 0, 0);
+}
+
+void TF_main::NewBox() {
+  std::string name;
+  if (TDlg_boxname(manager_->Registry(), this).Ask(T(840), name)) manager_->Registry().NewBox(name);
+}
+
+void TF_main::RenameCurrentBox() {
+  TBoxObject* current = manager_->Registry().CurrentBox();
+  if (!current || current->Kind() != boxkind::kUser) return;
+  const std::string oldName = current->Name();
+  std::string name = oldName;
+  if (TDlg_boxname(manager_->Registry(), this).Ask(T(841, {std::string_view(oldName)}), name)) {
+    manager_->Registry().RenameBox(oldName, name);
+  }
+}
+
+void TF_main::About() { TDlg_about(this).exec(); }
 
 void TF_main::EditRequest(const char* slot) {
   // Only an edit control of the active child takes the request.

@@ -15,6 +15,8 @@
 #include "settings/setting_values.h"
 #include "settings/startup.h"
 #include "settings/window_hub.h"
+#include "ui/dialogs/find_dialog.h"
+#include "ui/mailbox/mailbox_window.h"
 #include "ui/shared/child_window.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/text_convert.h"
@@ -57,9 +59,22 @@ TF_main::TF_main(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& pr
 }
 
 TF_main::~TF_main() {
-  // The children go first: they may still talk to the hub while they close.
+  // The children go first, while the system manager they use still exists; they may
+  // still talk to the hub as they go.
   mdiArea_->closeAllSubWindows();
+  qDeleteAll(mdiArea_->subWindowList());
+  tree_ = nullptr;
   hub_.SetFrame(nullptr);
+}
+
+void TF_main::CreateMailboxWindow() {
+  find_ = new TDlg_find(this);
+  tree_ = new TF_tree(*manager_, *find_, this);
+  tree_->SetMessagePopup(M_msg);
+  mdiArea_->setActiveSubWindow(AddChild(tree_));
+  tree_->RestoreLayout();
+  M_edit_findagain->setEnabled(true);
+  UpdateCommands();
 }
 
 QMdiSubWindow* TF_main::AddChild(QWidget* child) {
@@ -136,7 +151,10 @@ void TF_main::showEvent(QShowEvent* event) {
 }
 
 void TF_main::closeEvent(QCloseEvent* event) {
-  Run([this] { SavePlace(); });
+  Run([this] {
+    SavePlace();
+    if (tree_) tree_->SaveLayout();
+  });
   mdiArea_->closeAllSubWindows();
   event->accept();
 }

@@ -35,6 +35,8 @@ class TSystemManager;
 
 namespace kestrel::ui {
 
+class TDlg_find;
+class TF_tree;
 class TUiWindowHub;
 class TWindowPump;
 
@@ -51,6 +53,11 @@ class TF_main final : public QMainWindow, public TFrameWindow {
   QMdiArea* MdiArea() const { return mdiArea_; }
   // Opens `child` (a widget that also implements TChildWindow) as an MDI child.
   QMdiSubWindow* AddChild(QWidget* child);
+
+  // The long-lived windows made after the frame at start-up: the find dialog and the
+  // mailbox window, whose message popup is a copy of the message menu.
+  void CreateMailboxWindow();
+  TF_tree* MailboxWindow() const { return tree_; }
 
   // A "mailto:" address handed to the program, kept for the compose window.
   void KeepMailto(const std::string& address) { pendingMailto_ = address; }
@@ -111,6 +118,10 @@ class TF_main final : public QMainWindow, public TFrameWindow {
   void GetNewMail();
   void SendQueue();
   void SaveAs();
+  void Find(bool showDialog);
+  void NewBox();
+  void RenameCurrentBox();
+  void About();
   void EditRequest(const char* slot);
   void SortClicked(QAction* item);
   void StepMessage(bool forward);
@@ -137,6 +148,8 @@ class TF_main final : public QMainWindow, public TFrameWindow {
   std::unique_ptr<TPasswordStore> passwords_;  // made at the first transfer
   std::optional<std::string> pendingMailto_;
   bool placeRestored_ = false;
+  TDlg_find* find_ = nullptr;
+  TF_tree* tree_ = nullptr;
 
   QMdiArea* mdiArea_ = nullptr;
   QWidget* P_toolbar = nullptr;
@@ -163,6 +176,7 @@ class TF_main final : public QMainWindow, public TFrameWindow {
   QAction* M_edit_copy = nullptr;
   QAction* M_edit_paste = nullptr;
   QAction* M_edit_find = nullptr;
+  QAction* M_edit_findagain = nullptr;
   QAction* M_edit_wordwrap = nullptr;
   QAction* M_sort_ascender = nullptr;
   std::array<QAction*, 6> sortItems_{};  // none, priority, address, subject, date, size

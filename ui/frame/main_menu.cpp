@@ -82,9 +82,12 @@ QMenu* TF_main::CreateEditMenu() {
   M_edit_paste = Item(M_edit, 1014, "M_edit_paste", [this] { EditRequest("paste"); });
   M_edit_paste->setShortcut(Keys("Ctrl+V"));
   M_edit->addSeparator();
-  M_edit_find = Item(M_edit, 1015, "M_edit_find");  // the find dialog comes later
+  M_edit_find = Item(M_edit, 1015, "M_edit_find", [this] { Find(true); });
   M_edit_find->setShortcut(Keys("Ctrl+F"));
-  Item(M_edit, 1016, "M_edit_findagain")->setShortcut(Keys("F3"));
+  M_edit_findagain = Item(M_edit, 1016, "M_edit_findagain", [this] { Find(false); });
+  M_edit_findagain->setShortcut(Keys("F3"));
+  M_edit_find->setEnabled(false);  // until the find dialog exists
+  M_edit_findagain->setEnabled(false);
   M_edit->addSeparator();
   M_edit_wordwrap = Item(M_edit, 1017, "M_edit_wordwrap", [this] {
     manager_->Settings().SetWordwrap(M_edit_wordwrap->isChecked(), hub_);
@@ -173,8 +176,8 @@ QMenu* TF_main::CreateMessageMenu() {
 QMenu* TF_main::CreateBoxMenu() {
   M_box = new QMenu(T(1050), this);
   M_box->setObjectName(QStringLiteral("M_box"));
-  Item(M_box, 1051, "M_box_new");      // the mailbox-name box comes later
-  M_box_rename = Item(M_box, 1052, "M_box_rename");
+  Item(M_box, 1051, "M_box_new", [this] { NewBox(); });
+  M_box_rename = Item(M_box, 1052, "M_box_rename", [this] { RenameCurrentBox(); });
   M_box_delete = Item(M_box, 1053, "M_box_delete", [this] { DeleteCurrentBox(); });
   M_box->addSeparator();
   M_box_encrypt = Item(M_box, 1058, "M_box_encrypt");
@@ -216,7 +219,7 @@ QMenu* TF_main::CreateHelpMenu() {
   Item(M_help, 1083, "M_help_contents");  // there is no help file to open
   Item(M_help, 1081, "M_help_writeauthor");
   M_help->addSeparator();
-  Item(M_help, 1082, "M_help_about");     // the About box comes with the dialogs
+  Item(M_help, 1082, "M_help_about", [this] { About(); });
   return M_help;
 }
 

@@ -24,8 +24,8 @@ class MainFrameScreenTest : public testing::Test, public FrameFixture {
  protected:
   static void SetUpTestSuite() { SetUpApplication(*qApp); }
   void SetUp() override {
-    Open(TChildKind::kMailbox, T(501)).parentWidget()->resize(420, 240);
-    frame->resize(760, 420);
+    frame->CreateMailboxWindow();
+    frame->resize(900, 560);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     frame->activateWindow();

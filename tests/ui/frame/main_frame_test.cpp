@@ -8,9 +8,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/box_registry.h"
 #include "resources/text_table.h"
 #include "settings/setting_keys.h"
 #include "tests/ui/frame/frame_fixture.h"
+#include "ui/mailbox/box_outline.h"
+#include "ui/mailbox/mailbox_window.h"
 #include "ui/shared/text_convert.h"
 
 namespace kestrel::ui::test {
@@ -21,6 +24,10 @@ class MainFrameTest : public testing::Test, public FrameFixture {
   // Opens `menu` as the user would, so that its enabling rules run.
   void Show(const char* menu) { emit Find<QMenu>(menu)->aboutToShow(); }
   bool Enabled(const char* item) { return Find(item)->isEnabled(); }
+  QWidget* ActiveChild() {
+    QMdiSubWindow* window = frame->MdiArea()->activeSubWindow();
+    return window ? window->widget() : nullptr;
+  }
 };
 
 TEST_F(MainFrameTest, EveryMenuItemHasItsTextAndShortcut) {
@@ -102,15 +109,41 @@ TEST_F(MainFrameTest, MessageCommandsFollowTheSelection) {
 
 TEST_F(MainFrameTest, WaitingWindowsLeaveTheirItemsDisabled) {
   for (const char* item : {"M_file_print", "M_file_printer_setup", "M_import_Eudora", "M_edit_find",
-                           "M_msg_new", "M_box_new", "M_box_property", "M_tools_remote",
+                           "M_edit_findagain", "M_msg_new", "M_box_property", "M_tools_remote",
                            "M_tools_assist", "M_tools_addressbook", "M_tools_setup", "M_help_contents",
                            "M_help_writeauthor"}) {
     EXPECT_FALSE(Enabled(item)) << item;
   }
   for (const char* item : {"M_file_getnewmail", "M_file_SendQueue", "M_file_exit", "M_tools_clearpwd",
-                           "M_box_emptytrash", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
+                           "M_box_new", "M_box_emptytrash", "M_help_about", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
     EXPECT_TRUE(Enabled(item)) << item;
   }
+}
+
+TEST_F(MainFrameTest, FixedMailboxesNeverOfferRenameDeleteOrEncrypt) {
+  frame->Manager().Registry().NewBox("work");
+  frame->CreateMailboxWindow();
+  TF_tree* tree = frame->MailboxWindow();
+  ASSERT_EQ(ActiveChild(), tree);
+  Show("M_edit");
+  EXPECT_TRUE(Enabled("M_edit_find"));
+  EXPECT_TRUE(Enabled("M_edit_findagain"));
+
+  bool sawUserBox = false;
+  for (int row = 0; row < tree->Outline()->model()->rowCount(); ++row) {
+    tree->SelectBox(row);
+    const TBoxObject* box = tree->CurrentBox();
+    ASSERT_NE(box, nullptr);
+    SCOPED_TRACE(box->Name());
+    Show("M_box");
+    const bool user = box->Kind() == boxkind::kUser;
+    sawUserBox |= user;
+    EXPECT_EQ(Enabled("M_box_rename"), user);
+    EXPECT_EQ(Enabled("M_box_delete"), user);
+    EXPECT_TRUE(Enabled("M_box_compressone"));
+    EXPECT_EQ(Find("M_box_encrypt")->text(), T(1058));
+  }
+  EXPECT_TRUE(sawUserBox);
 }
 
 TEST_F(MainFrameTest, TheToolbarSwitchesBetweenItsTwoSizes) {
