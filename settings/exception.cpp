@@ -1,5 +1,7 @@
 #include "settings/exception.h"
 
+#include <string.h>
+
 namespace kestrel {
 
 std::string_view EFileException::KindText(Kind kind) {
@@ -13,13 +15,25 @@ std::string_view EFileException::KindText(Kind kind) {
   return "File Error";
 }
 
-EFileException::EFileException(Kind kind, std::string_view fileName)
-    : Exception(std::string(KindText(kind)) + ": \r\n" + std::string(fileName)),
-      kind_(kind),
-      fileName_(fileName) {}
+namespace {
 
-void RaiseFileError(EFileException::Kind kind, std::string_view fileName) {
-  throw EFileException(kind, fileName);
+std::string FileErrorText(EFileException::Kind kind, std::string_view fileName, int systemError) {
+  std::string text = std::string(EFileException::KindText(kind)) + ": \r\n" + std::string(fileName);
+  const char* reason = systemError != 0 ? ::strerrordesc_np(systemError) : nullptr;
+  if (reason != nullptr) text += std::string("\r\n") + reason;
+  return text;
+}
+
+}  // namespace
+
+EFileException::EFileException(Kind kind, std::string_view fileName, int systemError)
+    : Exception(FileErrorText(kind, fileName, systemError)),
+      kind_(kind),
+      fileName_(fileName),
+      systemError_(systemError) {}
+
+void RaiseFileError(EFileException::Kind kind, std::string_view fileName, int systemError) {
+  throw EFileException(kind, fileName, systemError);
 }
 
 }  // namespace kestrel

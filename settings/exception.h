@@ -21,22 +21,30 @@ class Exception : public std::exception {
 };
 
 // A file the mail store, the cipher or an importer could not use. The message is the
-// kind's text, ": ", CR LF and the file name.
+// kind's text, ": ", CR LF and the file name; when a system call failed, CR LF and the
+// system's reason follow ("No space left on device"), in English whatever the locale, so
+// that the text stays in the system set.
 class EFileException : public Exception {
  public:
   enum Kind { kOpen = 0, kCreate = 1, kDelete = 2, kRead = 3, kWrite = 4 };
 
-  EFileException(Kind kind, std::string_view fileName);
+  // `systemError` is the errno of the failed call, or 0 when the fault is not the
+  // system's (a short read, a damaged or oversized file).
+  EFileException(Kind kind, std::string_view fileName, int systemError = 0);
   Kind FileErrorKind() const noexcept { return kind_; }
   const std::string& FileName() const noexcept { return fileName_; }
+  int SystemError() const noexcept { return systemError_; }
 
   static std::string_view KindText(Kind kind);
 
  private:
   Kind kind_;
   std::string fileName_;
+  int systemError_;
 };
 
-[[noreturn]] void RaiseFileError(EFileException::Kind kind, std::string_view fileName);
+// Callers pass errno right after the system call that failed.
+[[noreturn]] void RaiseFileError(EFileException::Kind kind, std::string_view fileName,
+                                 int systemError = 0);
 
 }  // namespace kestrel

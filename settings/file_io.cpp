@@ -50,12 +50,13 @@ bool WriteAll(int fd, std::string_view bytes) {
 std::string WriteSibling(const std::string& path, std::string_view bytes) {
   std::string temp = path + ".XXXXXX";
   TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) RaiseFileError(EFileException::kWrite, path);
+  if (fd.get() < 0) RaiseFileError(EFileException::kWrite, path, errno);
   const bool written = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes) &&
                        ::fsync(fd.get()) == 0 && fd.Close();
   if (!written) {
+    const int error = errno;
     ::unlink(temp.c_str());
-    RaiseFileError(EFileException::kWrite, path);
+    RaiseFileError(EFileException::kWrite, path, error);
   }
   return temp;
 }
@@ -66,17 +67,18 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
   TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    RaiseFileError(EFileException::kRead, path);
+    RaiseFileError(EFileException::kRead, path, errno);
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) RaiseFileError(EFileException::kRead, path);
+  if (::fstat(fd.get(), &st) != 0) RaiseFileError(EFileException::kRead, path, errno);
+  if (S_ISDIR(st.st_mode)) RaiseFileError(EFileException::kRead, path, EISDIR);
   std::string bytes;
   char buffer[65536];
   while (true) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      RaiseFileError(EFileException::kRead, path);
+      RaiseFileError(EFileException::kRead, path, errno);
     }
     if (n == 0) break;
     if (bytes.size() + static_cast<size_t>(n) > maxBytes) RaiseFileError(EFileException::kRead, path);
@@ -88,8 +90,9 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const std::string temp = WriteSibling(path, bytes);
   if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
-    RaiseFileError(EFileException::kWrite, path);
+    RaiseFileError(EFileException::kWrite, path, error);
   }
   SyncParentDirectory(path);
 }
@@ -108,7 +111,7 @@ bool CreateFileAtomically(const std::string& path, std::string_view bytes) {
     const int error = errno;
     ::unlink(temp.c_str());
     if (error == EEXIST) return false;
-    RaiseFileError(EFileException::kWrite, path);
+    RaiseFileError(EFileException::kWrite, path, error);
   }
   SyncParentDirectory(path);
   return true;
@@ -118,7 +121,7 @@ void AppendFileDurably(const std::string& path, std::string_view bytes) {
   const bool existed = FileExists(path);
   TFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   if (fd.get() < 0 || !WriteAll(fd.get(), bytes) || ::fdatasync(fd.get()) != 0 || !fd.Close()) {
-    RaiseFileError(EFileException::kWrite, path);
+    RaiseFileError(EFileException::kWrite, path, errno);
   }
   if (!existed) SyncParentDirectory(path);
 }
@@ -132,7 +135,7 @@ std::optional<char> LastByteOf(const std::string& path) {
 }
 
 void DeleteFileIfPresent(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseFileError(EFileException::kDelete, path);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseFileError(EFileException::kDelete, path, errno);
 }
 
 void SyncParentDirectory(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "settings/exception.h"
@@ -129,14 +130,14 @@ bool InitializeMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
     return false;
   }
   const std::string mailRoot = JoinPath(location.directory, "mail");
-  if (!MakeDirectories(mailRoot)) RaiseFileError(EFileException::kCreate, mailRoot);
+  if (!MakeDirectories(mailRoot)) RaiseFileError(EFileException::kCreate, mailRoot, errno);
   WriteFirstRunKeys(location.filePath, mailRoot);
   return true;
 }
 
 std::string AddressDirectory(const TSettingsLocation& location) {
   const std::string dir = JoinPath(location.directory, "Address");
-  if (!MakeDirectories(dir)) RaiseFileError(EFileException::kCreate, dir);
+  if (!MakeDirectories(dir)) RaiseFileError(EFileException::kCreate, dir, errno);
   return dir;
 }
 

@@ -50,11 +50,12 @@ TFileHandle::TFileHandle(std::string fileName, TAccess access) : fileName_(std::
   do {
     fd_ = ::open(fileName_.c_str(), flags);
   } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) RaiseFileError(EFileException::kOpen, fileName_);
+  if (fd_ < 0) RaiseFileError(EFileException::kOpen, fileName_, errno);
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd_);
-    RaiseFileError(EFileException::kOpen, fileName_);
+    RaiseFileError(EFileException::kOpen, fileName_, error);
   }
 }
 
@@ -64,13 +65,13 @@ TFileHandle::~TFileHandle() {
 
 void TFileHandle::CreateIfMissing(const std::string& fileName) {
   int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) RaiseFileError(EFileException::kCreate, fileName);
+  if (fd < 0) RaiseFileError(EFileException::kCreate, fileName, errno);
   ::close(fd);
 }
 
 int64_t TFileHandle::Size() const {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) RaiseFileError(EFileException::kRead, fileName_);
+  if (::fstat(fd_, &st) != 0) RaiseFileError(EFileException::kRead, fileName_, errno);
   return st.st_size;
 }
 
@@ -81,7 +82,7 @@ size_t TFileHandle::ReadAt(int64_t offset, void* buffer, size_t count) const {
   while (done < count) {
     ssize_t n = ::pread(fd_, out + done, count - done, offset + static_cast<int64_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseFileError(EFileException::kRead, fileName_);
+    if (n < 0) RaiseFileError(EFileException::kRead, fileName_, errno);
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
@@ -93,7 +94,8 @@ void TFileHandle::WriteAt(int64_t offset, const void* data, size_t count) {
   size_t allowed = WriteFault() ? WriteFault()(fileName_, offset, count) : count;
   bool ok = WriteFully(fd_, offset, bytes, allowed < count ? allowed : count);
   if (Recorder() && ok) Recorder()->Written(fileName_, offset, std::string_view(bytes, std::min(allowed, count)));
-  if (!ok || allowed < count) RaiseFileError(EFileException::kWrite, fileName_);
+  if (!ok) RaiseFileError(EFileException::kWrite, fileName_, errno);
+  if (allowed < count) RaiseFileError(EFileException::kWrite, fileName_);
 }
 
 void TFileHandle::CopyFrom(const TFileHandle& source, int64_t from, int64_t at, int64_t count) {
@@ -113,7 +115,7 @@ void TFileHandle::CopyFrom(const TFileHandle& source, int64_t from, int64_t at, 
         kernel = false;
         continue;
       }
-      if (n < 0) RaiseFileError(EFileException::kWrite, fileName_);
+      if (n < 0) RaiseFileError(EFileException::kWrite, fileName_, errno);
       if (n == 0) RaiseFileError(EFileException::kRead, source.fileName_);
     } else {
       if (buffer.empty()) buffer.resize(64 * 1024);
@@ -122,7 +124,7 @@ void TFileHandle::CopyFrom(const TFileHandle& source, int64_t from, int64_t at, 
       size_t got = source.ReadAt(in, buffer.data(), want);
       if (got == 0) RaiseFileError(EFileException::kRead, source.fileName_);
       if (!WriteFully(fd_, out, buffer.data(), got))
-        RaiseFileError(EFileException::kWrite, fileName_);
+        RaiseFileError(EFileException::kWrite, fileName_, errno);
       n = static_cast<ssize_t>(got);
       in += n;
       out += n;
@@ -138,12 +140,12 @@ void TFileHandle::CopyFrom(const TFileHandle& source, int64_t from, int64_t at, 
 }
 
 void TFileHandle::Truncate(int64_t size) {
-  if (::ftruncate(fd_, size) != 0) RaiseFileError(EFileException::kWrite, fileName_);
+  if (::ftruncate(fd_, size) != 0) RaiseFileError(EFileException::kWrite, fileName_, errno);
   if (Recorder()) Recorder()->Truncated(fileName_, size);
 }
 
 void TFileHandle::Sync() {
-  if (::fdatasync(fd_) != 0) RaiseFileError(EFileException::kWrite, fileName_);
+  if (::fdatasync(fd_) != 0) RaiseFileError(EFileException::kWrite, fileName_, errno);
   if (Recorder()) Recorder()->Synced(fileName_);
 }
 

@@ -292,8 +292,8 @@ TIdxFile::TIdxFile(const std::string& basePath)
     CreateFileAtomically(
         indexFileName_,
         std::string_view(reinterpret_cast<const char*>(fresh.bytes.data()), kIdxHeaderSize));
-  } catch (const EFileException&) {
-    RaiseFileError(EFileException::kCreate, indexFileName_);
+  } catch (const EFileException& failure) {
+    RaiseFileError(EFileException::kCreate, indexFileName_, failure.SystemError());
   }
   ReadHeader();
 }

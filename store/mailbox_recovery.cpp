@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <array>
 
 #include "settings/exception.h"
@@ -16,7 +17,7 @@ namespace kestrel {
 namespace {
 
 void RenameOver(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) RaiseFileError(EFileException::kWrite, to);
+  if (::rename(from.c_str(), to.c_str()) != 0) RaiseFileError(EFileException::kWrite, to, errno);
 }
 
 // The first 64 bytes of a file; nothing when it has fewer or cannot be read.

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -168,14 +169,14 @@ void Verify(TIdxFile& box, const TCompressNames& names) {
 void Commit(const std::string& basePath, const TCompressNames& names, TBuildFiles& files) {
   SyncParentDirectory(names.BuildIndex());
   if (::rename(names.BuildIndex().c_str(), names.committedIndex.c_str()) != 0)
-    RaiseFileError(EFileException::kWrite, names.committedIndex);
+    RaiseFileError(EFileException::kWrite, names.committedIndex, errno);
   SyncParentDirectory(names.committedIndex);
   files.Committed();
   // From here on the compressed pair is the mailbox: a failure below is finished by the
   // recovery at the next open.
   const std::string box = basePath + kBoxExtension, index = basePath + kIndexExtension;
-  if (::rename(names.BuildBox().c_str(), box.c_str()) != 0) RaiseFileError(EFileException::kWrite, box);
-  if (::rename(names.committedIndex.c_str(), index.c_str()) != 0) RaiseFileError(EFileException::kWrite, index);
+  if (::rename(names.BuildBox().c_str(), box.c_str()) != 0) RaiseFileError(EFileException::kWrite, box, errno);
+  if (::rename(names.committedIndex.c_str(), index.c_str()) != 0) RaiseFileError(EFileException::kWrite, index, errno);
   SyncParentDirectory(index);
 }
 

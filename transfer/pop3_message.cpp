@@ -1,5 +1,6 @@
 #include "transfer/pop3_message.h"
 
+#include <cerrno>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ TMessageBody::TMessageBody(int64_t expectedSize) {
 void TMessageBody::OpenTempFile() {
   std::string name = TempFileTemplate();
   int fd = ::mkstemp(name.data());  // mode 0600: the message is the user's alone
-  if (fd == -1) RaiseFileError(EFileException::kCreate, name);
+  if (fd == -1) RaiseFileError(EFileException::kCreate, name, errno);
   ::close(fd);
   tempFileName_ = name;
   try {

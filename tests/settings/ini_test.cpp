@@ -132,7 +132,7 @@ TEST_F(IniFileTest, RefusedWriteRaisesNamingTheFile) {
     ADD_FAILURE() << "the write did not fail";
   } catch (const EFileException& e) {
     EXPECT_EQ(e.FileErrorKind(), EFileException::kWrite);
-    EXPECT_EQ(e.Message(), "File Write Error: \r\n" + dir.File("notadir/k.INI"));
+    EXPECT_EQ(e.Message(), "File Write Error: \r\n" + dir.File("notadir/k.INI") + "\r\nNot a directory");
   }
 }
 

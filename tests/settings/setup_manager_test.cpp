@@ -228,7 +228,7 @@ TEST_F(RootFilesTest, SignatureBySigType) {
   prompt.Expect();
   EXPECT_TRUE(LoadSignature(*setup, prompt).empty());
   EXPECT_EQ(prompt.asked().at(0).kind, TMsgKind::kError);
-  EXPECT_EQ(prompt.asked().at(0).text, "File Read Error: \r\n" + dir.path());
+  EXPECT_EQ(prompt.asked().at(0).text, "File Read Error: \r\n" + dir.path() + "\r\nIs a directory");
 }
 
 TEST_F(SetupManagerTest, RootFilesNeedAMailDirectory) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "settings/exception.h"
+#include "settings/file_io.h"
 #include "settings/ini_file.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
@@ -118,6 +120,18 @@ TEST(FileException, TextsByKind) {
     EXPECT_EQ(e.Message(), std::string(texts[kind]) + ": \r\n/m/in.IND");
   }
   EXPECT_STREQ(FileVersion(), KESTREL_FILE_VERSION);
+}
+
+TEST(FileException, ASystemFailureAddsTheSystemsReasonOnALineOfItsOwn) {
+  try {
+    AppendFileDurably("/dev/full", "mail");  // every write to it fails for want of space
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const EFileException& e) {
+    EXPECT_EQ(e.Message(), "File Write Error: \r\n/dev/full\r\nNo space left on device");
+    EXPECT_EQ(e.SystemError(), ENOSPC);
+  }
+  EXPECT_EQ(EFileException(EFileException::kOpen, "/m/x", ENOENT).Message(),
+            "File Open Error: \r\n/m/x\r\nNo such file or directory");
 }
 
 }  // namespace
