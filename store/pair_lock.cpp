@@ -80,7 +80,7 @@ int OpenIndex(const std::string& name) {
 
 TKey KeyOfFd(int fd, const std::string& name) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) RaiseFileError(EFileException::kOpen, name);
+  if (::fstat(fd, &st) != 0) RaiseFileError(EFileException::kOpen, name, errno);
   return KeyOf(st);
 }
 
@@ -116,7 +116,7 @@ void TPairLock::Acquire(TUse use) {
   if (held_) return;
   for (;;) {
     TOpenFd fd(OpenIndex(indexFileName_));
-    if (fd.get() < 0) RaiseFileError(EFileException::kOpen, indexFileName_);
+    if (fd.get() < 0) RaiseFileError(EFileException::kOpen, indexFileName_, errno);
     const TKey key = KeyOfFd(fd.get(), indexFileName_);
     {
       std::lock_guard guard(HoldsMutex());
@@ -128,7 +128,7 @@ void TPairLock::Acquire(TUse use) {
         return;
       }
     }
-    if (!Flock(fd.get(), LOCK_EX)) RaiseFileError(EFileException::kOpen, indexFileName_);
+    if (!Flock(fd.get(), LOCK_EX)) RaiseFileError(EFileException::kOpen, indexFileName_, errno);
     if (!NameShows(indexFileName_, key)) continue;
     // Leftovers of an interrupted compress or cipher step are settled before anything is
     // written; finishing a compress puts a new index file under the name.
@@ -185,7 +185,7 @@ void TPairLock::Release() {
 bool LockBefore(const std::string& indexA, const std::string& indexB) {
   auto key = [](const std::string& name) {
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) RaiseFileError(EFileException::kOpen, name);
+    if (::stat(name.c_str(), &st) != 0) RaiseFileError(EFileException::kOpen, name, errno);
     return KeyOf(st);
   };
   return key(indexA) < key(indexB);
