@@ -78,18 +78,18 @@ const std::string& TSettingsPasswordStore::ScrambleKey() {
 std::string TSettingsPasswordStore::Read(const TPasswordSlot& slot) {
   const std::string stored = setup_.ReadText(slot.section, slot.key);
   if (!stored.empty()) return UnscramblePassword(stored, ScrambleKey());
-  if (keyring_) return keyring_->Lookup(slot.host, slot.account).value_or(std::string());
+  if (keyring_) return keyring_->Lookup(slot.host, slot.account, slot.protocol).value_or(std::string());
   return {};
 }
 
 void TSettingsPasswordStore::Save(const TPasswordSlot& slot, std::string_view password) {
   if (keyring_) {
     if (password.empty()) {
-      keyring_->Clear(slot.host, slot.account);
+      keyring_->Clear(slot.host, slot.account, slot.protocol);
       setup_.WriteText(slot.section, slot.key, "");
       return;
     }
-    if (keyring_->Store(slot.host, slot.account, password)) {
+    if (keyring_->Store(slot.host, slot.account, slot.protocol, password)) {
       // The keyring holds it now: the settings file keeps no copy, not even scrambled.
       setup_.WriteText(slot.section, slot.key, "");
       return;

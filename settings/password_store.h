@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/password_list.h"
+
 namespace kestrel {
 
 class TSetupManager;
@@ -21,6 +23,7 @@ struct TPasswordSlot {
   std::string account;
   std::string section;  // e.g. "Connection"
   std::string key;      // e.g. "POP3Password"
+  std::string protocol = std::string(kPop3Protocol);  // keyring entries differ by it
 };
 
 class TPasswordStore {

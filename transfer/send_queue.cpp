@@ -39,7 +39,7 @@ TPasswordSlot TSendQueue::PasswordSlot() const {
   std::string account = setup.Read(setting::kSMTPAccount);
   if (account.empty()) account = setup.Read(setting::kPOP3Account);
   return {setup.SMTPHost(), account, std::string(setting::kSMTPPassword.section),
-          std::string(setting::kSMTPPassword.key)};
+          std::string(setting::kSMTPPassword.key), std::string(kSmtpProtocol)};
 }
 
 void TSendQueue::Configure(TRawSMTP& session) {

@@ -133,5 +133,38 @@ TEST_F(PasswordStoreTest, KeyringHoldsThePasswordAndTheSettingsNone) {
   EXPECT_EQ(store.Read(slot), "");
 }
 
+// A POP3 and an SMTP login on the same host and account: two entries, kept and cleared
+// apart; an entry of an earlier version (no protocol) serves both once and is gone after.
+TEST_F(PasswordStoreTest, KeyringKeepsPop3AndSmtpApart) {
+  if (!std::getenv("KESTREL_KEYRING_TEST")) GTEST_SKIP() << "needs the keyring session of with_keyring.sh";
+  auto keyring = TKeyring::Connect();
+  ASSERT_NE(keyring, nullptr);
+  TKeyring* raw = keyring.get();
+  TSettingsPasswordStore store(setup, dir.path(), std::move(keyring));
+  TPasswordSlot pop{"mail.example.test", "me", "Connection", "POP3Password"};
+  TPasswordSlot smtp{"mail.example.test", "me", "Connection", "SMTPPassword", std::string(kSmtpProtocol)};
+  store.Save(pop, "pop secret");
+  store.Save(smtp, "smtp secret");
+  EXPECT_EQ(store.Read(pop), "pop secret");
+  EXPECT_EQ(store.Read(smtp), "smtp secret");
+  store.Save(smtp, "");
+  EXPECT_EQ(store.Read(smtp), "");
+  EXPECT_EQ(store.Read(pop), "pop secret");
+  store.Save(pop, "");
+
+  TPasswordSlot oldPop{"old.example.test", "me", "Connection", "POP3Password"};
+  TPasswordSlot oldSmtp = oldPop;
+  oldSmtp.key = "SMTPPassword";
+  oldSmtp.protocol = kSmtpProtocol;
+  ASSERT_TRUE(raw->StoreWithoutProtocol(oldPop.host, oldPop.account, "shared"));
+  EXPECT_EQ(store.Read(oldSmtp), "shared");
+  EXPECT_EQ(store.Read(oldPop), "shared");
+  store.Save(oldPop, "");  // cleared for POP3, the old entry does not bring it back
+  EXPECT_EQ(store.Read(oldPop), "");
+  EXPECT_EQ(store.Read(oldSmtp), "shared");
+  store.Save(oldSmtp, "");
+  EXPECT_EQ(store.Read(oldSmtp), "");
+}
+
 }  // namespace
 }  // namespace kestrel
