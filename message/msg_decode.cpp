@@ -141,16 +141,7 @@ void TMsgDecode::AppendRawBody(int64_t bodyStart) {
   text_ = ToDisplay(bytes, body.Charset);
 }
 
-std::string TMsgDecode::TextCharset() const {
-  auto declared = [](std::string_view name) { return !name.empty() && name != kNoParameter; };
-  for (const TMsgSection& section : sections_) {
-    if (!IsAttachmentSection(section) && !IsEmbeddedMessage(section) && declared(section.Charset)) {
-      return section.Charset;
-    }
-  }
-  std::string top = GetParameter("charset", GetHeaderField(headers_, "Content-Type"));
-  return declared(top) ? top : std::string();
-}
+std::string TMsgDecode::TextCharset() const { return TextCharsetOf(sections_, headers_); }
 
 void TMsgDecode::BuildText() {
   bool readable = false;

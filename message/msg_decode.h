@@ -68,9 +68,7 @@ class TMsgDecode {
   // The top-level header lines as stored (one per physical line, not unfolded).
   const THeaderLines& Headers() const { return headers_; }
   const std::vector<TMsgAttachment>& Attachments() const { return attachments_; }
-  // The set the message declares for its text (its first text part's charset, else the
-  // top-level one), empty when it declares none: raw 8-bit header text that is not UTF-8
-  // is read in it (DecodeHeaderWord).
+  // The set the message declares for its text (TextCharsetOf).
   std::string TextCharset() const;
   // Failures inside embedded messages: each is shown through Prompt (when set) and the
   // rest of the message is decoded all the same.

@@ -38,6 +38,17 @@ bool IsEmbeddedMessage(const TMsgSection& section) {
          EqualsNoCase(section.ContentType, "message/rfc822");
 }
 
+std::string TextCharsetOf(const std::vector<TMsgSection>& sections, const THeaderLines& headers) {
+  auto declared = [](std::string_view name) { return !name.empty() && name != kNoParameter; };
+  for (const TMsgSection& section : sections) {
+    if (!IsAttachmentSection(section) && !IsEmbeddedMessage(section) && declared(section.Charset)) {
+      return section.Charset;
+    }
+  }
+  std::string top = GetParameter("charset", GetHeaderField(headers, "Content-Type"));
+  return declared(top) ? top : std::string();
+}
+
 bool IsMimeMessage(const THeaderLines& headers) {
   return !GetHeaderField(headers, "Content-Type").empty() ||
          (GetHeaderField(headers, "Mime-Version") == "1.0" &&

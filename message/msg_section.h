@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "message/header_fields.h"
 
@@ -46,6 +47,10 @@ bool IsAttachmentSection(const TMsgSection& section);
 bool IsInlineTextSection(const TMsgSection& section);
 // An unencoded message/rfc822 part, decoded as a message of its own.
 bool IsEmbeddedMessage(const TMsgSection& section);
+// The set a message declares for its text: the charset of its first text section, else
+// the one of its top-level Content-Type; empty when it declares none. Raw 8-bit header
+// text that is not UTF-8 is read in it (DecodeHeaderWord).
+std::string TextCharsetOf(const std::vector<TMsgSection>& sections, const THeaderLines& headers);
 // Whether a message with these header lines is read as MIME.
 bool IsMimeMessage(const THeaderLines& headers);
 

@@ -218,8 +218,8 @@ void TReceiveRun::FileReceivedMessage(TMailMessage& message, const TOneConnectio
   }
 
   head.priority = message.Priority;
-  head.address = DisplayNameOf(DecodeHeaderWord(message.From));
-  head.subject = DecodeHeaderWord(message.Subject);
+  head.address = DisplayNameOf(DecodeHeaderWord(message.From, scan.textCharset));
+  head.subject = DecodeHeaderWord(message.Subject, scan.textCharset);
   head.date = message.Date;
   head.size = message.Size;
   text.SetPosition(0);

@@ -10,7 +10,9 @@ namespace kestrel {
 namespace {
 
 // Whether the message [start, start + size) or one embedded in it has an attachment.
-bool HasAttachments(TStream& text, int64_t start, int64_t size, int depth, THeaderLines& headers) {
+// `textCharset`, when given, gets the set the message declares for its text.
+bool HasAttachments(TStream& text, int64_t start, int64_t size, int depth, THeaderLines& headers,
+                    std::string* textCharset = nullptr) {
   text.SetPosition(start);
   ReadHeaderBlock(text, start + size, &headers);
   std::vector<TMsgSection> sections;
@@ -20,6 +22,7 @@ bool HasAttachments(TStream& text, int64_t start, int64_t size, int depth, THead
   } else {
     scanner.ReadPlain(start, size);
   }
+  if (textCharset != nullptr) *textCharset = TextCharsetOf(sections, headers);
   for (const TMsgSection& section : sections) {
     if (IsEmbeddedMessage(section)) {
       THeaderLines embedded;
@@ -36,7 +39,7 @@ bool HasAttachments(TStream& text, int64_t start, int64_t size, int depth, THead
 }  // namespace
 
 void ScanReceivedMessage(TStream& text, TFilingScan& scan) {
-  scan.hasAttachments = HasAttachments(text, 0, text.Size(), 0, scan.headers);
+  scan.hasAttachments = HasAttachments(text, 0, text.Size(), 0, scan.headers, &scan.textCharset);
 }
 
 }  // namespace kestrel

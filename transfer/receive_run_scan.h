@@ -5,6 +5,7 @@
 // size; the decoder builds the display text later, when the message is opened.
 
 #include <cstdint>
+#include <string>
 
 #include "message/header_fields.h"
 #include "store/stream.h"
@@ -14,6 +15,8 @@ namespace kestrel {
 struct TFilingScan {
   THeaderLines headers;
   bool hasAttachments = false;
+  // The set the message declares for its text (TextCharsetOf), for its summary.
+  std::string textCharset;
 };
 
 // Scans the message [0, size) of `text`. Raises the decoder's errors (EMsgDecodeError and

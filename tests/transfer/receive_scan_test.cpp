@@ -57,6 +57,29 @@ TEST(ReceiveScan, AttachmentFlagAgreesWithTheDecoder) {
   }
 }
 
+TEST(ReceiveScan, FindsTheSetOfTheTextAsTheDecoderDoes) {
+  // Raw 8-bit header text that is not UTF-8 is read in this set for the summary.
+  const std::pair<const char*, const char*> rows[] = {
+      {"Subject: s\r\n\r\nbody\r\n", ""},
+      {"Content-Type: text/plain; charset=ISO-8859-1\r\n\r\nbody\r\n", "ISO-8859-1"},
+      {"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: application/pdf; name=x.pdf; charset=koi8-r\r\n\r\n%PDF\r\n--b\r\n"
+       "Content-Type: text/plain; charset=big5\r\n\r\nhi\r\n--b--\r\n",
+       "big5"},
+  };
+  for (const auto& [message, set] : rows) {
+    SCOPED_TRACE(set);
+    TMemoryStream text{std::string(message)};
+    TFilingScan scan;
+    ScanReceivedMessage(text, scan);
+    EXPECT_EQ(scan.textCharset, set);
+    TMemoryStream again{std::string(message)};
+    TMsgDecode decoder(again, 0, again.Size());
+    decoder.Decode();
+    EXPECT_EQ(decoder.TextCharset(), set);
+  }
+}
+
 TEST(ReceiveScan, AMultipartWithoutBoundaryFailsButKeepsItsHeaders) {
   TMemoryStream text{std::string("Subject: x\r\nContent-Type: multipart/mixed\r\n\r\nbody\r\n")};
   TFilingScan scan;
