@@ -14,6 +14,10 @@ namespace kestrel {
 
 namespace {
 
+// Under a test's write fault, long writes and copies go page by page, each page asked for,
+// the way a disk fails part of the way through a long write.
+constexpr size_t kFaultPieceBytes = 4096;
+
 TWriteFault& WriteFault() {
   static TWriteFault fault;
   return fault;
@@ -91,6 +95,11 @@ size_t TFileHandle::ReadAt(int64_t offset, void* buffer, size_t count) const {
 
 void TFileHandle::WriteAt(int64_t offset, const void* data, size_t count) {
   const char* bytes = static_cast<const char*>(data);
+  if (WriteFault() && count > kFaultPieceBytes) {
+    for (size_t done = 0; done < count; done += kFaultPieceBytes)
+      WriteAt(offset + static_cast<int64_t>(done), bytes + done, std::min(count - done, kFaultPieceBytes));
+    return;
+  }
   size_t allowed = WriteFault() ? WriteFault()(fileName_, offset, count) : count;
   bool ok = WriteFully(fd_, offset, bytes, allowed < count ? allowed : count);
   if (Recorder() && ok) Recorder()->Written(fileName_, offset, std::string_view(bytes, std::min(allowed, count)));
@@ -99,6 +108,15 @@ void TFileHandle::WriteAt(int64_t offset, const void* data, size_t count) {
 }
 
 void TFileHandle::CopyFrom(const TFileHandle& source, int64_t from, int64_t at, int64_t count) {
+  if (!WriteFault()) return CopyRange(source, from, at, count);
+  for (int64_t done = 0; done < count;) {
+    const int64_t piece = std::min(count - done, static_cast<int64_t>(kFaultPieceBytes));
+    CopyRange(source, from + done, at + done, piece);
+    done += piece;
+  }
+}
+
+void TFileHandle::CopyRange(const TFileHandle& source, int64_t from, int64_t at, int64_t count) {
   size_t allowed = WriteFault() ? WriteFault()(fileName_, at, static_cast<size_t>(count))
                                 : static_cast<size_t>(count);
   int64_t limit = std::min<int64_t>(count, static_cast<int64_t>(allowed));

@@ -1,7 +1,7 @@
 #pragma once
 // One open file of the mail store, closed when the object goes. Every failure raises
-// EFileException naming the file. All writes of the store pass through WriteAt, where a
-// test can make them fail (SetWriteFaultForTesting) the way a full disk would.
+// EFileException naming the file. All writes of the store pass through WriteAt or CopyFrom,
+// where a test can make them fail (SetWriteFaultForTesting) the way a full disk would.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,13 +46,16 @@ class TFileHandle {
   void Sync();
 
  private:
+  // CopyFrom with one question to the write fault for the whole range.
+  void CopyRange(const TFileHandle& source, int64_t from, int64_t at, int64_t count);
+
   std::string fileName_;
   int fd_ = -1;
 };
 
-// Test seam: asked before every store write with the file, offset and byte count; it
-// answers how many of the bytes the write may put down before it fails (count = no
-// failure). An empty function removes the fault.
+// Test seam: asked before every store write (a long one page by page, 4 KB at a time) with
+// the file, offset and byte count; it answers how many of the bytes the write may put
+// down before it fails (count = no failure). An empty function removes the fault.
 using TWriteFault =
     std::function<size_t(const std::string& fileName, int64_t offset, size_t count)>;
 void SetWriteFaultForTesting(TWriteFault fault);

@@ -1,15 +1,20 @@
 // Compress: build the compressed pair beside the originals, verify it against them, then
-// put it in place by renames (the order and its recovery: mailbox_recovery.h).
+// put it in place by renames (the order and its recovery: mailbox_recovery.h). The texts
+// are copied in large pieces (TBoxWriter); the check reads the original's texts once and
+// the compressed pair once and compares checksums.
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "settings/pump.h"
+#include "store/copy_checksum.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"
 #include "store/mailbox_recovery.h"
@@ -20,9 +25,9 @@
 namespace kestrel {
 namespace {
 
-// Texts are copied and compared through buffers of this size: large enough for the copy
-// to run at disk speed, fixed so that memory does not grow with the mailbox.
-constexpr size_t kCopyBufferSize = 64 * 1024;
+// The passes that check a copy read through a window of this size: large enough for few
+// reads, fixed so that memory does not grow with the mailbox.
+constexpr size_t kWindowBytes = 1024 * 1024;
 
 // What tells whether a file was changed behind the compressor's back.
 struct TFileState {
@@ -72,47 +77,136 @@ class TBuildFiles {
   bool committed_ = false;
 };
 
-// Copies up to `length` bytes from `offset`; returns how many there were.
-int64_t CopyText(const TFileHandle& from, int64_t offset, int64_t length, TFileStream& to, std::vector<char>& buffer) {
-  int64_t copied = 0;
-  while (copied < length) {
-    const size_t piece = static_cast<size_t>(std::min<int64_t>(length - copied, kCopyBufferSize));
-    const size_t got = from.ReadAt(offset + copied, buffer.data(), piece);
-    if (got == 0) break;
-    to.Write(buffer.data(), got);
-    copied += static_cast<int64_t>(got);
+// Reads byte ranges of a file through one window, so that ranges that follow one another
+// (texts in file order) cost one read per window.
+class TWindowReader {
+ public:
+  explicit TWindowReader(const TFileHandle& file) : file_(file), window_(kWindowBytes) {}
+
+  // Hands the bytes [offset, offset + length) to `take` in order, in one piece or more;
+  // returns how many there were (fewer at the end of the file).
+  template <typename Take>
+  int64_t Read(int64_t offset, int64_t length, Take&& take) {
+    int64_t done = 0;
+    while (done < length) {
+      const int64_t at = offset + done;
+      if (at < start_ || at >= start_ + static_cast<int64_t>(filled_)) {
+        start_ = at;
+        filled_ = file_.ReadAt(at, window_.data(), window_.size());
+        if (filled_ == 0) break;
+      }
+      const size_t from = static_cast<size_t>(at - start_);
+      const size_t piece = static_cast<size_t>(std::min<int64_t>(length - done, static_cast<int64_t>(filled_ - from)));
+      take(std::string_view(window_.data() + from, piece));
+      done += static_cast<int64_t>(piece);
+    }
+    return done;
   }
-  return copied;
-}
+
+  // Whether the 16 bytes before `offset` are a separator.
+  bool SeparatorBefore(int64_t offset) {
+    if (offset < static_cast<int64_t>(kSeparatorSize)) return false;
+    std::string bytes;
+    Read(offset - static_cast<int64_t>(kSeparatorSize), kSeparatorSize,
+         [&](std::string_view piece) { bytes += piece; });
+    return bytes == kBoxSeparator;
+  }
+
+  // Adds the text [offset, offset + length) to `sum`; false when the file ends first.
+  bool AddText(int64_t offset, int64_t length, TCopyChecksum& sum) {
+    const int64_t got = Read(offset, length, [&](std::string_view piece) { sum.Add(piece); });
+    sum.EndText();
+    return got == length;
+  }
+
+ private:
+  const TFileHandle& file_;
+  std::vector<char> window_;
+  int64_t start_ = 0;
+  size_t filled_ = 0;
+};
+
+// Writes the texts of the compressed box file in order, each after a new separator. A
+// text of kKernelCopyBytes or more is copied inside the kernel; shorter ones are read
+// through a window of the old file (one read for many adjacent texts) and written
+// kGatherBytes at a time, because the disk takes many small writes (copies inside the
+// kernel as much as plain writes) far more slowly than a few large ones: on the disk of the
+// benchmarks, 300 MB copied 13 KB at a time took 1.1 s with its flush, the same bytes
+// written 1 MB at a time 0.5 s. A text has been read from the old file when Add returns.
+class TBoxWriter {
+ public:
+  TBoxWriter(const TFileHandle& from, TFileHandle& to)
+      : from_(from), to_(to), reader_(from), writeBehind_(to.Descriptor()) {}
+
+  // The size of the new file once everything added so far is written.
+  int64_t End() const { return written_ + static_cast<int64_t>(gathered_.size()); }
+
+  // Adds a separator and the text [offset, offset + length) of the old file (all inside
+  // it); returns the text's new offset.
+  int64_t Add(int64_t offset, int64_t length) {
+    gathered_ += kBoxSeparator;
+    const int64_t at = End();
+    if (length >= kKernelCopyBytes) {
+      WriteGathered();
+      to_.CopyFrom(from_, offset, written_, length);
+      Written(length);
+      return at;
+    }
+    if (reader_.Read(offset, length, [&](std::string_view piece) { gathered_ += piece; }) < length)
+      RaiseFileError(EFileException::kRead, from_.FileName());
+    if (gathered_.size() >= kGatherBytes) WriteGathered();
+    return at;
+  }
+
+  void Finish() { WriteGathered(); }
+
+ private:
+  static constexpr size_t kGatherBytes = 1024 * 1024;
+  static constexpr int64_t kKernelCopyBytes = 256 * 1024;
+
+  void WriteGathered() {
+    if (gathered_.empty()) return;
+    to_.WriteAt(written_, gathered_);
+    Written(static_cast<int64_t>(gathered_.size()));
+    gathered_.clear();
+  }
+
+  void Written(int64_t bytes) {
+    written_ += bytes;
+    writeBehind_.Written(written_);
+  }
+
+  const TFileHandle& from_;
+  TFileHandle& to_;
+  TWindowReader reader_;
+  TWriteBehind writeBehind_;
+  int64_t written_ = 0;
+  std::string gathered_;  // the bytes after written_
+};
 
 void Build(TIdxFile& box, const TCompressNames& names, TPump& pump) {
   const TIdxHeader header = box.ReadHeader();
   TFileHandle oldBox(box.BoxFileName(), TFileHandle::TAccess::kRead);
   const int64_t oldSize = oldBox.Size();
   TFileStream newIndex(names.BuildIndex(), TFileStream::TMode::kCreate);
-  TFileStream newBox(names.BuildBox(), TFileStream::TMode::kCreate);
-  const TFileHandle newBoxFile(names.BuildBox(), TFileHandle::TAccess::kRead);
-  TWriteBehind writeBehind(newBoxFile.Descriptor());
+  TFileStream(names.BuildBox(), TFileStream::TMode::kCreate).Flush();
+  TFileHandle newBox(names.BuildBox(), TFileHandle::TAccess::kReadWrite);
+  TBoxWriter texts(oldBox, newBox);
   newIndex.Write(header.bytes.data(), header.bytes.size());
-  std::vector<char> buffer(kCopyBufferSize);
   box.ScanRecords([&](const TIdxRecord& record, int64_t) {
     if (record.Deleted()) return true;
     const int64_t length = ReadableLength(record, oldSize);
     // Two damaged records may share one text, so the copy could outgrow the original.
-    if (newBox.Position() + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes)
+    if (texts.End() + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes)
       throw Exception(kBoxFullText);
     TIdxRecord moved = record;
-    newBox.Write(kBoxSeparator);
-    moved.SetOffset(static_cast<int32_t>(newBox.Position()));
-    moved.SetLength(static_cast<int32_t>(CopyText(oldBox, record.Offset(), length, newBox, buffer)));
+    moved.SetOffset(static_cast<int32_t>(texts.Add(record.Offset(), length)));
+    moved.SetLength(static_cast<int32_t>(length));
     newIndex.Write(moved.bytes.data(), moved.bytes.size());
-    if (writeBehind.Due(newBox.Position())) {
-      newBox.Flush();
-      writeBehind.Written(newBox.Position());
-    }
     pump.Pump();
     return true;
   });
+  texts.Finish();
   newBox.Sync();
   newIndex.Sync();
 }
@@ -121,49 +215,50 @@ void Build(TIdxFile& box, const TCompressNames& names, TPump& pump) {
   throw Exception("The compressed mailbox does not match the original: " + box.IndexFileName());
 }
 
-bool SameText(const TFileHandle& oldBox, const TIdxRecord& original, const TFileHandle& newBox,
-              const TIdxRecord& moved, std::vector<char>& a, std::vector<char>& b) {
-  int64_t done = 0;
-  while (done < moved.Length()) {
-    const size_t piece = static_cast<size_t>(std::min<int64_t>(moved.Length() - done, kCopyBufferSize));
-    if (oldBox.ReadAt(original.Offset() + done, a.data(), piece) != piece ||
-        newBox.ReadAt(moved.Offset() + done, b.data(), piece) != piece ||
-        std::memcmp(a.data(), b.data(), piece) != 0)
-      return false;
-    done += static_cast<int64_t>(piece);
-  }
-  return true;
-}
-
-// Every present record of the original is in the compressed index, in order, with its
-// identity, flags and summary, and its text byte for byte; nothing else is.
-void Verify(TIdxFile& box, const TCompressNames& names) {
+// The original's side of the check, read once the windows can no longer change anything:
+// every present record is in the compressed index, in order, with its identity, flags and
+// summary, and its text goes into the checksum.
+uint64_t CheckAgainstOriginal(TIdxFile& box, const TCompressNames& names) {
   TFileHandle oldBox(box.BoxFileName(), TFileHandle::TAccess::kRead);
-  TFileHandle newBox(names.BuildBox(), TFileHandle::TAccess::kRead);
   TFileStream newIndex(names.BuildIndex(), TFileStream::TMode::kRead);
   const int64_t oldSize = oldBox.Size();
   TIdxHeader header;
   if (newIndex.Read(header.bytes.data(), header.bytes.size()) != header.bytes.size() ||
       header.bytes != box.Header().bytes)
     RaiseMismatch(box);
-  std::vector<char> a(kCopyBufferSize), b(kCopyBufferSize);
+  TWindowReader texts(oldBox);
+  TCopyChecksum sum;
   box.ScanRecords([&](const TIdxRecord& original, int64_t) {
     if (original.Deleted()) return true;
     TIdxRecord moved;
     if (newIndex.Read(moved.bytes.data(), moved.bytes.size()) != moved.bytes.size() ||
         moved.Identity() != original.Identity() || moved.Deleted() ||
         std::memcmp(moved.Summary(), original.Summary(), kIdxSummarySize) != 0 ||
-        moved.Length() != ReadableLength(original, oldSize) ||
-        !SameText(oldBox, original, newBox, moved, a, b))
+        moved.Length() != ReadableLength(original, oldSize))
       RaiseMismatch(box);
+    if (!texts.AddText(original.Offset(), moved.Length(), sum)) RaiseMismatch(box);
     return true;
   });
   char extra = 0;
   if (newIndex.Read(&extra, 1) != 0) RaiseMismatch(box);
+  return sum.Value();
+}
+
+// The compressed pair's side, in one pass once it is on disk: every record points just
+// behind a separator at a text inside the box file, and the texts give the same checksum.
+// Identities are not looked at: they are copied as they are, and one listed twice (damage)
+// stays so and must not keep the mailbox from being compressed.
+void CheckCompressed(TIdxFile& box, const TCompressNames& names, uint64_t originalSum) {
   TIdxFile built(names.buildBase);
-  // Identities are copied as they are: one listed twice (damage) stays so, and must not
-  // keep the mailbox from being compressed.
-  if (CountMisplacedRecords(built) != 0) RaiseMismatch(box);
+  TFileHandle newBox(names.BuildBox(), TFileHandle::TAccess::kRead);
+  TWindowReader texts(newBox);
+  TCopyChecksum sum;
+  bool sound = true;
+  built.ScanRecords([&](const TIdxRecord& moved, int64_t) {
+    sound = texts.SeparatorBefore(moved.Offset()) && texts.AddText(moved.Offset(), moved.Length(), sum);
+    return sound;
+  });
+  if (!sound || sum.Value() != originalSum) RaiseMismatch(box);
 }
 
 void Commit(const std::string& basePath, const TCompressNames& names, TBuildFiles& files) {
@@ -196,7 +291,7 @@ void Compress(TIdxFile& box, TPump& pump) {
   // compressed pair would lose that change. Nothing pumps from here to the commit.
   if (!(TFileState::Of(box.IndexFileName()) == index) || !(TFileState::Of(box.BoxFileName()) == texts))
     throw Exception("The mailbox changed while it was compressed: " + box.IndexFileName());
-  Verify(box, names);
+  CheckCompressed(box, names, CheckAgainstOriginal(box, names));
   Commit(base, names, files);
   box.ReadHeader();
 }

@@ -3,7 +3,8 @@
 # deleted texts) in a temporary directory on the same disk as the copy it is compared with:
 # statistics and the index check; compress in rounds (bench/rounds.sh) beside cp + sync of
 # the box file, since compress flushes what it writes (each round starts from the same
-# uncompressed pair, copied and flushed before the clock starts); peak memory of compress
+# uncompressed pair, copied and flushed before the clock starts), and beside cp + sync + mv
+# over a file as large, since compress also replaces the box file; peak memory of compress
 # at two sizes; encrypt / decrypt throughput.
 set -euo pipefail
 bin=$BUILD_DIR/bench/maintenance/kestrel_maintenance_bench
@@ -28,6 +29,14 @@ copy_peer() {
   rm -f "$work/copy.BOX"
   rounds_time sh -c "cp '$work/orig.BOX' '$work/copy.BOX' && sync '$work/copy.BOX'"
 }
+# The same work as compress's last step too: the copy replaces a file as large as the box
+# (freeing its blocks, as the rename over the old box file does).
+replace_peer() {
+  rm -f "$work/copy.BOX"
+  cp "$work/orig.BOX" "$work/victim.BOX"
+  sync "$work/victim.BOX"
+  rounds_time sh -c "cp '$work/orig.BOX' '$work/copy.BOX' && sync '$work/copy.BOX' && mv '$work/copy.BOX' '$work/victim.BOX'"
+}
 
 "$bin" generate "$work/orig" 100000 4096 30
 fresh
@@ -37,6 +46,7 @@ echo "mailbox: 100000 messages, box file $(mb "$work/big.BOX") MB"
 rounds_header
 rounds_row "compress (flushed)" compress_ours "cp + sync of the box file" copy_peer
 echo "  goal: speed >= 0.9x of cp + sync"
+rounds_row "compress (flushed)" compress_ours "cp + sync + mv over a box" replace_peer
 "$bin" stats "$work/big"
 "$bin" check "$work/big"
 

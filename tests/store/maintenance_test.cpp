@@ -195,6 +195,23 @@ TEST_F(MaintenanceTest, CompressKeepsDamagedRecordsWithTheBytesThatExist) {
   EXPECT_EQ(CheckIndex(box), 0);
 }
 
+// Texts that lie together are copied with the bytes between them; where those are not a
+// separator the compressed box still gets one.
+TEST_F(MaintenanceTest, CompressGivesEveryTextItsSeparatorWhereTheOriginalLostOne) {
+  for (int i = 1; i <= 4; ++i) Add(Text(i, 100));
+  {
+    TFileHandle texts(base + ".BOX", TFileHandle::TAccess::kReadWrite);
+    texts.WriteAt(0, std::string(16, 'x'));    // before the first text
+    texts.WriteAt(232, std::string(16, 'y'));  // before the third
+  }
+  TMailBox(base).DeleteMessage(4);
+  Compress();
+  TMailBox box(base);
+  EXPECT_EQ(CheckIndex(box), 0);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(Read(i), Text(i, 100));
+  EXPECT_EQ(dir.Read("box.BOX").size(), 3 * 116u);
+}
+
 TEST_F(MaintenanceTest, AFailedWriteLeavesTheOriginalPair) {
   for (int i = 1; i <= 5; ++i) Add(Text(i, 20000));
   TMailBox(base).DeleteMessage(2);
