@@ -5,6 +5,7 @@
 #include "settings/setting_keys.h"
 #include "settings/setup_manager.h"
 #include "settings/window_hub.h"
+#include "store/mailbox_cipher.h"
 #include "text/text_bytes.h"
 #include "resources/text_table.h"
 
@@ -26,10 +27,15 @@ const TTextKey& BoxKey(int kind) {
   }
 }
 
-// Whether ubi.inf can hold the name as a key and give it back unchanged.
-bool FitsAsKey(std::string_view name) {
-  return !name.empty() && name.find_first_of("=\r\n") == std::string_view::npos &&
-         name.front() != '[' && TrimBlanks(name).size() == name.size();
+// Refuses a name that ubi.inf could not hold as a key and give back unchanged: a line
+// that starts with "[" is a section, one that starts with ";" a comment.
+void CheckFitsAsKey(std::string_view name) {
+  const auto refuse = [&](const char* why) { throw Exception(std::string(why) + std::string(name)); };
+  if (name.empty()) refuse("A mailbox name cannot be empty");
+  if (name.find_first_of("=\r\n") != std::string_view::npos)
+    refuse("A mailbox name cannot hold \"=\" or a line end: ");
+  if (name.front() == '[' || name.front() == ';') refuse("A mailbox name cannot begin with \"[\" or \";\": ");
+  if (TrimBlanks(name).size() != name.size()) refuse("A mailbox name cannot begin or end with a blank: ");
 }
 
 }  // namespace
@@ -145,7 +151,7 @@ std::string TBoxRegistry::MakeBaseName(std::string_view directory, std::string_v
 }
 
 std::string TBoxRegistry::NewBox(std::string_view name) {
-  if (!FitsAsKey(name)) throw Exception("Bad mailbox name: " + std::string(name));
+  CheckFitsAsKey(name);
   std::string root = MailRootChecked();
   std::string base = MakeBaseName(root + "/", name, kIndexExtension);
   TMailBox(JoinPath(root, base));
@@ -156,7 +162,7 @@ std::string TBoxRegistry::NewBox(std::string_view name) {
 }
 
 void TBoxRegistry::RenameBox(std::string_view oldName, std::string_view newName) {
-  if (!FitsAsKey(newName)) throw Exception("Bad mailbox name: " + std::string(newName));
+  CheckFitsAsKey(newName);
   std::string root = MailRootChecked();
   TIniFile(UserBoxFile(root)).Update([&](TIniDocument& doc) {
     std::vector<std::pair<std::string, std::string>> lines;
@@ -190,7 +196,8 @@ void TBoxRegistry::DeleteBox(std::string_view name) {
   });
   // The files go only once the list no longer names them.
   for (const std::string& base : doomed) {
-    for (const char* extension : {kIndexExtension, kBoxExtension}) {
+    // An encrypted mailbox keeps its texts in the enciphered file instead.
+    for (const char* extension : {kIndexExtension, kBoxExtension, kEncipheredExtension}) {
       try {
         DeleteFileIfPresent(base + extension);
       } catch (const EFileException&) {

@@ -79,12 +79,13 @@ class TBoxRegistry {
   // Creates the files of a new user mailbox, lists it in ubi.inf and returns its base file
   // name. The name has been checked by the caller (not empty, not an existing mailbox);
   // a name that ubi.inf cannot hold as a key ("=", a line end, blanks at either end, or a
-  // leading "[") raises Exception.
+  // leading "[" or ";") raises Exception saying why.
   std::string NewBox(std::string_view name);
   // Gives a user mailbox a new display name; its files keep their names and its place in
   // the list.
   void RenameBox(std::string_view oldName, std::string_view newName);
-  // Removes a user mailbox from ubi.inf and deletes its two files.
+  // Removes a user mailbox from ubi.inf and deletes its files (the enciphered box file of
+  // an encrypted one too).
   void DeleteBox(std::string_view name);
   // Up to five ASCII letters of the name in upper case, padded with "A", and the first
   // number 1..999 for which directory + base + extension does not exist; when all exist,

@@ -1,5 +1,6 @@
 #include "app/system_manager.h"
 
+#include "settings/file_io.h"
 #include "settings/prompt.h"
 #include "settings/root_files.h"
 #include "settings/window_hub.h"
@@ -25,7 +26,23 @@ TSystemManager::TSystemManager(std::string settingsPath, TWindowHub& hub, TPromp
       settings_(TCachedSettings::Load(setup_)),
       loadedSettings_(settings_),
       registry_(setup_, hub_),
-      operations_(registry_, attachments_, hub_, prompt_) {}
+      operations_(registry_, attachments_, hub_, prompt_) {
+  OpenSharedParts();
+}
+
+void TSystemManager::OpenSharedParts() {
+  // Opened now, so that their files are made at start-up and a damaged rule file is
+  // reported then, not in the middle of a receive. Without a mail directory (start-up
+  // makes one) they wait for their first use, which reports it.
+  const std::string root = setup_.Read(setting::kMailRoot);
+  if (root.empty() || !DirectoryExists(root)) return;
+  try {
+    Assistant();
+    DefaultAddressBook();
+  } catch (const Exception& e) {
+    prompt_.Ask(e.Message(), TMsgKind::kError, msgbtn::kOK);
+  }
+}
 
 TSystemManager::~TSystemManager() {
   try {

@@ -57,9 +57,10 @@ class TSystemManager {
   TMessageOperations& Operations() { return operations_; }
   TCheckState& CheckState() { return checkState_; }
   TRuntimeAddress& Names() { return names_; }
-  // The mail assistant and the default address book, opened on first use: both live in
-  // the mail directory (Exception with text 640 when it is not set). A damaged rule file
-  // is reported and the assistant starts without rules.
+  // The mail assistant and the default address book, opened when the manager is made (a
+  // missing rule file or book is created then) or, without a mail directory, on first use
+  // (Exception with text 640 when it is not set). A damaged rule file is reported and the
+  // assistant starts without rules.
   TAssistence& Assistant();
   TAddressBox& DefaultAddressBook();
 
@@ -84,6 +85,9 @@ class TSystemManager {
   int32_t NeighbourMessage(std::string_view mailboxName, int32_t number, bool forward);
 
  private:
+  // Opens the assistant and the default address book when the mail directory exists.
+  void OpenSharedParts();
+
   TWindowHub& hub_;
   TPrompt& prompt_;
   TSetupManager setup_;

@@ -32,19 +32,27 @@ class SystemManagerTest : public ::testing::Test {
 
 TEST_F(SystemManagerTest, OpensTheAssistantAndTheAddressBookInTheMailDirectory) {
   auto manager = Manager();
+  // Made at start-up: the empty rule file and the empty default book.
+  EXPECT_EQ(dir.Read("mail/assist.dat").size(), 21u);
+  EXPECT_EQ(dir.Read("mail/address.IND").size(), 64u);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("mail/address.BOX")));
   EXPECT_TRUE(manager->Assistant().Rules().empty());
   EXPECT_EQ(manager->Assistant().Path(), dir.File("mail/assist.dat"));
   EXPECT_EQ(&manager->Assistant(), &manager->Assistant());  // one for the whole run
   EXPECT_EQ(manager->DefaultAddressBook().IndexFileName(), dir.File("mail/address.IND"));
 }
 
-TEST_F(SystemManagerTest, ADamagedRuleFileIsReportedAndKept) {
+TEST_F(SystemManagerTest, ADamagedRuleFileIsReportedAtStartUpAndKept) {
   const std::string damaged("\x05\x00\x00\x00garbage", 11);  // five rules announced
-  auto manager = Manager();
+  std::filesystem::create_directory(dir.File("mail"));
   dir.Write("mail/assist.dat", damaged);
   prompt.Expect();
-  EXPECT_TRUE(manager->Assistant().Rules().empty());
+  auto manager = Manager();
+  ASSERT_EQ(prompt.asked().size(), 1u);
   EXPECT_EQ(prompt.asked().at(0).kind, TMsgKind::kError);
+  // Later uses (a receive filing by the rules) ask nothing more.
+  EXPECT_TRUE(manager->Assistant().Rules().empty());
+  EXPECT_EQ(prompt.asked().size(), 1u);
   manager.reset();  // nothing changed: the file stays for the user to repair
   EXPECT_EQ(dir.Read("mail/assist.dat"), damaged);
 }

@@ -7,6 +7,7 @@
 #include "app/box_registry.h"
 #include "settings/setup_manager.h"
 #include "resources/text_table.h"
+#include "tests/support/raised_message.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
 
@@ -147,8 +148,39 @@ TEST_F(RegistryTest, NewRenameDeleteKeepOrderAndNotify) {
   registry.DeleteBox("GAMMA");
   EXPECT_EQ(Names().size(), 5u);
   EXPECT_EQ(hub.Count(notify::kBoxListChanged), 6u);
-  EXPECT_THROW(registry.NewBox("a=b"), Exception);
-  EXPECT_THROW(registry.RenameBox("gamma", " padded"), Exception);
+}
+
+// Names that ubi.inf could not give back are refused with the reason, and nothing is made.
+TEST_F(RegistryTest, NamesUbiInfCannotHoldAreRefused) {
+  registry.NewBox("gamma");
+  const struct {
+    const char* name;
+    const char* reason;
+  } rows[] = {
+      {"a=b", "A mailbox name cannot hold \"=\" or a line end: a=b"},
+      {";notes", "A mailbox name cannot begin with \"[\" or \";\": ;notes"},
+      {"[x]", "A mailbox name cannot begin with \"[\" or \";\": [x]"},
+      {" padded", "A mailbox name cannot begin or end with a blank:  padded"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(test::RaisedMessage([&] { registry.NewBox(row.name); }), row.reason);
+    EXPECT_EQ(test::RaisedMessage([&] { registry.RenameBox("gamma", row.name); }), row.reason);
+  }
+  EXPECT_EQ(Names().back(), "gamma");
+  EXPECT_EQ(Names().size(), 4u);
+  // A name that merely holds ";" is kept and read back.
+  registry.RenameBox("gamma", "a;b");
+  EXPECT_EQ(Names().back(), "a;b");
+}
+
+TEST_F(RegistryTest, DeletingAnEncryptedMailboxRemovesItsEncipheredFile) {
+  registry.NewBox("secret");
+  dir.Write("mail/SECRE1.BO~", "ENC enciphered texts");
+  std::filesystem::remove(root + "/SECRE1.BOX");
+  registry.DeleteBox("secret");
+  for (const char* extension : {".IND", ".BOX", ".BO~"})
+    EXPECT_FALSE(std::filesystem::exists(root + "/SECRE1" + extension)) << extension;
 }
 
 TEST_F(RegistryTest, MissingUserBoxFilesAreMadeOnFirstUse) {
