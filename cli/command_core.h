@@ -31,6 +31,7 @@ class TCore {
   ~TCore();
 
   const TTerminal& Terminal() const { return context_.terminal; }
+  const TSettingsLocation& Location() const { return context_.location; }
   TConsolePrompt& Prompt() { return context_.prompt; }
   TSystemManager& Manager() { return manager_; }
   // The stored passwords; the keyring is asked for on first use only.

@@ -11,6 +11,7 @@ constexpr std::array kCommands{
     TCommand{"list", "MAILBOX", 1, 1, List},
     TCommand{"search", "MAILBOX TEXT", 2, 2, Search},
     TCommand{"show", "MAILBOX NUMBER", 2, 2, Show},
+    TCommand{"compose", "[-t TO] [-c CC] [-b BCC] [-s SUBJECT] [FILE ...] < BODY", 0, 1000, Compose},
 };
 
 }  // namespace

@@ -44,6 +44,9 @@ int List(TCore& core, const TOperands& operands);
 // MAILBOX TEXT: the rows of `list` for the messages whose sender, recipients, copies,
 // subject or decoded body hold TEXT, ASCII letters in either case.
 int Search(TCore& core, const TOperands& operands);
+// [-t TO] [-c CC] [-b BCC] [-s SUBJECT] [FILE ...]: a new message with the body read
+// from standard input, queued in the outbox; prints its number.
+int Compose(TCore& core, const TOperands& operands);
 // MAILBOX NUMBER: the message as text: its header summary, an empty line, the body.
 int Show(TCore& core, const TOperands& operands);
 

@@ -22,6 +22,8 @@ namespace {
 
 using namespace kestrel::cli;
 
+constexpr std::string_view kComposeCommand = "compose";
+
 struct TArguments {
   std::vector<std::string> settingsDir;  // none, or the one directory
   std::vector<std::string> words;        // the command and its operands
@@ -34,7 +36,10 @@ TArguments ParseArguments(int argc, char** argv) {
   TArguments parsed;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--version") {
+    // compose has options of its own; they are its operands.
+    if (!parsed.words.empty() && parsed.words[0] == kComposeCommand) {
+      parsed.words.push_back(arg);
+    } else if (arg == "--version") {
       parsed.version = true;
     } else if (arg == "-h" || arg == "--help") {
       parsed.help = true;

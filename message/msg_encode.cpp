@@ -253,7 +253,8 @@ void TMsgEncode::WriteBody(TStream& out) {
 
 void TMsgEncode::WriteMimeAttachments(TStream& out) {
   for (const std::string& path : AttachmentFiles) {
-    std::string name(BaseName(path));
+    // File names on disk are mostly UTF-8; the name in the message is system text.
+    const std::string name = charset::SniffToSystem(BaseName(path));
     WriteLine(out, "--" + Boundary);
     for (const std::string& line : AttachmentTypeLines(MimeTypeOf(path), name, OutgoingSet)) {
       WriteLine(out, line);
