@@ -292,6 +292,27 @@ TEST_F(ProgressSendTest, SendsTheQueueFromTheWindowsCommand) {
   EXPECT_TRUE(seen.jobRunning);
 }
 
+TEST_F(ProgressSendTest, TheSmtpPasswordIsAskedInThePasswordBox) {
+  const TPasswordSlot slot = TSendQueue(*windowManager, *store, pump).PasswordSlot();
+  store->Save(slot, "");
+  const int32_t first = Queue("first");
+  std::vector<QString> addresses;
+  WhenShown<ui::TDlg_password> box([&](ui::TDlg_password& dialog, int) {
+    addresses.push_back(dialog.L_address->text());
+    Type(ui::ToQt(smtp.Value("SMTP_PASSWORD")));
+    dialog.CB_pwd->setChecked(true);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+  });
+  EXPECT_TRUE(ui::SendQueue(Context()));
+
+  EXPECT_EQ(addresses, std::vector<QString>{ui::ToQt(smtp.Value("SMTP_USER")) +
+                                            QStringLiteral(" on 127.0.0.1")});
+  EXPECT_EQ(Delivered(), std::vector<std::string>{"first"});
+  EXPECT_EQ(StateOf(first), sendstate::kSent);
+  EXPECT_EQ(store->Read(slot), smtp.Value("SMTP_PASSWORD"));
+  EXPECT_FALSE(seen.Traced(ui::ToQt(smtp.Value("SMTP_PASSWORD"))));
+}
+
 TEST_F(ProgressSendTest, CancelWhileSendingIsReportedAfterTheWindowClosedAndSendsNothingTwice) {
   const int32_t first = Queue("first");
   const int32_t second = Queue("second");
