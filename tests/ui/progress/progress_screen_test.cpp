@@ -1,0 +1,111 @@
+// What a person sees of a transfer, on a real X server: the progress window in the middle
+// of a receive, the password box, and the message boxes that follow (the new-mail
+// announcement, an error with a long text). The pictures land under <build>/screenshots.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include "resources/text_table.h"
+#include "tests/transfer/receive_fixture.h"
+#include "tests/ui/progress/progress_driver.h"
+#include "tests/ui/support/screenshot.h"
+#include "ui/dialogs/password_dialog.h"
+#include "ui/progress/transfer_commands.h"
+#include "ui/shared/message_box.h"
+#include "ui/shared/text_convert.h"
+
+namespace kestrel::test {
+namespace {
+
+const ::testing::Environment* const dovecot =
+    ::testing::AddGlobalTestEnvironment(new ReceiveServer);
+
+class ProgressScreenTest : public ReceiveFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ReceiveFixture::SetUp();
+    if (IsSkipped()) return;
+    windowManager = std::make_unique<TSystemManager>(location.filePath, hub, windowPrompt);
+    store = std::make_unique<TSettingsPasswordStore>(windowManager->Setup(), location.directory,
+                                                      nullptr);
+  }
+
+  // Saves the picture and checks that it shows something.
+  static void Picture(QWidget& widget, const QString& name) {
+    const QString path = SaveScreenshot(widget, name);
+    ASSERT_FALSE(path.isEmpty()) << name.toStdString();
+    EXPECT_FALSE(QImage(path).isNull());
+  }
+
+  ui::TWindowPrompt windowPrompt;
+  std::unique_ptr<TSystemManager> windowManager;
+  std::unique_ptr<TSettingsPasswordStore> store;
+  DrivingPump pump;
+};
+
+TEST_F(ProgressScreenTest, AReceiveAsAPersonSeesIt) {
+  windowManager->Setup().Write(setting::kPOP3Password, "");
+  // Messages large enough that the gauge stands part-way while one comes in.
+  std::vector<std::string> messages;
+  for (int n = 1; n <= 3; ++n) {
+    messages.push_back(TestMessage("Plan " + std::to_string(n), 40000));
+  }
+  server->ResetMailbox(messages);
+
+  WhenShown<ui::TDlg_password> password([&](ui::TDlg_password& dialog, int) {
+    Type(QStringLiteral("secret"));
+    Picture(dialog, QStringLiteral("password-box"));
+    dialog.E_password->clear();
+    Type(ui::ToQt(server->password));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+  });
+  bool pictured = false;
+  pump.onSlice = [&](ui::TDlg_progress& window) {
+    const int gauge = window.findChild<QProgressBar*>(QStringLiteral("Gauge"))->value();
+    if (pictured || LabelText(window, "L_current") != ui::T(772, {int64_t{3}, int64_t{2}}) ||
+        gauge < 20 || gauge > 80) {
+      return;
+    }
+    pictured = true;
+    Picture(window, QStringLiteral("progress-window"));
+  };
+  QStringList boxes;
+  WhenShown<ui::TMessageBox> announcement([&](ui::TMessageBox& box, int) {
+    boxes.push_back(box.windowTitle());
+    Picture(box, QStringLiteral("message-box-new-mail"));
+    QTest::keyClick(&box, Qt::Key_Return);
+  });
+  EXPECT_EQ(ui::ReceiveNewMail({nullptr, *windowManager, *store, pump}), 3);
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(password.count, 1);
+  EXPECT_EQ(boxes, QStringList{ui::T(61553)});
+}
+
+TEST_F(ProgressScreenTest, AnErrorWithALongTextAndAQuestion) {
+  WhenShown<ui::TMessageBox> boxes([&](ui::TMessageBox& box, int number) {
+    Picture(box, number == 1 ? QStringLiteral("message-box-error")
+                             : QStringLiteral("message-box-question"));
+    QTest::keyClick(&box, Qt::Key_Escape);
+  });
+  ui::TWindowPrompt prompt;
+  const std::string error =
+      "Can not connect to the server \"pop.example.test\"\r\n\r\n" +
+      std::string(LoadText(kNoServerText)) + " Connection refused (10061): the server did not "
+      "accept the connection; it may be down, or a firewall may stand between it and this "
+      "computer.";
+  EXPECT_EQ(prompt.Ask(error, TMsgKind::kError, msgbtn::kOK), msgresult::kOK);
+  EXPECT_EQ(prompt.Ask("550 5.1.1 <nobody@example.test>: Recipient address rejected\r\n\r\n"
+                       "\xBC\xCC\xD0\xF8\xA3\xBF",
+                       TMsgKind::kConfirmation, msgbtn::kYesNoCancel),
+            msgresult::kCancel);
+  EXPECT_EQ(boxes.count, 2);
+}
+
+}  // namespace
+}  // namespace kestrel::test
