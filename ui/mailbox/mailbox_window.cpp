@@ -155,6 +155,7 @@ void TF_tree::BuildLayout() {
   timer_->setObjectName(QStringLiteral("Timer"));
   timer_->setInterval(static_cast<int>(TCheckState::kTimerIntervalMs));
   readTimer_ = new QTimer(this);
+  readTimer_->setObjectName(QStringLiteral("ReadTimer"));
   readTimer_->setSingleShot(true);
 
   boxPopup_ = new QMenu(this);
@@ -621,8 +622,21 @@ void TF_tree::BoxPopup(int row, const QPoint& globalPos) {
   boxPopup_->popup(globalPos);
 }
 
+// The MDI sub-window around the window, when there is one: its place is the window's.
+static QWidget* PlaceWidget(QWidget* window) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  return sub ? static_cast<QWidget*>(sub) : window;
+}
+
 void TF_tree::RestoreLayout() {
   TSetupManager& setup = manager_.Setup();
+  QWidget* placed = PlaceWidget(this);
+  TWindowPlace place{0, placed->x(), 0, 480, 260};
+  const std::vector<int> items = ReadWindowPlace(setup.Read(setting::kListWinPlace));
+  ApplyWindowPlace(items, place);
+  placed->setGeometry(place.left, place.top, place.width, place.height);
+  if (!items.empty() && place.state == 1) placed->showMinimized();
+  if (!items.empty() && place.state == 2) placed->showMaximized();
   const std::vector<int> widths = ReadColumnWidths(setup.Read(setting::kListHead), mailcol::kCount, kDefaultColumnWidth);
   for (int i = 0; i < mailcol::kCount; ++i) list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
   const std::vector<int> panes = ReadColumnWidths(setup.Read(setting::kListPanes), 4, 0);
@@ -639,6 +653,10 @@ void TF_tree::SaveLayout() {
   const QList<int> upper = upper_->sizes();
   const QList<int> vertical = vertical_->sizes();
   TSetupManager& setup = manager_.Setup();
+  const QWidget* placed = PlaceWidget(this);
+  const int state = placed->isMinimized() ? 1 : placed->isMaximized() ? 2 : 0;
+  const QRect normal = placed->isMinimized() || placed->isMaximized() ? placed->normalGeometry() : placed->geometry();
+  setup.Write(setting::kListWinPlace, FormatWindowPlace({state, normal.x(), normal.y(), normal.width(), normal.height()}));
   setup.Write(setting::kListHead, FormatColumnWidths(widths));
   setup.Write(setting::kListPanes, FormatColumnWidths({upper.value(0), upper.value(1), vertical.value(0), vertical.value(1)}));
   setup.Write(setting::kListSort, FormatColumnWidths({sortKey_, ascending_ ? 1 : 0}));

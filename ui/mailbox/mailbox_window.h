@@ -66,10 +66,10 @@ class TF_tree : public QWidget, public TChildWindow {
   void SetMessagePopup(QMenu* popup);
   TBoxObject* CurrentBox() const;
 
-  // Writes the pane sizes, column widths and sort of the window to the settings.
-  void SaveLayout();
-  // The place of the window within the frame, as the settings keep it.
+  // The window's place in the frame, its column widths, pane sizes and sort, as the
+  // settings keep them between runs: restored when the frame shows it, saved when it closes.
   void RestoreLayout();
+  void SaveLayout();
 
   // For the frame and the tests.
   TMailListView* List() const { return list_; }

@@ -1,0 +1,156 @@
+// The mailbox window on a large mailbox, as a person meets it:
+//   mailbox_bench make DIR COUNT   a mail directory whose user mailbox "big" holds COUNT
+//                                  messages (Chinese and English subjects and senders)
+//   mailbox_bench run DIR          one round: prints, in seconds, one "name value" a line:
+//     open     from choosing "big" in the outline to its rows painted
+//     core     LoadHeads and SortHeads alone, by date, in the same process
+//     resort   from a click on the subject header to the resorted rows painted
+//     filter   from one letter typed into the filter box to the narrowed rows painted
+//     scroll   from the top to the bottom by pages, every page painted
+//     pages    how many pages that was
+//     rss_mb   peak resident memory of the process
+// The window runs on whatever Qt platform the environment names (offscreen or Xvfb).
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/system_manager.h"
+#include "settings/prompt.h"
+#include "settings/window_hub.h"
+#include "store/day_count.h"
+#include "store/idx_file.h"
+#include "store/stream.h"
+#include "ui/dialogs/find_dialog.h"
+#include "ui/mailbox/box_outline.h"
+#include "ui/mailbox/mail_list_model.h"
+#include "ui/mailbox/mail_list_view.h"
+#include "ui/mailbox/mailbox_window.h"
+
+namespace {
+
+using namespace kestrel;
+using Clock = std::chrono::steady_clock;
+
+class TSilentPrompt : public TPrompt {
+ public:
+  int Ask(std::string_view, TMsgKind, unsigned) override { return msgresult::kOK; }
+};
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string Settings(const std::string& dir) { return dir + "/kestrel.INI"; }
+
+int Make(const std::string& dir, int count) {
+  std::filesystem::create_directories(dir + "/mail");
+  FILE* ini = std::fopen(Settings(dir).c_str(), "w");
+  std::fprintf(ini, "[System]\r\nmailroot=%s/mail\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n",
+               dir.c_str());
+  std::fclose(ini);
+  TSilentPrompt prompt;
+  TNullWindowHub hub;
+  TSystemManager manager(Settings(dir), hub, prompt);
+  manager.Registry().NewBox("big");
+  TMailBox box(manager.Registry().PathOfName("big"));
+  const char* subjects[] = {"\xBB\xE1\xD2\xE9\xCD\xA8\xD6\xAA", "Quarterly report", "Re: lunch on Friday",
+                            "\xD6\xDC\xB1\xA8", "[list] build failed"};
+  const char* senders[] = {"\xD5\xC5\xC8\xFD", "Li Rongqing", "wang@example.com", "\xC0\xEE\xCB\xC4", "Zhao"};
+  for (int i = 0; i < count; ++i) {
+    TMailHead head;
+    head.unread = i % 3 == 0;
+    head.address = senders[i % 5];
+    head.subject = std::string(subjects[(i / 5) % 5]) + " " + std::to_string(i);
+    head.date = DayNumberOf(2020 + i % 7, 1 + i % 12, 1 + i % 28) + (i % 1440) / 1440.0;
+    head.label = static_cast<uint16_t>(i % 9);
+    const std::string text = "From: " + head.address + "\r\nSubject: " + head.subject + "\r\n\r\nHello " +
+                             std::to_string(i) + "\r\n";
+    head.size = static_cast<int32_t>(text.size());
+    TMemoryStream stream{text};
+    box.AppendMessage(head, stream, false);
+  }
+  box.Sync();
+  return 0;
+}
+
+void Paint(ui::TF_tree& tree) {
+  QCoreApplication::processEvents();
+  tree.List()->viewport()->repaint();
+}
+
+int Run(const std::string& dir) {
+  TSilentPrompt prompt;
+  TNullWindowHub hub;
+  TSystemManager manager(Settings(dir), hub, prompt);
+  ui::TDlg_find find;
+  ui::TF_tree tree(manager, find, nullptr);
+  tree.resize(1000, 700);
+  tree.show();
+  Paint(tree);
+  auto* outline = static_cast<ui::TBoxListModel*>(tree.Outline()->model());
+  const int big = outline->RowOfName("big");
+
+  auto start = Clock::now();
+  tree.SelectBox(big);
+  Paint(tree);
+  std::printf("open %.6f\n", Since(start));
+
+  start = Clock::now();
+  THeadList heads;
+  TMailBox(manager.Registry().PathOfName("big")).LoadHeads(heads);
+  SortHeads(heads, sortkey::kDate, true);
+  std::printf("core %.6f\n", Since(start));
+  heads.clear();
+  heads.shrink_to_fit();
+
+  QHeaderView* header = tree.List()->header();
+  const QPoint subject(header->sectionViewportPosition(ui::mailcol::kSubject) + 5, header->height() / 2);
+  start = Clock::now();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, subject);
+  Paint(tree);
+  std::printf("resort %.6f\n", Since(start));
+
+  tree.FilterBox()->setFocus();
+  start = Clock::now();
+  QTest::keyClick(tree.FilterBox(), Qt::Key_Q);
+  Paint(tree);
+  std::printf("filter %.6f\n", Since(start));
+  tree.FilterBox()->clear();
+  Paint(tree);
+
+  tree.List()->setFocus();
+  tree.List()->setCurrentIndex(tree.ListModel()->index(0, 0));
+  QScrollBar* bar = tree.List()->verticalScrollBar();
+  int pages = 0;
+  start = Clock::now();
+  while (bar->value() < bar->maximum()) {
+    QTest::keyClick(tree.List(), Qt::Key_PageDown);
+    Paint(tree);
+    ++pages;
+  }
+  std::printf("scroll %.6f\npages %d\n", Since(start), pages);
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("rss_mb %.1f\n", usage.ru_maxrss / 1024.0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() == 4 && args[1] == QLatin1String("make")) return Make(args[2].toStdString(), args[3].toInt());
+  if (args.size() == 3 && args[1] == QLatin1String("run")) return Run(args[2].toStdString());
+  std::fprintf(stderr, "usage: mailbox_bench make DIR COUNT | run DIR\n");
+  return 64;
+}
