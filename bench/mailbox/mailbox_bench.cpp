@@ -7,7 +7,7 @@
 //     resort   from a click on the subject header to the resorted rows painted
 //     filter   from one letter typed into the filter box to the narrowed rows painted
 //     scroll   from the top to the bottom by pages, every page painted
-//     pages    how many pages that was
+//     pages    how many pages that was, and page_ms the time of one
 //     rss_mb   peak resident memory of the process
 // The window runs on whatever Qt platform the environment names (offscreen or Xvfb).
 
@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -92,8 +93,10 @@ int Run(const std::string& dir) {
   TSystemManager manager(Settings(dir), hub, prompt);
   ui::TDlg_find find;
   ui::TF_tree tree(manager, find, nullptr);
-  tree.resize(1000, 700);
+  // A tall list, as on a laptop screen given over to it.
+  tree.resize(1000, 1000);
   tree.show();
+  tree.findChild<QSplitter*>(QStringLiteral("H_Split"))->setSizes({880, 120});
   Paint(tree);
   auto* outline = static_cast<ui::TBoxListModel*>(tree.Outline()->model());
   const int big = outline->RowOfName("big");
@@ -136,7 +139,8 @@ int Run(const std::string& dir) {
     Paint(tree);
     ++pages;
   }
-  std::printf("scroll %.6f\npages %d\n", Since(start), pages);
+  const double scrolled = Since(start);
+  std::printf("scroll %.6f\npages %d\npage_ms %.3f\n", scrolled, pages, pages ? scrolled * 1000 / pages : 0.0);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -24,9 +24,9 @@ fi
 
 echo "mailbox window, $count messages, platform $platform, $ROUNDS rounds: median (min..max)"
 for ((i = 0; i < ROUNDS; i++)); do run_round; done >"$work/figures"
-for name in open core resort filter scroll pages rss_mb; do
+for name in open core resort filter scroll pages page_ms rss_mb; do
   grep "^$name " "$work/figures" | cut -d' ' -f2 | sort -g | awk -v n="$name" '{ v[NR] = $1 } END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    unit = (n == "pages" || n == "rss_mb") ? "" : " s"
+    unit = (n == "pages" || n == "rss_mb" || n == "page_ms") ? "" : " s"
     printf "  %-7s %10.4f%s (%.4f..%.4f)\n", n, m, unit, v[1], v[NR] }'
 done
