@@ -1,5 +1,7 @@
 #include "ui/mailbox/mail_header.h"
 
+#include <QMouseEvent>
+
 namespace kestrel::ui {
 namespace {
 
@@ -24,8 +26,18 @@ void TMailHeader::ShowSortMark(int section, bool ascending) {
   setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
+void TMailHeader::mousePressEvent(QMouseEvent* event) {
+  dragging_ = event->button() == Qt::LeftButton;
+  QHeaderView::mousePressEvent(event);
+}
+
+void TMailHeader::mouseReleaseEvent(QMouseEvent* event) {
+  QHeaderView::mouseReleaseEvent(event);
+  dragging_ = false;
+}
+
 void TMailHeader::KeepEdgeInside(int section, int, int newSize) {
-  if (clamping_ || section == count() - 1) return;
+  if (!dragging_ || clamping_ || section == count() - 1) return;
   const int limit = viewport()->width() - kEdgeMargin - sectionViewportPosition(section);
   if (newSize <= limit || limit < kEdgeMargin) return;
   clamping_ = true;

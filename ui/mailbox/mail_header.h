@@ -16,9 +16,15 @@ class TMailHeader : public QHeaderView {
   // Shows the sort mark on `section` (−1 none) in the given direction.
   void ShowSortMark(int section, bool ascending);
 
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
  private:
+  // While the user drags an edge, it stays inside the header.
   void KeepEdgeInside(int section, int oldSize, int newSize);
 
+  bool dragging_ = false;
   bool clamping_ = false;
 };
 

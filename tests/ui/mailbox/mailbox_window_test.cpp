@@ -65,6 +65,21 @@ TEST_F(MailboxWindowTest, AHeaderPressReleasedOnAnotherSectionDoesNotSort) {
   EXPECT_EQ(Rows(), (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
+// An edge dragged past the header's end stops 2 pixels before it; the last section fills
+// what is left and has no edge of its own to drag.
+TEST_F(MailboxWindowTest, ASectionEdgeStaysInsideTheHeader) {
+  QHeaderView* header = tree->List()->header();
+  QWidget* area = header->viewport();
+  const int edge = header->sectionViewportPosition(mailcol::kSubject) + header->sectionSize(mailcol::kSubject) - 1;
+  QTest::mousePress(area, Qt::LeftButton, {}, QPoint(edge, header->height() / 2));
+  QTest::mouseMove(area, QPoint(area->width() + 300, header->height() / 2));
+  QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(area->width() + 300, header->height() / 2));
+  EXPECT_GT(header->sectionSize(mailcol::kSubject), 150);
+  EXPECT_LE(header->sectionViewportPosition(mailcol::kSubject) + header->sectionSize(mailcol::kSubject),
+            area->width() - 2);
+  EXPECT_TRUE(header->stretchLastSection());
+}
+
 TEST_F(MailboxWindowTest, PreviewShowsTheFocusedMessage) {
   Focus(1);
   EXPECT_EQ(PreviewText("E_from"), QStringLiteral(u"张三"));
