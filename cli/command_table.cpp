@@ -12,6 +12,10 @@ constexpr std::array kCommands{
     TCommand{"search", "MAILBOX TEXT", 2, 2, Search},
     TCommand{"show", "MAILBOX NUMBER", 2, 2, Show},
     TCommand{"compose", "[-t TO] [-c CC] [-b BCC] [-s SUBJECT] [FILE ...] < BODY", 0, 1000, Compose},
+    TCommand{"compress", "MAILBOX", 1, 1, Compress},
+    TCommand{"check", "MAILBOX", 1, 1, Check},
+    TCommand{"password", "[ACCOUNT]", 0, 1, StorePassword},
+    TCommand{"forget-password", "[ACCOUNT]", 0, 1, ForgetPassword},
 };
 
 }  // namespace
@@ -29,13 +33,14 @@ const TCommand* FindCommand(std::string_view name, size_t operandCount) {
 std::string UsageText() {
   std::string text;
   for (const TCommand& command : kCommands) {
-    text += text.empty() ? "usage: kestrel [-d DIR] " : "       kestrel [-d DIR] ";
+    text += text.empty() ? "usage: kestrel-cli [-d DIR] " : "       kestrel-cli [-d DIR] ";
     text += command.name;
     if (!command.operands.empty()) text += " " + std::string(command.operands);
     text += "\n";
   }
-  text += "       kestrel --version\n"
-          "MAILBOX is a mailbox's name, or inbox, outbox, trash.\n";
+  text += "       kestrel-cli --version\n"
+          "MAILBOX is a mailbox's name, or inbox, outbox, trash. ACCOUNT is a further\n"
+          "connection's name, or smtp; without it, the default connection.\n";
   return text;
 }
 

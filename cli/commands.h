@@ -49,5 +49,16 @@ int Search(TCore& core, const TOperands& operands);
 int Compose(TCore& core, const TOperands& operands);
 // MAILBOX NUMBER: the message as text: its header summary, an empty line, the body.
 int Show(TCore& core, const TOperands& operands);
+// MAILBOX: rewrites the mailbox without its deleted messages and dead bytes.
+int Compress(TCore& core, const TOperands& operands);
+// MAILBOX: checks that every index record points at a message text; bad records are an
+// error (text 1542), none prints text 1541.
+int Check(TCore& core, const TOperands& operands);
+// [ACCOUNT]: stores the account's password, asked without echo on a terminal, else read
+// as one line of standard input. No ACCOUNT: the default connection; "smtp": the SMTP
+// login; otherwise a further connection by its name.
+int StorePassword(TCore& core, const TOperands& operands);
+// [ACCOUNT]: removes the account's stored password.
+int ForgetPassword(TCore& core, const TOperands& operands);
 
 }  // namespace kestrel::cli

@@ -28,16 +28,15 @@ void ReplaceC1Controls(std::string& text) {
   }
 }
 
-// One line from standard input without its line end; false at its end.
-bool ReadLine(std::string& line) {
+}  // namespace
+
+bool ReadInputLine(std::string& line) {
   line.clear();
   int c;
   while ((c = std::fgetc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return c != EOF || !line.empty();
 }
-
-}  // namespace
 
 TTerminal::TTerminal() {
   std::setlocale(LC_CTYPE, "");
@@ -106,7 +105,7 @@ int TConsolePrompt::AskTerminal(unsigned buttons) {
   std::fputs("[y/N] ", stderr);
   std::fflush(stderr);
   std::string answer;
-  const bool yes = ReadLine(answer) && (answer == "y" || answer == "Y" || answer == "yes");
+  const bool yes = ReadInputLine(answer) && (answer == "y" || answer == "Y" || answer == "yes");
   if (yes) return buttons & msgbtn::kYes ? msgresult::kYes : msgresult::kOK;
   if (buttons & msgbtn::kNo) return msgresult::kNo;
   return msgresult::kCancel;
@@ -156,7 +155,7 @@ bool ReadPassword(const TTerminal& terminal, std::string_view address, std::stri
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
-  const bool read = ReadLine(password);
+  const bool read = ReadInputLine(password);
   if (hidden) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   std::fputs("\n", stderr);
   return read && !password.empty();

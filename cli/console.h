@@ -99,6 +99,9 @@ class TProgressLine final : public TJobDisplay {
   bool drawn_ = false;
 };
 
+// One line of standard input without its line end; false at its end.
+bool ReadInputLine(std::string& line);
+
 // Asks for a password on the terminal without echo; false when standard input is not a
 // terminal or nothing was typed.
 bool ReadPassword(const TTerminal& terminal, std::string_view address, std::string& password);

@@ -1,7 +1,7 @@
 // The command-line front end: the same core, settings and mail directory as the windows.
 //
-//   kestrel [-d DIR] COMMAND [OPERAND ...]   (the commands: command_table.cpp)
-//   kestrel --version | --help
+//   kestrel-cli [-d DIR] COMMAND [OPERAND ...]   (the commands: command_table.cpp)
+//   kestrel-cli --version | --help
 //
 // DIR is the settings directory (the start-up rules' first argument that does not begin
 // with "-"); without it the executable's directory, or ~/.config/kestrel. A command line

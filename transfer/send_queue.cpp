@@ -34,13 +34,14 @@ void TSendQueue::SendQueue() {
   SendQueued(queued);
 }
 
-TPasswordSlot TSendQueue::PasswordSlot() const {
-  const TSetupManager& setup = manager_.Setup();
+TPasswordSlot SMTPPasswordSlot(const TSetupManager& setup) {
   std::string account = setup.Read(setting::kSMTPAccount);
   if (account.empty()) account = setup.Read(setting::kPOP3Account);
   return {setup.SMTPHost(), account, std::string(setting::kSMTPPassword.section),
           std::string(setting::kSMTPPassword.key), std::string(kSmtpProtocol)};
 }
+
+TPasswordSlot TSendQueue::PasswordSlot() const { return SMTPPasswordSlot(manager_.Setup()); }
 
 void TSendQueue::Configure(TRawSMTP& session) {
   session.SetHost(manager_.Setup().SMTPHost());

@@ -16,8 +16,13 @@ namespace kestrel {
 class TPasswordStore;
 class TPump;
 class TRawSMTP;
+class TSetupManager;
 class TSystemManager;
 struct TPasswordSlot;
+
+// Where the SMTP password is kept: the SMTP host and the SMTP account (the POP3 account
+// when none is set).
+TPasswordSlot SMTPPasswordSlot(const TSetupManager& setup);
 
 // The SMTP login of [Connection]: the account (the POP3 account when empty) and the
 // settings key of its password (kept through the password store, keyed by SMTP host).

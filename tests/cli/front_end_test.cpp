@@ -7,7 +7,11 @@
 
 #include <filesystem>
 
+#include "resources/text_table.h"
 #include "settings/file_io.h"
+#include "settings/keyring_password_store.h"
+#include "settings/password_store.h"
+#include "store/maintenance.h"
 #include "settings/setup_manager.h"
 #include "settings/startup.h"
 #include "store/idx_file.h"
@@ -42,8 +46,15 @@ class FrontEndTest : public ::testing::Test {
     return head.number;
   }
 
-  FrontEndOutcome Run(const std::string& arguments, const std::string& locale = "C.UTF-8") {
-    return RunFrontEnd("-d " + dir.path() + " " + arguments, {}, locale);
+  FrontEndOutcome Run(const std::string& arguments, const std::string& input = {},
+                      const std::string& locale = "C.UTF-8") {
+    return RunFrontEnd("-d " + dir.path() + " " + arguments, input, locale);
+  }
+
+  // The password kept for the slot, read as the windows read it (no keyring).
+  std::string StoredPassword(const TPasswordSlot& slot) {
+    TSetupManager setup(location.filePath);
+    return TSettingsPasswordStore(setup, location.directory, nullptr).Read(slot);
   }
 
   TempDir dir;
@@ -91,7 +102,7 @@ TEST_F(FrontEndTest, MailTextIsConvertedForTheTerminalWithItsControlsShown) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.locale);
-    const FrontEndOutcome outcome = Run("list inbox", row.locale);
+    const FrontEndOutcome outcome = Run("list inbox", {}, row.locale);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     const std::string head = std::to_string(number) + "\t-\t--";
     EXPECT_EQ(outcome.out, head + row.expected);
@@ -147,6 +158,65 @@ TEST_F(FrontEndTest, EveryReportedErrorEndsWithExitCodeOne) {
     EXPECT_EQ(outcome.exitCode, row.exitCode);
     EXPECT_NE(outcome.err, "");
   }
+}
+
+TEST_F(FrontEndTest, PasswordsAreStoredAndForgottenPerAccount) {
+  {
+    TSetupManager setup(location.filePath);
+    setup.Write(setting::kPOP3Host, "pop.example.org");
+    setup.Write(setting::kPOP3Account, "li");
+    setup.Write(setting::kSMTPHost, "smtp.example.org");
+  }
+  const TPasswordSlot pop{"pop.example.org", "li", "Connection", "POP3Password"};
+  const TPasswordSlot smtp{"smtp.example.org", "li", "Connection", "SMTPPassword"};
+  EXPECT_EQ(Run("password", "pop secret\n").exitCode, 0);
+  EXPECT_EQ(Run("password smtp", "smtp secret\n").exitCode, 0);
+  EXPECT_EQ(StoredPassword(pop), "pop secret");
+  EXPECT_EQ(StoredPassword(smtp), "smtp secret");
+  EXPECT_EQ(Run("forget-password").exitCode, 0);
+  EXPECT_EQ(StoredPassword(pop), "");
+  EXPECT_EQ(StoredPassword(smtp), "smtp secret");
+
+  // Nothing given, an account nobody has: errors, and nothing changes.
+  EXPECT_EQ(Run("password smtp", "").exitCode, 1);
+  EXPECT_EQ(Run("password nobody", "x\n").exitCode, 1);
+  EXPECT_EQ(StoredPassword(smtp), "smtp secret");
+}
+
+TEST_F(FrontEndTest, AReadOnlySettingsFileIsAnError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+  {
+    TSetupManager setup(location.filePath);
+    setup.Write(setting::kPOP3Host, "pop.example.org");
+    setup.Write(setting::kPOP3Account, "li");
+  }
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+  const FrontEndOutcome outcome = Run("password", "secret\n");
+  ::chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("File Write Error"), std::string::npos) << outcome.err;
+}
+
+TEST_F(FrontEndTest, CompressAndCheckAMailbox) {
+  Store("one\r\n");
+  const int32_t gone = Store("two\r\n");
+  Store("three\r\n");
+  ASSERT_TRUE(TMailBox(BoxPath("in")).DeleteMessage(gone));
+  EXPECT_EQ(Run("compress inbox").exitCode, 0);
+  TMailBox box(BoxPath("in"));
+  EXPECT_EQ(Statistics(box).count, 2);
+  EXPECT_EQ(Statistics(box).waste, 0);
+
+  FrontEndOutcome checked = Run("check inbox");
+  EXPECT_EQ(checked.exitCode, 0);
+  EXPECT_EQ(checked.out, "无错误\n");
+  // Overwrite the separator before the first message.
+  std::string bytes = dir.Read("mail/in.BOX");
+  bytes[0] = 'X';
+  dir.Write("mail/in.BOX", bytes);
+  checked = Run("check inbox");
+  EXPECT_EQ(checked.exitCode, 1);
+  EXPECT_EQ(checked.err, "有1个邮件索引错误\n");
 }
 
 }  // namespace

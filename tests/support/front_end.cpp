@@ -16,8 +16,10 @@ FrontEndOutcome RunFrontEnd(const std::string& arguments, const std::string& inp
   FrontEndOutcome outcome;
   TempDir io;
   const std::string in = io.Write("in", input);
-  const std::string command = "LC_ALL=" + locale + " " KESTREL_FRONT_END " " + arguments + " <" +
-                              in + " >" + io.File("out") + " 2>" + io.File("err");
+  // Without a session bus the front end keeps passwords in the settings, never in the
+  // keyring of whoever runs the tests.
+  const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS LC_ALL=" + locale + " " KESTREL_FRONT_END " " +
+                              arguments + " <" + in + " >" + io.File("out") + " 2>" + io.File("err");
   const int status = std::system(command.c_str());
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.out = io.Read("out");

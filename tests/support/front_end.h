@@ -12,7 +12,8 @@ struct FrontEndOutcome {
 };
 
 // Runs the front end with `arguments` (shell words, quoted by the caller) and `input` on
-// its standard input, with the environment's locale set to `locale`.
+// its standard input, with the environment's locale set to `locale` and no session bus
+// (so no desktop keyring).
 FrontEndOutcome RunFrontEnd(const std::string& arguments, const std::string& input = {},
                             const std::string& locale = "C.UTF-8");
 
