@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "addressbook/nickname_index.h"
 #include "settings/exception.h"
-#include "text/text_bytes.h"
 #include "store/stream.h"
 
 namespace kestrel {
@@ -14,19 +14,6 @@ TIdxRecord RecordOf(const TAddressHead& head) {
   record.SetIdentity(head.Id);
   StoreHead(head, record.Summary());
   return record;
-}
-
-// The head of the first present entry with that nickname.
-std::optional<TAddressHead> FindHead(TAddressBox& book, std::string_view nickname) {
-  std::optional<TAddressHead> found;
-  book.ScanRecords([&](const TIdxRecord& record, int64_t) {
-    if (record.Deleted()) return true;
-    TAddressHead head = LoadHead(record.Summary(), record.Identity());
-    if (!EqualsNoCase(head.Nickname, nickname)) return true;
-    found = std::move(head);
-    return false;
-  });
-  return found;
 }
 
 }  // namespace
@@ -65,12 +52,14 @@ void SaveNote(TAddressBox& book, TAddressNote& note) {
 }
 
 std::string FindAddress(TAddressBox& book, std::string_view nickname) {
-  const std::optional<TAddressHead> head = FindHead(book, nickname);
+  const std::shared_ptr<const TNicknameIndex> index = NicknameIndexOf(book);
+  const TAddressHead* head = index->Find(nickname);
   return head ? head->Address : std::string();
 }
 
 int32_t FindEntry(TAddressBox& book, std::string_view nickname) {
-  const std::optional<TAddressHead> head = FindHead(book, nickname);
+  const std::shared_ptr<const TNicknameIndex> index = NicknameIndexOf(book);
+  const TAddressHead* head = index->Find(nickname);
   return head ? head->Id : kNoEntry;
 }
 

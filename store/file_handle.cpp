@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -17,6 +18,8 @@ namespace {
 // Under a test's write fault, long writes and copies go page by page, each page asked for,
 // the way a disk fails part of the way through a long write.
 constexpr size_t kFaultPieceBytes = 4096;
+
+std::atomic<uint64_t> writesSoFar{0};
 
 TWriteFault& WriteFault() {
   static TWriteFault fault;
@@ -42,6 +45,8 @@ TFileRecorder*& Recorder() {
 }
 
 }  // namespace
+
+uint64_t StoreWritesSoFar() { return writesSoFar.load(std::memory_order_relaxed); }
 
 void SetWriteFaultForTesting(TWriteFault fault) { WriteFault() = std::move(fault); }
 
@@ -100,6 +105,7 @@ void TFileHandle::WriteAt(int64_t offset, const void* data, size_t count) {
       WriteAt(offset + static_cast<int64_t>(done), bytes + done, std::min(count - done, kFaultPieceBytes));
     return;
   }
+  writesSoFar.fetch_add(1, std::memory_order_relaxed);
   size_t allowed = WriteFault() ? WriteFault()(fileName_, offset, count) : count;
   bool ok = WriteFully(fd_, offset, bytes, allowed < count ? allowed : count);
   if (Recorder() && ok) Recorder()->Written(fileName_, offset, std::string_view(bytes, std::min(allowed, count)));
@@ -117,6 +123,7 @@ void TFileHandle::CopyFrom(const TFileHandle& source, int64_t from, int64_t at, 
 }
 
 void TFileHandle::CopyRange(const TFileHandle& source, int64_t from, int64_t at, int64_t count) {
+  writesSoFar.fetch_add(1, std::memory_order_relaxed);
   size_t allowed = WriteFault() ? WriteFault()(fileName_, at, static_cast<size_t>(count))
                                 : static_cast<size_t>(count);
   int64_t limit = std::min<int64_t>(count, static_cast<int64_t>(allowed));
@@ -158,6 +165,7 @@ void TFileHandle::CopyRange(const TFileHandle& source, int64_t from, int64_t at,
 }
 
 void TFileHandle::Truncate(int64_t size) {
+  writesSoFar.fetch_add(1, std::memory_order_relaxed);
   if (::ftruncate(fd_, size) != 0) RaiseFileError(EFileException::kWrite, fileName_, errno);
   if (Recorder()) Recorder()->Truncated(fileName_, size);
 }

@@ -53,6 +53,11 @@ class TFileHandle {
   int fd_ = -1;
 };
 
+// How many writes (and truncations) this process has made to files of the store so far:
+// what a cache of a file's contents also compares, since the file's times may not show a
+// change made within the same tick of the system's clock.
+uint64_t StoreWritesSoFar();
+
 // Test seam: asked before every store write (a long one page by page, 4 KB at a time) with
 // the file, offset and byte count; it answers how many of the bytes the write may put
 // down before it fails (count = no failure). An empty function removes the fault.
