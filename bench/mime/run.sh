@@ -37,6 +37,11 @@ PY
 python_start() { rounds_time "$python" -c pass; }
 # One figure of a side: the seconds its run measured itself (the first word it prints).
 seconds_of() { "$@" | cut -d' ' -f1; }
+# A fresh mailbox each time, so that the box holds the one message decoded below.
+encode_ours() {
+  rm -f "$box".*
+  seconds_of "$bench" encode "$box" "$work/file$mb"
+}
 decode_ours() { seconds_of "$bench" decode "$box"; }
 decode_peer() { seconds_of peer_save "$box.BOX" "$work/peer" show; }
 save_ours() { seconds_of "$bench" save "$box" "$work/out"; }
@@ -46,8 +51,7 @@ rounds_header
 for mb in 10 50; do
   head -c "${mb}000000" /dev/urandom >"$work/file$mb"
   box="$work/box$mb"
-  read -r t m _ < <("$bench" encode "$box" "$work/file$mb")
-  printf "%-34s %10.1f ms (one run)\n" "encode, $mb MB attachment" "$(awk -v t="$t" 'BEGIN { print t * 1000 }')"
+  rounds_alone "encode, $mb MB attachment" encode_ours
   rounds_row "decode for display, $mb MB" decode_ours "python3 email" decode_peer
   rounds_row "save the $mb MB attachment" save_ours "python3 email" save_peer
   cmp -s "$work/out" "$work/file$mb" || { echo "saved attachment differs" >&2; exit 1; }
