@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "ui/progress/progress_animation.h"
+#include "ui/shared/dialog_frame.h"
 #include "ui/shared/text_convert.h"
 
 namespace kestrel::ui {
@@ -70,7 +71,7 @@ TDlg_progress::TDlg_progress(QWidget* parent, TMode mode, TJob job, TJob cancel)
   // The trace line must not widen the window: it is cut to the space it has.
   L_command->setMinimumWidth(1);
   L_command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  setFixedSize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
+  FixDialog(*this, QSize(kClientWidth, kClientHeight));
 }
 
 TDlg_progress::~TDlg_progress() = default;
