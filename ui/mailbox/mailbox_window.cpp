@@ -53,6 +53,12 @@ void Post(QObject* target, void (TF_tree::*slot)()) {
                             Qt::QueuedConnection);
 }
 
+// The MDI sub-window around the window, when there is one: its place is the window's.
+QWidget* PlaceWidget(QWidget* window) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+  return sub ? static_cast<QWidget*>(sub) : window;
+}
+
 std::string DisplayNames(const THeaderLines& headers, std::string_view field) {
   return ParseAddressList(DecodeHeaderWord(GetHeaderField(headers, field))).Names;
 }
@@ -85,7 +91,6 @@ TF_tree::TF_tree(TSystemManager& manager, TDlg_find& find, TFrameWindow* frame, 
       this,
       [this] {
         if (boxModel_->rowCount() > 0 && !outline_->currentIndex().isValid()) SelectBox(0);
-        started_ = true;
         timer_->start();
       },
       Qt::QueuedConnection);
@@ -294,7 +299,7 @@ void TF_tree::ShowPreview() {
   previewBusy_ = true;
   readTimer_->stop();
   RunCommand(manager_.Prompt(), [&] {
-    if (preview_->isVisible() || !started_) {
+    if (preview_->isVisible()) {
       std::unique_ptr<TMsgDecode> decoder =
           DecodeMessage(box->BasePath(), head.number, manager_.Prompt());
       TPreviewText text;
@@ -620,12 +625,6 @@ void TF_tree::BoxPopup(int row, const QPoint& globalPos) {
   property->setObjectName(QStringLiteral("M_box_property"));
   property->setEnabled(!encrypted);
   boxPopup_->popup(globalPos);
-}
-
-// The MDI sub-window around the window, when there is one: its place is the window's.
-static QWidget* PlaceWidget(QWidget* window) {
-  auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-  return sub ? static_cast<QWidget*>(sub) : window;
 }
 
 void TF_tree::RestoreLayout() {

@@ -138,7 +138,6 @@ class TF_tree : public QWidget, public TChildWindow {
   int32_t previewed_ = kNoMessage;
   bool previewBusy_ = false;
   bool skipText_ = false;
-  bool started_ = false;
 };
 
 // The header section of each sort key and back.
