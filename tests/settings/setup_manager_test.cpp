@@ -45,10 +45,11 @@ TEST_F(SetupManagerTest, OnlyTheSystemSectionGivesEveryDefault) {
   EXPECT_TRUE(setup.GetSendOptions(1));
   EXPECT_TRUE(setup.GetSendOptions(2));
   EXPECT_TRUE(setup.Subject8bit());
-  EXPECT_TRUE(setup.ReadFlag(section::kSend, "UseMIME", true));
-  EXPECT_EQ(setup.ReadText(section::kSend, "CharSet", "us-ascii"), "us-ascii");
-  EXPECT_EQ(setup.ReadNumber(section::kSignature, "SigType", 0), 0);
-  EXPECT_EQ(setup.ReadText(section::kWindowPosition, "ListHead", "40,40,150,150,80"), "40,40,150,150,80");
+  // Read through the keys' own defaults: a default given here could not fail.
+  EXPECT_TRUE(setup.Read(setting::kUseMIME));
+  EXPECT_EQ(setup.Read(setting::kCharSet), "us-ascii");
+  EXPECT_EQ(setup.Read(setting::kSigType), 0);
+  EXPECT_EQ(setup.Read(setting::kListHead), "40,40,150,150,80");
   EXPECT_EQ(setup.MailRoot(), "/m");
   EXPECT_EQ(setup.SMTPHost(), "");
 }
