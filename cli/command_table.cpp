@@ -14,6 +14,8 @@ constexpr std::array kCommands{
     TCommand{"compose", "[-t TO] [-c CC] [-b BCC] [-s SUBJECT] [FILE ...] < BODY", 0, 1000, Compose},
     TCommand{"compress", "MAILBOX", 1, 1, Compress},
     TCommand{"check", "MAILBOX", 1, 1, Check},
+    TCommand{"export", "MAILBOX FILE", 2, 2, Export},
+    TCommand{"import", "FILE", 1, 1, Import},
     TCommand{"password", "[ACCOUNT]", 0, 1, StorePassword},
     TCommand{"forget-password", "[ACCOUNT]", 0, 1, ForgetPassword},
 };

@@ -58,6 +58,12 @@ int Check(TCore& core, const TOperands& operands);
 // as one line of standard input. No ACCOUNT: the default connection; "smtp": the SMTP
 // login; otherwise a further connection by its name.
 int StorePassword(TCore& core, const TOperands& operands);
+// MAILBOX FILE: appends every message of the mailbox to the mbox file FILE (created when
+// missing), byte for byte.
+int Export(TCore& core, const TOperands& operands);
+// FILE: files every message of the mbox file FILE as a received one is filed: by the
+// assistant's rules, else in the inbox.
+int Import(TCore& core, const TOperands& operands);
 // [ACCOUNT]: removes the account's stored password.
 int ForgetPassword(TCore& core, const TOperands& operands);
 

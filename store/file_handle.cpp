@@ -61,8 +61,10 @@ TFileHandle::TFileHandle(std::string fileName, TAccess access) : fileName_(std::
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) RaiseFileError(EFileException::kOpen, fileName_, errno);
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool known = ::fstat(fd_, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    // A file that is there but is no regular file has no system error of its own.
+    const int error = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     ::close(fd_);
     RaiseFileError(EFileException::kOpen, fileName_, error);
   }

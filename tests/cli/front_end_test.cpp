@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include "app/system_manager.h"
+#include "assistant/assistence.h"
 #include "resources/text_table.h"
 #include "settings/file_io.h"
 #include "settings/keyring_password_store.h"
@@ -217,6 +219,56 @@ TEST_F(FrontEndTest, CompressAndCheckAMailbox) {
   checked = Run("check inbox");
   EXPECT_EQ(checked.exitCode, 1);
   EXPECT_EQ(checked.err, "有1个邮件索引错误\n");
+}
+
+// Every stored text of a mailbox, in its order.
+std::vector<std::string> Texts(const std::string& basePath) {
+  TMailBox box(basePath);
+  THeadList heads;
+  box.LoadHeads(heads);
+  std::vector<std::string> texts;
+  for (const TMailHead& head : heads) {
+    std::unique_ptr<TWindowStream> stream = box.OpenMessage(head.number);
+    std::string text(static_cast<size_t>(stream->Size()), '\0');
+    text.resize(stream->Read(text.data(), text.size()));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST_F(FrontEndTest, AnExportedMailboxImportsByteForByteFiledByTheRules) {
+  const std::string work =
+      "From: Li <li@example.org>\r\nSubject: Report for work\r\n\r\nFrom the start\r\n>From quoted\r\n\r\n";
+  const std::string holiday = "From: b@example.org\r\nSubject: Holiday\r\n\r\nbody\r\n";
+  Store(work);
+  Store(holiday);
+  const std::string mbox = dir.File("all.mbox");
+  EXPECT_EQ(Run("export inbox " + mbox).exitCode, 0);
+
+  // Another installation, with a rule that files the work report in its own mailbox.
+  TempDir other;
+  const TSettingsLocation there{other.path(), other.File(kSettingsFileName)};
+  ASSERT_TRUE(InitializeMailRoot(there, prompt));
+  std::string workBase;
+  {
+    RecordingHub hub;
+    TSystemManager manager(there.filePath, hub, prompt);
+    workBase = JoinPath(manager.Setup().MailRoot(), manager.Registry().NewBox("Work"));
+    TOneAction rule;
+    rule.SubjectCond = "FOR WORK";
+    rule.TargetBox = "Work";
+    manager.Assistant().ReplaceRules({rule});
+    manager.Assistant().SaveIfModified();
+  }
+  const FrontEndOutcome imported = RunFrontEnd("-d " + other.path() + " import " + mbox);
+  EXPECT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(imported.out, "2 messages imported\n");
+  EXPECT_EQ(Texts(workBase), std::vector<std::string>{work});
+  EXPECT_EQ(Texts(JoinPath(TSetupManager(there.filePath).MailRoot(), "in")), std::vector<std::string>{holiday});
+
+  // An export adds to the file; it never replaces what the file holds.
+  EXPECT_EQ(Run("export inbox " + mbox).exitCode, 0);
+  EXPECT_EQ(RunFrontEnd("-d " + other.path() + " import " + mbox).out, "4 messages imported\n");
 }
 
 }  // namespace
