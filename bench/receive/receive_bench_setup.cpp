@@ -1,6 +1,7 @@
-// receive_bench_setup DIR HOST PORT USER PASSWORD: a settings directory whose default
-// connection fetches from HOST:PORT without TLS and leaves the messages on the server, so
-// that every client of the benchmark fetches the same mailbox.
+// receive_bench_setup DIR HOST PORT USER PASSWORD [delete]: a settings directory whose
+// default connection fetches from HOST:PORT without TLS and leaves the messages on the
+// server, so that every client of the benchmark fetches the same mailbox; with "delete"
+// it deletes them there instead.
 
 #include <cstdio>
 #include <string>
@@ -26,8 +27,9 @@ class TStderrPrompt final : public kestrel::TPrompt {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fputs("usage: receive_bench_setup DIR HOST PORT USER PASSWORD\n", stderr);
+  const bool leave = argc == 6;
+  if (!leave && !(argc == 7 && std::string(argv[6]) == "delete")) {
+    std::fputs("usage: receive_bench_setup DIR HOST PORT USER PASSWORD [delete]\n", stderr);
     return 64;
   }
   using namespace kestrel;
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
   TSetupManager setup(location.filePath);
   setup.Write(setting::kPOP3Host, argv[2]);
   setup.Write(setting::kPOP3Account, argv[4]);
-  setup.Write(setting::kLeaveInServer, true);
+  setup.Write(setting::kLeaveInServer, leave);
   WritePOP3Endpoint(setup, section::kConnection,
                     {TConnectionSecurity::kNone, static_cast<uint16_t>(std::stoi(argv[3])), {}});
   TSettingsPasswordStore passwords(setup, location.directory, nullptr);

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Receive benchmark: the front end's receive (fetch, decode, rules, append with index
-# record, identifiers, all flushed to disk) against mpop delivering to an mbox file and to
-# a maildir, from the same local Dovecot in the same run. Every client fetches the same
-# mailbox and leaves it on the server; an untimed mpop pass first lets Dovecot build its
-# index and set its flags, so that no timed client pays for that.
+# Receive benchmark: the front end's receive (fetch, filing scan, rules, append with index
+# record, identifiers) against mpop delivering to an mbox file, from the same local
+# Dovecot, in alternating rounds (bench/rounds.sh). Every client fetches the same mailbox
+# and leaves it on the server; an untimed mpop pass first lets Dovecot build its index and
+# set its flags, so that no timed client pays for that. The mail goes to the disk (/tmp).
+#
+# Durability differs and both forms are shown: mpop fsyncs the mbox after every message;
+# Kestrel flushes its mailboxes every 64 messages or 50 ms, before it records their
+# identifiers (so a crash loses nothing and refetches nothing, see transfer/identifier_log.h).
+# The second row of each size runs mpop under eatmydata, which turns its fsyncs into
+# nothing: the same work without any flushing on mpop's side.
+# Peak memory (maxrss) is the largest of the rounds.
 #   bench/receive/run.sh            10,000 messages of ~4 KB and 100 of ~1 MB
 #   SMALL=N LARGE=N bench/receive/run.sh
 set -euo pipefail
@@ -17,7 +24,11 @@ large=${LARGE:-100}
 for tool in "$kestrel" "$setup_tool"; do
   [ -x "$tool" ] || { echo "missing $tool (bench/run builds it)" >&2; exit 1; }
 done
-command -v mpop >/dev/null || { echo "mpop is not installed (scripts/packages/test.txt)" >&2; exit 1; }
+for peer in mpop eatmydata /usr/bin/time; do
+  command -v "$peer" >/dev/null || { echo "$peer is not installed (scripts/packages/test.txt)" >&2; exit 1; }
+done
+# shellcheck source=../rounds.sh
+. "$here/../rounds.sh"
 
 work=$(mktemp -d /tmp/kestrel-bench-receive.XXXXXX)
 chmod 755 "$work"
@@ -33,49 +44,39 @@ bash "$root/scripts/test-servers/dovecot.sh" start "$server" >/dev/null
 
 mpop_args=(--host=127.0.0.1 --port="$PLAIN_PORT" --tls=off --auth=user --user="$POP3_USER"
   --passwordeval="echo $POP3_PASSWORD" --keep=on --only-new=on --received-header=off -q)
-mpop_run() {  # mpop_run DELIVERY UIDLS
-  mpop "${mpop_args[@]}" --uidls-file="$2" --delivery="$1"
-}
 
-# measure NAME COMMAND...: prints "seconds maxrss_kb" of one run.
-measure() {
-  local out=$work/time.txt
-  /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null 2>"$work/stderr.txt" || {
-    echo "$1 failed:" >&2; cat "$work/stderr.txt" >&2; exit 1; }
-  cat "$out"
-}
-
-run_case() {  # run_case COUNT BYTES LABEL
-  local count=$1 bytes=$2 label=$3
-  rm -rf "$MAILDIR"/cur/* "$MAILDIR"/new/* "$MAILDIR"/dovecot* 2>/dev/null || true
-  bash "$root/scripts/test-servers/dovecot.sh" load "$server" "$count" "$bytes"
-  mpop_run "mbox,$work/warm.mbox" "$work/warm.uidls"
-  rm -f "$work/warm.mbox" "$work/warm.uidls"
-  local total_mb
-  total_mb=$(du -sm "$MAILDIR" | cut -f1)
-
+# One run of each side; each prints its seconds and adds its maxrss (KB) to a file.
+kestrel_run() {
   rm -rf "$work/k"; mkdir "$work/k"
   "$setup_tool" "$work/k" 127.0.0.1 "$PLAIN_PORT" "$POP3_USER" "$POP3_PASSWORD"
-  read -r k_s k_rss < <(measure "$kestrel" -d "$work/k" receive)
+  rounds_time /usr/bin/time -f %M -a -o "$work/kestrel.rss" "$kestrel" -d "$work/k" receive
   local got
   got=$("$kestrel" -d "$work/k" list inbox | wc -l)
-  [ "$got" -eq "$count" ] || { echo "kestrel filed $got of $count" >&2; exit 1; }
-
+  [ "$got" -eq "$count" ] || { echo "kestrel filed $got of $count" >&2; return 1; }
+}
+mpop_into_mbox() {  # mpop_into_mbox [eatmydata]
   rm -f "$work/m.mbox" "$work/m.uidls"; : >"$work/m.mbox"
-  read -r m_s m_rss < <(measure mpop "${mpop_args[@]}" --uidls-file="$work/m.uidls" --delivery="mbox,$work/m.mbox")
-  rm -rf "$work/md" "$work/md.uidls"; mkdir -p "$work/md"/{cur,new,tmp}
-  read -r d_s d_rss < <(measure mpop "${mpop_args[@]}" --uidls-file="$work/md.uidls" --delivery="maildir,$work/md")
+  rounds_time /usr/bin/time -f %M -a -o "$work/mpop.rss" "$@" mpop "${mpop_args[@]}" \
+    --uidls-file="$work/m.uidls" --delivery="mbox,$work/m.mbox"
+}
+mpop_run() { mpop_into_mbox; }
+mpop_unflushed() { mpop_into_mbox eatmydata; }
 
-  awk -v label="$label" -v n="$count" -v mb="$total_mb" -v ks="$k_s" -v kr="$k_rss" \
-      -v ms="$m_s" -v mr="$m_rss" -v ds="$d_s" -v dr="$d_rss" 'BEGIN {
-    printf "%s: %d messages, %d MB on the server\n", label, n, mb
-    printf "  %-22s %8s %10s %9s %10s\n", "client", "seconds", "msgs/s", "MB/s", "maxrss KB"
-    printf "  %-22s %8.2f %10.0f %9.1f %10d\n", "kestrel receive", ks, n/ks, mb/ks, kr
-    printf "  %-22s %8.2f %10.0f %9.1f %10d\n", "mpop -> mbox", ms, n/ms, mb/ms, mr
-    printf "  %-22s %8.2f %10.0f %9.1f %10d\n", "mpop -> maildir", ds, n/ds, mb/ds, dr
-    printf "  kestrel / mpop mbox rate: %.2fx   kestrel / mpop maildir rate: %.2fx\n", ms/ks, ds/ks
-  }'
+largest() { sort -n "$1" | tail -1; }
+
+run_case() {  # run_case COUNT BYTES LABEL
+  count=$1
+  local bytes=$2 label=$3
+  rm -rf "$MAILDIR"/cur/* "$MAILDIR"/new/* "$MAILDIR"/dovecot* 2>/dev/null || true
+  bash "$root/scripts/test-servers/dovecot.sh" load "$server" "$count" "$bytes"
+  mpop "${mpop_args[@]}" --uidls-file="$work/warm.uidls" --delivery="mbox,$work/warm.mbox"
+  rm -f "$work/warm.mbox" "$work/warm.uidls" "$work"/*.rss
+  echo "$label: $count messages, $(du -sm "$MAILDIR" | cut -f1) MB on the server"
+  rounds_row "receive $count x $label" kestrel_run "mpop -> mbox (fsync)" mpop_run
+  rounds_row "receive $count x $label" kestrel_run "mpop -> mbox, no fsync" mpop_unflushed
+  echo "  peak memory: kestrel $(largest "$work/kestrel.rss") KB, mpop $(largest "$work/mpop.rss") KB"
 }
 
-run_case "$small" 4096 "small (~4 KB)"
-run_case "$large" 1048576 "large (~1 MB)"
+rounds_header
+run_case "$small" 4096 "~4 KB"
+run_case "$large" 1048576 "~1 MB"
