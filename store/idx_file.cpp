@@ -489,8 +489,15 @@ void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t
                       bool durable, const TAppendNotice& notice) {
   TAppendTarget target(*this);
   target.notice = notice;
-  stream.SetPosition(from);
-  target.AddFromStream(record, stream, std::max<int64_t>(count, 0));
+  // A text in a file of its own (a large received message) is copied inside the kernel.
+  auto* file = dynamic_cast<TFileStream*>(&stream);
+  if (file != nullptr && count > 0 && from >= 0 && from + count <= file->Size()) {
+    target.AddFromFile(record, file->FlushedHandle(), from, count);
+    file->SetPosition(from + count);
+  } else {
+    stream.SetPosition(from);
+    target.AddFromStream(record, stream, std::max<int64_t>(count, 0));
+  }
   target.Commit(durable);
   record = target.pending.back();
 }

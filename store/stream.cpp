@@ -130,6 +130,11 @@ void TFileStream::SetPosition(int64_t position) {
   position_ = position < 0 ? 0 : position;
 }
 
+const TFileHandle& TFileStream::FlushedHandle() {
+  Flush();
+  return *file_;
+}
+
 int64_t TFileStream::Size() const {
   int64_t size = file_->Size();
   if (writing_) size = std::max(size, bufferStart_ + static_cast<int64_t>(buffer_.size()));

@@ -81,6 +81,9 @@ class TFileStream final : public TStream {
   // Flush, then make the file's bytes durable (fdatasync).
   void Sync();
   const std::string& FileName() const;
+  // The file itself, every write handed to the system (Flush), for copies made inside
+  // the kernel.
+  const TFileHandle& FlushedHandle();
 
  private:
   void FillReadBuffer();

@@ -1,6 +1,6 @@
 // Fetches every message of a POP3 mailbox with TPOP3 (left on the server) and files each
-// one as a file of its own in a directory, the way a Maildir delivery does; prints the
-// count, the bytes and the seconds taken.
+// one as a file of its own in a directory, flushed to disk (fdatasync) as mpop's Maildir
+// delivery flushes each message; prints the count, the bytes and the seconds taken.
 //
 //   pop3_bench HOST PORT none|tls|starttls CAFILE USER PASSWORD OUTDIR
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   pop.OnMessage = [&](TPOP3&, TMailMessage& message) {
     TFileStream file(outDir + "/" + std::to_string(++count) + ".eml", TFileStream::TMode::kCreate);
     bytes += file.CopyFrom(message.Stream(), message.Stream().Size());
-    file.Flush();
+    file.Sync();
   };
   auto start = std::chrono::steady_clock::now();
   try {

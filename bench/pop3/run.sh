@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # POP3 receive benchmark: a sandboxed Dovecot on loopback holding N messages; Kestrel's
 # client fetches them all in one session (plain, and implicit TLS) and files each as a
-# file; mpop, a command-line POP3 client, does the same into a Maildir. Messages stay on
-# the server, so every run fetches the same mailbox. Builds nothing: bench/run builds into
-# $BUILD_DIR first. Needs root (the sandbox's mail uid).
+# file flushed to disk; mpop, a command-line POP3 client, does the same into a Maildir,
+# where it fsyncs every message too. Alternating rounds (bench/rounds.sh). Messages stay
+# on the server, so every run fetches the same mailbox. Builds nothing: bench/run builds
+# into $BUILD_DIR first. Needs root (the sandbox's mail uid).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -11,6 +12,8 @@ build=${BUILD_DIR:-$root/build-release}
 bench=$build/bench/pop3/pop3_bench
 count=${POP3_BENCH_MESSAGES:-2000}
 size=${POP3_BENCH_BYTES:-4096}
+# shellcheck source=../rounds.sh
+. "$here/../rounds.sh"
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -18,48 +21,32 @@ cleanup() { bash "$root/scripts/test-servers/dovecot.sh" stop "$work/server" >/d
 trap cleanup EXIT
 bash "$root/scripts/test-servers/dovecot.sh" start "$work/server" >/dev/null
 bash "$root/scripts/test-servers/dovecot.sh" load "$work/server" "$count" "$size"
+# shellcheck disable=SC1091
 . "$work/server/env"
 
-now() { date +%s.%N; }
 fresh() { rm -rf "$work/out"; mkdir -p "$work/out"/{cur,new,tmp}; }
+files() { find "$work/out" -type f | wc -l; }
+filed_all() { [ "$(files)" = "$count" ] || { echo "$1 filed $(files) of $count" >&2; return 1; }; }
 
-kestrel() {  # security port host
+kestrel_run() {  # security port host
   fresh
-  local start end
-  start=$(now)
-  "$bench" "$3" "$2" "$1" "$CA_FILE" "$POP3_USER" "$POP3_PASSWORD" "$work/out/new" >/dev/null
-  end=$(now)
-  echo "$end - $start" | bc -l
+  rounds_time "$bench" "$3" "$2" "$1" "$CA_FILE" "$POP3_USER" "$POP3_PASSWORD" "$work/out/new"
+  filed_all kestrel
 }
 mpop_run() {  # tls-options...
   fresh
   rm -f "$work/uidls"
-  local start end
-  start=$(now)
-  mpop --host=127.0.0.1 --auth=user --user="$POP3_USER" --passwordeval="echo $POP3_PASSWORD" \
+  rounds_time mpop --host=127.0.0.1 --auth=user --user="$POP3_USER" --passwordeval="echo $POP3_PASSWORD" \
     --keep=on --only-new=off --uidls-file="$work/uidls" --delivery=maildir,"$work/out" \
     --quiet "$@" </dev/null
-  end=$(now)
-  echo "$end - $start" | bc -l
+  filed_all mpop
 }
-files() { find "$work/out" -type f | wc -l; }
+kestrel_plain() { kestrel_run none "$POP3_PORT" 127.0.0.1; }
+mpop_plain() { mpop_run --port="$POP3_PORT" --tls=off; }
+kestrel_tls() { kestrel_run tls "$POP3S_PORT" localhost; }
+mpop_tls() { mpop_run --port="$POP3S_PORT" --tls=on --tls-starttls=off --tls-trust-file="$CA_FILE" --host=localhost; }
 
-printf '%s messages of about %s bytes, best of 3 runs\n' "$count" "$size"
-printf '%-22s %12s %12s\n' "" "kestrel (s)" "mpop (s)"
-for mode in plain tls; do
-  best_k=999999; best_m=999999
-  for _ in 1 2 3; do
-    if [ $mode = plain ]; then
-      k=$(kestrel none "$POP3_PORT" 127.0.0.1); kn=$(files)
-      m=$(mpop_run --port="$POP3_PORT" --tls=off); mn=$(files)
-    else
-      k=$(kestrel tls "$POP3S_PORT" localhost); kn=$(files)
-      m=$(mpop_run --port="$POP3S_PORT" --tls=on --tls-starttls=off --tls-trust-file="$CA_FILE" --host=localhost); mn=$(files)
-    fi
-    [ "$kn" = "$count" ] || { echo "kestrel filed $kn of $count" >&2; exit 1; }
-    [ "$mn" = "$count" ] || { echo "mpop filed $mn of $count" >&2; exit 1; }
-    best_k=$(echo "if ($k < $best_k) $k else $best_k" | bc -l)
-    best_m=$(echo "if ($m < $best_m) $m else $best_m" | bc -l)
-  done
-  printf '%-22s %12.3f %12.3f\n' "$mode ($count msgs)" "$best_k" "$best_m"
-done
+echo "$count messages of about $size bytes, each flushed to disk on both sides"
+rounds_header
+rounds_row "POP3 plain" kestrel_plain "mpop -> maildir" mpop_plain
+rounds_row "POP3 implicit TLS" kestrel_tls "mpop -> maildir" mpop_tls

@@ -125,6 +125,16 @@ TEST_F(IdxFileTest, AppendCopiesTheRequestedRangeOfTheStream) {
   box.Append(record, stream, 3, 4);
   EXPECT_EQ(record.Identity(), 1);
   EXPECT_EQ(Text(box, 1), "3456");
+
+  // From a file stream whose last bytes are still in its write buffer, copied inside the
+  // kernel: the same range, exact.
+  std::string large(3 << 20, 'x');
+  for (size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>('a' + i % 26);
+  TFileStream file(dir.File("message"), TFileStream::TMode::kCreate);
+  file.Write(large);
+  box.Append(record, file, 5, static_cast<int64_t>(large.size()) - 10);
+  EXPECT_EQ(Text(box, 2), large.substr(5, large.size() - 10));
+  EXPECT_EQ(file.Position(), static_cast<int64_t>(large.size()) - 5);
 }
 
 TEST_F(IdxFileTest, DeletedRecordsAreSkippedAndNeighboursFollowFileOrder) {
