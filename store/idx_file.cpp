@@ -185,15 +185,18 @@ struct TIdxFile::TAppendTarget {
     });
   }
 
-  // With `durable` false the index is left to the caller's Sync(); the texts are flushed
-  // all the same, since the system may write the records out at any moment and a record
-  // on disk must never point at a text that is not.
+  // With `durable` false the flushes are left to the caller's Sync(); the marker of
+  // unflushed appends is made first (mailbox_recovery.h), since the system may write the
+  // records out before their texts.
   void Commit(bool durable = true) {
     committed = true;
     if (pending.empty()) return;
     try {
       Flush();
-      box.Sync();
+      if (durable)
+        box.Sync();
+      else
+        MarkUnflushed(owner.BasePath(), recordsAt);
       if (notice) {
         for (const TIdxRecord& record : pending) notice(record);
       }
@@ -503,9 +506,11 @@ void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t
 }
 
 void TIdxFile::Sync() {
+  TPairLock lock(indexFileName_, TUse::kEdit);
   // The texts before the records that point at them.
   TFileHandle(boxFileName_, TAccess::kRead).Sync();
   TFileHandle(indexFileName_, TAccess::kRead).Sync();
+  ClearUnflushed(BasePath());
 }
 
 std::string TIdxFile::BeginAppend() {

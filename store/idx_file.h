@@ -97,10 +97,11 @@ class TIdxFile {
   // Appends a message: the record's bytes 13..175 come from the caller; identity, deleted
   // flag, offset and length are filled in. Copies `count` bytes of `stream` from `from`.
   // Raises EOperateOnEncrypted (nothing written) when the box is enciphered. With
-  // `durable` false the text is flushed before its record is written (a power loss never
-  // leaves a record without its text) but the index is not: a caller that files many
-  // messages flushes them together with Sync() before it lets anything depend on them (a
-  // recorded identifier, a deletion on the server).
+  // `durable` false the files are written in the same order but not flushed: a caller
+  // that files many messages flushes them together with Sync() before it lets anything
+  // depend on them (a recorded identifier, a deletion on the server). Should the power
+  // fail first, the next open hides the records whose texts did not reach the disk
+  // (mailbox_recovery.h).
   // `notice`, when set, hears of each new record once its text is written and before the
   // record is: a caller that must find the message again after a crash (a receive's
   // pending list) writes down where it went there.

@@ -23,6 +23,15 @@
 // files in the middle of being written. The lock is released by the system when the
 // process dies.
 //
+// Appends that write their records before their texts are flushed (a receive files a
+// batch and flushes it once) first make B.unflushed durable, holding the index size at
+// that moment; Sync() removes it once both files are flushed. A power loss in between
+// may leave records whose texts never reached the disk: recovery (of a marker no living
+// writer holds) flushes both files,
+// marks deleted every present record after that size whose text is not whole behind its
+// separator (its message was never reported saved, and is fetched again), and removes
+// the marker.
+//
 // Recovery only finishes a compress whose committed index carries the header of the
 // mailbox's own index (compressing copies the header unchanged): any other file under that
 // name is not this mailbox's, and an empty or foreign index never replaces a real one.
@@ -56,5 +65,15 @@ void RecoverLocked(const std::string& basePath);
 // Whether a file name is one of the work files of a compress (never a mailbox or book of
 // its own).
 bool IsCompressWorkFile(const std::string& fileName);
+
+// B.unflushed (above).
+std::string UnflushedMarkerOf(const std::string& basePath);
+// Makes the marker durable unless this process holds it already, and holds it (shared)
+// until ClearUnflushed; `indexSize` is where unflushed records begin. Called under the
+// pair's lock.
+void MarkUnflushed(const std::string& basePath, int64_t indexSize);
+// After both files are flushed: lets go of the marker, deleting it unless another program
+// holds it too. Called under the pair's lock.
+void ClearUnflushed(const std::string& basePath);
 
 }  // namespace kestrel

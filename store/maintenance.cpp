@@ -15,14 +15,6 @@ namespace {
 
 int64_t SizeOfFile(const std::string& name) { return TFileHandle(name, TFileHandle::TAccess::kRead).Size(); }
 
-bool PointsAtText(const TFileHandle& box, int64_t boxSize, const TIdxRecord& record) {
-  const int64_t offset = record.Offset(), length = record.Length();
-  if (offset < static_cast<int64_t>(kSeparatorSize) || length < 0 || offset + length > boxSize) return false;
-  std::array<char, kSeparatorSize> before{};
-  return box.ReadAt(offset - static_cast<int64_t>(kSeparatorSize), before.data(), before.size()) == before.size() &&
-         std::string_view(before.data(), before.size()) == kBoxSeparator;
-}
-
 // Restores the normal cursor however the mailbox loop is left.
 class TBusyScope {
  public:
@@ -40,6 +32,14 @@ class TBusyScope {
 };
 
 }  // namespace
+
+bool PointsAtText(const TFileHandle& box, int64_t boxSize, const TIdxRecord& record) {
+  const int64_t offset = record.Offset(), length = record.Length();
+  if (offset < static_cast<int64_t>(kSeparatorSize) || length < 0 || offset + length > boxSize) return false;
+  std::array<char, kSeparatorSize> before{};
+  return box.ReadAt(offset - static_cast<int64_t>(kSeparatorSize), before.data(), before.size()) == before.size() &&
+         std::string_view(before.data(), before.size()) == kBoxSeparator;
+}
 
 TBoxStatistics Statistics(TIdxFile& box) {
   TBoxStatistics result;

@@ -11,7 +11,9 @@
 
 namespace kestrel {
 
+class TFileHandle;
 class TIdxFile;
+class TIdxRecord;
 class TPump;
 
 struct TBoxStatistics {
@@ -27,6 +29,8 @@ TBoxStatistics Statistics(TIdxFile& box);
 // The number of present records that do not point just behind a separator, or whose text
 // runs past the end of the box file. Raises EOperateOnEncrypted on an enciphered box.
 int32_t CountMisplacedRecords(TIdxFile& box);
+// Whether the record's text lies just behind a separator inside the open box file.
+bool PointsAtText(const TFileHandle& box, int64_t boxSize, const TIdxRecord& record);
 // CountMisplacedRecords, plus every present record whose identity an earlier record of the
 // index already has (listed, but out of reach of every lookup).
 int32_t CheckIndex(TIdxFile& box);

@@ -9,7 +9,9 @@
 #include <map>
 #include <set>
 
+#include "settings/file_io.h"
 #include "store/idx_file.h"
+#include "store/mailbox_recovery.h"
 #include "store/maintenance.h"
 #include "store/pair_lock.h"
 #include "tests/support/scripted_seams.h"
@@ -172,6 +174,39 @@ TEST(IdxConcurrency, AnAppendWaitingForACompressLandsInTheCompressedMailbox) {
   std::set<std::pair<int, int>> seen;
   EXPECT_EQ(CheckTexts(box, &seen), 201u);
   EXPECT_TRUE(seen.count({2, 7}));
+}
+
+// Unflushed appends are marked while they last; a marker that outlived its writer (the
+// power went) makes the next open hide the records whose texts are not on disk.
+TEST(IdxConcurrency, UnflushedAppendsAreMarkedAndTheirLostTextsHiddenAfterAPowerLoss) {
+  test::TempDir dir;
+  const std::string base = dir.File("in");
+  TMailBox box(base);
+  TMailHead head;
+  head.address = "writer 1";
+  head.subject = "0";
+  TMemoryStream first{TextOf(1, 0)};
+  box.AppendMessage(head, first, /*durable=*/false);
+  ASSERT_TRUE(FileExists(UnflushedMarkerOf(base)));
+  TMailBox meanwhile(base);  // a live writer's marker is no leftover
+  EXPECT_TRUE(FileExists(UnflushedMarkerOf(base)));
+  box.Sync();
+  EXPECT_FALSE(FileExists(UnflushedMarkerOf(base)));
+
+  // What a power loss can leave: the marker, the records of the batch, not all texts.
+  for (int k = 1; k <= 2; ++k) {
+    TMemoryStream text{TextOf(1, k)};
+    head.subject = std::to_string(k);
+    box.AppendMessage(head, text);
+  }
+  dir.Write("in.unflushed", std::to_string(64 + 176));
+  const std::string texts = dir.Read("in.BOX");
+  dir.Write("in.BOX", texts.substr(0, texts.size() - 10));  // the last text cut short
+  TMailBox reopened(base);
+  std::set<std::pair<int, int>> seen;
+  EXPECT_EQ(CheckTexts(reopened, &seen), 2u);
+  EXPECT_EQ(CheckIndex(reopened), 0);
+  EXPECT_FALSE(FileExists(UnflushedMarkerOf(base)));
 }
 
 }  // namespace
