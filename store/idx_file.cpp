@@ -756,6 +756,15 @@ void TMailBox::LoadHeads(THeadList& list) {
   });
 }
 
+size_t TMailBox::CountUnread() {
+  size_t count = 0;
+  ScanRecords([&](const TIdxRecord& r, int64_t) {
+    if (!r.Deleted() && r.bytes[kHeadUnreadAt] == 1) ++count;
+    return true;
+  });
+  return count;
+}
+
 void TMailBox::LoadIdentities(std::vector<int32_t>& list) {
   ScanRecords([&](const TIdxRecord& r, int64_t) {
     if (!r.Deleted()) list.push_back(r.Identity());

@@ -207,6 +207,8 @@ class TMailBox : public TIdxFile {
                      const TAppendNotice& notice = {});
   // One head per present record, in file order, appended to the list.
   void LoadHeads(THeadList& list);
+  // CountUnread of LoadHeads, read from the records without building their summaries.
+  size_t CountUnread();
   void LoadIdentities(std::vector<int32_t>& list);
   // EndAppend with a record built from the head (number kNoMessage: a new message; any
   // other number names the message whose text is replaced, and a fresh head's 0 names

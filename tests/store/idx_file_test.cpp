@@ -156,6 +156,21 @@ TEST_F(IdxFileTest, DeletedRecordsAreSkippedAndNeighboursFollowFileOrder) {
   EXPECT_EQ(box.ReadIndex().size(), 3u);
 }
 
+TEST_F(IdxFileTest, UnreadCountFromTheRecordsMatchesTheSummaries) {
+  TMailBox box(Base());
+  for (uint8_t unread : {1, 0, 2, 1, 1}) {
+    TMailHead head;
+    head.unread = unread;
+    TMemoryStream stream{std::string("m")};
+    box.AppendMessage(head, stream);
+  }
+  EXPECT_TRUE(box.DeleteMessage(4));  // a deleted unread message does not count
+  THeadList heads;
+  box.LoadHeads(heads);
+  EXPECT_EQ(box.CountUnread(), 2u);
+  EXPECT_EQ(box.CountUnread(), CountUnread(heads));
+}
+
 TEST_F(IdxFileTest, DeleteAnswersWhetherARecordWasFound) {
   TMailBox box(Base());
   Add(box, "a");

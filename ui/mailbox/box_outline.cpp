@@ -66,9 +66,7 @@ void TBoxListModel::ReadState(TRow& row) const {
   row.encrypted = box.IsEncrypted();
   row.unread = 0;
   if (row.encrypted) return;
-  THeadList heads;
-  box.LoadHeads(heads);
-  row.unread = CountUnread(heads);
+  row.unread = box.CountUnread();
 }
 
 void TBoxListModel::SetBoxes(TBoxList boxes) {

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Start-up benchmark: from starting the program to its main window on screen, and its peak
+# memory, on a private X server. Kestrel starts on an inbox of 100,000 messages; Debian's
+# Claws Mail and Sylpheed start on empty profiles of their own (their first window is their
+# first-run window); a bare Qt 6 window with an MDI area is the floor. Every program runs
+# under an empty HOME and is polled for every 2 ms; each is ended 0.5 s after its window
+# shows, and its peak RSS read then.
+#   bench/startup/run.sh            MESSAGES=N for another inbox size
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${BUILD_DIR:-$root/build-release}
+if [ -z "${KESTREL_STARTUP_ON_XVFB:-}" ]; then
+  KESTREL_STARTUP_ON_XVFB=1 exec "$root/tests/ui/support/with_xvfb.sh" bash "$0" "$@"
+fi
+. "$here/../rounds.sh"
+. "$here/../scratch.sh"
+kestrel=$build/bin/kestrel
+cli=$build/bin/kestrel-cli
+probe=$build/bench/startup/window_probe
+bare=$build/bench/startup/bare_mdi
+generate=$build/bench/store/store_bench
+for tool in "$kestrel" "$cli" "$probe" "$bare" "$generate"; do
+  [ -x "$tool" ] || { echo "missing $tool (bench/run builds it)" >&2; exit 1; }
+done
+for peer in claws-mail sylpheed; do
+  command -v "$peer" >/dev/null || { echo "$peer is not installed (scripts/packages/bench.txt)" >&2; exit 1; }
+done
+messages=${MESSAGES:-100000}
+
+bench_scratch startup 400000
+mkdir -p "$work/home" "$work/k"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+"$cli" -d "$work/k" list inbox >/dev/null  # the first run: settings and mail directory
+"$generate" generate "$work/k/mail/in" "$messages" 300 >/dev/null
+# One untimed start of each, so that no side pays for a cold file cache.
+"$probe" kestrel 60 0 "$kestrel" "$work/k" >/dev/null
+
+# One run of a side: prints its seconds and keeps its peak RSS in $work/rss.NAME.
+probe() {  # NAME CLASS PROGRAM ARGS...
+  local name=$1 out
+  shift
+  out=$("$probe" "$1" 60 500 "${@:2}" 2>/dev/null) || return 1
+  echo "${out#* }" >>"$work/rss.$name"
+  echo "${out%% *}"
+}
+run_kestrel() { probe kestrel kestrel "$kestrel" "$work/k"; }
+run_claws() {
+  rm -rf "$work/claws"
+  probe claws claws-mail claws-mail --alternate-config-dir "$work/claws"
+}
+run_sylpheed() {
+  rm -rf "$work/sylpheed"
+  probe sylpheed sylpheed sylpheed --configdir "$work/sylpheed"
+}
+run_bare() { probe bare bare_mdi "$bare"; }
+
+sides=(run_kestrel run_claws run_sylpheed run_bare)
+names=("Kestrel, $messages in the inbox" "Claws Mail, empty profile" "Sylpheed, empty profile" "bare Qt 6 MDI window (floor)")
+rss_of=(kestrel claws sylpheed bare)
+out=$(rounds_collect "${sides[@]}")
+mapfile -t times <<<"$out"
+
+printf "%-34s %-30s %s\n" "start to window ($ROUNDS rounds)" "median (min..max)" "peak RSS median"
+for i in "${!sides[@]}"; do
+  rss=$(sort -n "$work/rss.${rss_of[$i]}" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  printf "%-34s %s %8d KiB\n" "${names[$i]}" "$(rounds_cell ${times[$i]})" "$rss"
+done
+k=${times[0]%% *}
+awk -v k="$k" -v c="${times[1]%% *}" -v s="${times[2]%% *}" -v b="${times[3]%% *}" 'BEGIN {
+  printf "Kestrel against Claws Mail %.2fx, against Sylpheed %.2fx; %.0f ms above the floor\n", c / k, s / k, k - b }'
