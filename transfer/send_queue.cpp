@@ -7,13 +7,17 @@
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/mail_head.h"
+#include "store/msg_notify.h"
 #include "transfer/raw_smtp.h"
+#include "transfer/sent_mark_flush.h"
 
 namespace kestrel {
 
 TSendQueue::TSendQueue(TSystemManager& manager, TPasswordStore& passwords, TPump& pump,
                        TSendRunner runner)
     : manager_(manager), passwords_(passwords), pump_(pump), runner_(std::move(runner)) {}
+
+TSendQueue::~TSendQueue() = default;
 
 std::vector<int32_t> TSendQueue::QueuedMessages() {
   THeadList heads;
@@ -55,19 +59,35 @@ void TSendQueue::Configure(TRawSMTP& session) {
     password = manager_.Passwords().Lookup(slot.host, slot.account, 255, kSmtpProtocol).value_or("");
   }
   session.SetCredentials(slot.account, password, login);
-  std::string outbox(LoadText(kOutboxNameText));
-  // Each mark is written at once, so a run that fails never sends a message again; it is
-  // flushed to disk with every kSentMarksPerFlush-th mark and when the run ends, so that
-  // a power loss can repeat only the last few.
-  session.OnMessageSent = [this, outbox, marks = 0](TRawSMTP&, int32_t identity) mutable {
-    const bool flush = ++marks % kSentMarksPerFlush == 0;
-    manager_.Operations().SetSendState(outbox, {identity}, sendstate::kSent, flush);
+  // Each mark is written the moment the server's acceptance is read, so a run that fails
+  // or is killed never sends a message again; with every kSentMarksPerFlush-th mark a
+  // flush to disk starts behind the session, and the run ends with one, so that a power
+  // loss can repeat only the last few. The outbox is opened once for all marks of the run.
+  session.OnMessageSent = [this, marks = 0](TRawSMTP&, int32_t identity) mutable {
+    const std::vector<int32_t> changed = outbox_->EditHeads(
+        {identity},
+        [](TMailHead& head) {
+          if (head.state == sendstate::kSent) return false;
+          head.state = sendstate::kSent;
+          return true;
+        },
+        false);
+    if (++marks % kSentMarksPerFlush == 0) flush_->Request();
+    if (!changed.empty()) {
+      manager_.NotifyMessages(LoadText(kOutboxNameText), changed, notify::kMsgsChanged);
+    }
   };
 }
 
 void TSendQueue::SendQueued(const std::vector<int32_t>& identities) {
-  TRawSMTP session(pump_, manager_.Prompt(), manager_.Registry().GetBoxPath(boxkind::kOutbox),
-                   identities);
+  const std::string outboxPath = manager_.Registry().GetBoxPath(boxkind::kOutbox);
+  outbox_ = std::make_unique<TMailBox>(outboxPath);
+  flush_ = std::make_unique<TSentMarkFlush>(*outbox_);
+  struct TFlushEnd {
+    std::unique_ptr<TSentMarkFlush>& flush;
+    ~TFlushEnd() { flush.reset(); }
+  } flushEnd{flush_};
+  TRawSMTP session(pump_, manager_.Prompt(), outboxPath, identities);
   Configure(session);
   // The sending flag holds off the automatic mail check while the run is open.
   struct TSendingFlag {
@@ -75,7 +95,7 @@ void TSendQueue::SendQueued(const std::vector<int32_t>& identities) {
     explicit TSendingFlag(bool& f) : flag(f) { flag = true; }
     ~TSendingFlag() { flag = false; }
   } sending(manager_.CheckState().sending);
-  TMailBox outbox(manager_.Registry().GetBoxPath(boxkind::kOutbox));
+  TMailBox& outbox = *outbox_;
   try {
     if (runner_) {
       runner_(session);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,8 @@
 
 namespace kestrel {
 
+class TMailBox;
+class TSentMarkFlush;
 class TPasswordStore;
 class TPump;
 class TRawSMTP;
@@ -38,6 +41,7 @@ class TSendQueue {
   // Without a runner the session runs at once (the command-line front end, tests).
   TSendQueue(TSystemManager& manager, TPasswordStore& passwords, TPump& pump,
              TSendRunner runner = {});
+  ~TSendQueue();
 
   // The send-queue command: every queued message of the outbox, in outbox order; when
   // there is none, the information box "发件箱中没有候发邮件!" and no connection.
@@ -58,6 +62,8 @@ class TSendQueue {
   TPasswordStore& passwords_;
   TPump& pump_;
   TSendRunner runner_;
+  std::unique_ptr<TMailBox> outbox_;  // of the run under way, where its marks go
+  std::unique_ptr<TSentMarkFlush> flush_;
 };
 
 }  // namespace kestrel

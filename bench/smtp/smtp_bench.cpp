@@ -6,6 +6,7 @@
 //
 //   smtp_bench session|queue HOST PORT CAFILE USER PASSWORD MAIL_DIR FILE...
 //
+// CAFILE "-" sends in the clear without a login (a server that relays for loopback).
 // Output, one line: "<messages> <seconds> <peak RSS in KiB>".
 
 #include <sys/resource.h>
@@ -74,6 +75,7 @@ long PeakKiB() {
 
 struct TBenchArgs {
   std::string host, port, caFile, user, password, mailDir;
+  bool Plain() const { return caFile == "-"; }
 };
 
 std::string WriteSettings(const TBenchArgs& args) {
@@ -81,8 +83,9 @@ std::string WriteSettings(const TBenchArgs& args) {
   WriteFileAtomically(path, "[System]\r\nInitialized=1\r\nmailroot=" + args.mailDir +
                                 "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\n"
                                 "addressbox=address\r\n[Connection]\r\nSMTPHost=" + args.host +
-                                "\r\nSMTPSecurity=STARTTLS\r\nSMTPPort=" + args.port +
-                                "\r\nCAFile=" + args.caFile + "\r\nSMTPAccount=" + args.user +
+                                (args.Plain() ? "\r\nSMTPSecurity=None\r\nSMTPAuth=0"
+                                              : "\r\nSMTPSecurity=STARTTLS\r\nCAFile=" + args.caFile) +
+                                "\r\nSMTPPort=" + args.port + "\r\nSMTPAccount=" + args.user +
                                 "\r\n");
   return path;
 }
@@ -92,9 +95,9 @@ size_t SendSession(const TBenchArgs& args, const std::vector<int32_t>& ids) {
   TStopOnQuestion prompt;
   TRawSMTP session(TNullPump::Instance(), prompt, JoinPath(args.mailDir, "out"), ids);
   session.SetHost(args.host);
-  session.SetEndpoint({TConnectionSecurity::kStartTls, static_cast<uint16_t>(std::stoi(args.port)),
-                       args.caFile});
-  session.SetCredentials(args.user, args.password);
+  session.SetEndpoint({args.Plain() ? TConnectionSecurity::kNone : TConnectionSecurity::kStartTls,
+                       static_cast<uint16_t>(std::stoi(args.port)), args.Plain() ? "" : args.caFile});
+  session.SetCredentials(args.user, args.password, !args.Plain());
   size_t sent = 0;
   session.OnMessageSent = [&sent](TRawSMTP&, int32_t) { ++sent; };
   session.SendRun();
