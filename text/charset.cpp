@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/text_bytes.h"
 
@@ -218,10 +220,110 @@ std::string FromSystem(std::string_view text, std::string_view charsetName) {
   return out;
 }
 
+namespace {
+
+// The UTF-8 form of every two-byte system character, made once by iconv itself so that
+// it gives exactly iconv's results: long listings convert without one iconv call per row.
+class TTwoByteUtf8Table {
+ public:
+  static const TTwoByteUtf8Table& Get() {
+    static const TTwoByteUtf8Table table;
+    return table;
+  }
+  // The character's UTF-8 bytes; empty when the pair is no character.
+  std::string_view Find(unsigned char lead, unsigned char trail) const {
+    const TEntry& entry = entries_[Index(lead, trail)];
+    return {entry.bytes, entry.length};
+  }
+
+ private:
+  struct TEntry {
+    char bytes[4] = {};
+    uint8_t length = 0;
+  };
+  static constexpr size_t kTrails = 0xFF - 0x40;  // 0x40..0xFE
+  static size_t Index(unsigned char lead, unsigned char trail) {
+    return static_cast<size_t>(lead - 0x81) * kTrails + (trail - 0x40);
+  }
+
+  TTwoByteUtf8Table() : entries_(static_cast<size_t>(0xFE - 0x81 + 1) * kTrails) {
+    const iconv_t cd = Converter("UTF-8", kSystemIconvName);
+    if (cd == TConverterCache::kInvalid) return;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        if (trail == 0x7F) continue;
+        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        TEntry& entry = entries_[Index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))];
+        char* inPtr = in;
+        size_t inLeft = 2;
+        char* out = entry.bytes;
+        size_t outLeft = sizeof entry.bytes;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
+          entry.length = static_cast<uint8_t>(out - entry.bytes);
+        }
+      }
+    }
+  }
+
+  std::vector<TEntry> entries_;
+};
+
+// FromSystemReplacing to UTF-8 through the table; four-byte characters go through iconv.
+std::string SystemToUtf8Replacing(std::string_view text, std::string_view replacement) {
+  const TTwoByteUtf8Table& table = TTwoByteUtf8Table::Get();
+  const iconv_t cd = Converter("UTF-8", kSystemIconvName);
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t ascii = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                         text.begin();
+    out.append(text, at, ascii - at);
+    at = ascii;
+    if (at == text.size()) break;
+    const size_t length = SystemCharLength(text.substr(at));
+    std::string_view character;
+    std::string converted;
+    if (length == 2) {
+      character = table.Find(static_cast<unsigned char>(text[at]), static_cast<unsigned char>(text[at + 1]));
+    } else if (length == 4 && cd != TConverterCache::kInvalid) {
+      Convert(cd, text.substr(at, 4), converted, TOnBadByte::kReplaceSystemChar, replacement);
+      character = converted;
+    }
+    out += character.empty() ? replacement : character;
+    at += length;
+  }
+  return out;
+}
+
+// Any character that is not ASCII becomes one replacement.
+std::string SystemToAsciiReplacing(std::string_view text, std::string_view replacement) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      out += text[at++];
+    } else {
+      out += replacement;
+      at += SystemCharLength(text.substr(at));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string FromSystemReplacing(std::string_view text, std::string_view charsetName,
                                 std::string_view replacement) {
   if (IsSevenBit(text)) return std::string(text);
-  const iconv_t cd = Converter(IconvName(charsetName), kSystemIconvName);
+  const std::string name = IconvName(charsetName);
+  if (EqualsNoCase(name, "UTF-8")) return SystemToUtf8Replacing(text, replacement);
+  if (IsUsAsciiName(name) || EqualsNoCase(name, "ANSI_X3.4-1968")) {
+    return SystemToAsciiReplacing(text, replacement);
+  }
+  const iconv_t cd = Converter(name, kSystemIconvName);
   if (cd == TConverterCache::kInvalid) return std::string(text);
   std::string out;
   Convert(cd, text, out, TOnBadByte::kReplaceSystemChar, replacement);

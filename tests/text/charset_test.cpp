@@ -79,6 +79,22 @@ TEST(Charset, ConvertsForDisplayReplacingOnlyTheCharactersAtFault) {
   }
 }
 
+TEST(Charset, DisplayConversionToUtf8AgreesWithIconvForEveryTwoByteCharacter) {
+  // The two-byte characters go through a table; it must give what iconv gives.
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    std::string row;
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
+      if (ToSystem(FromSystem(character, "UTF-8"), "UTF-8") == character && FromSystem(character, "UTF-8") != character) {
+        row += character + "|";
+      }
+    }
+    SCOPED_TRACE(lead);
+    EXPECT_EQ(FromSystemReplacing(row, "UTF-8", "?"), ConvertReplacing(row, "UTF-8", "GB18030", "?"));
+  }
+}
+
 TEST(Charset, SniffsUndeclaredText) {
   const std::string kReplacement = "\x84\x31\xA4\x37";  // U+FFFD
   struct Row {
