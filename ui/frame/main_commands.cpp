@@ -46,9 +46,11 @@ std::optional<std::string> TF_main::Selection(std::vector<int32_t>& numbers) {
 }
 
 void TF_main::UpdateCommands() {
-  const bool selected = manager_->HasSelection();
-  for (QToolButton* button : {Btn_transfer, Btn_delete}) button->setEnabled(selected);
-  ApplyMessageRule(selected);
+  Run([this] {
+    const bool selected = manager_->HasSelection();
+    for (QToolButton* button : {Btn_transfer, Btn_delete}) button->setEnabled(selected);
+    ApplyMessageRule(selected);
+  });
 }
 
 void TF_main::ApplyMessageRule(bool selected) {

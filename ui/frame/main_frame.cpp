@@ -122,7 +122,7 @@ void TF_main::ShowStatusText(const QString& text) { P_info->setText(text); }
 
 void TF_main::CheckRequest() {
   // The automatic check never starts a run beside one under way.
-  if (!pump_.JobRunning()) GetNewMail();
+  if (!pump_.JobRunning()) Run([this] { GetNewMail(); });
 }
 
 void TF_main::BoxCommand(int command, bool /*encrypt*/) {

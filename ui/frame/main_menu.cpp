@@ -39,7 +39,9 @@ void TF_main::CreateMenus() {
                       CreateBoxMenu(), CreateToolsMenu(), CreateWindowMenu(), CreateHelpMenu()}) {
     menuBar()->addMenu(menu);
   }
-  for (QMenu* menu : {M_file, M_edit, M_msg}) connect(menu, &QMenu::aboutToShow, this, &TF_main::UpdateMenus);
+  for (QMenu* menu : {M_file, M_edit, M_msg}) {
+    connect(menu, &QMenu::aboutToShow, this, [this] { Run([this] { UpdateMenus(); }); });
+  }
   connect(M_box, &QMenu::aboutToShow, this, [this] { Run([this] { UpdateBoxMenu(); }); });
   connect(M_msg_label, &QMenu::aboutToShow, this, &TF_main::UpdateLabelMenu);
   connect(M_win, &QMenu::aboutToShow, this, &TF_main::UpdateWindowMenu);
