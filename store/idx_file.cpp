@@ -1,5 +1,7 @@
 #include "store/idx_file.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -56,8 +58,10 @@ std::vector<TIdxRecord> ReadIndexFrom(const TFileHandle& index) {
   return records;
 }
 
-void ScanIndex(const TFileHandle& index,
-               const std::function<bool(const TIdxRecord&, int64_t slot)>& visit) {
+// Calls `visit` for every whole record in file order, reading in blocks; it returns false
+// to stop. (A template, so that the loops that read every record inline their step.)
+template <typename Visit>
+void ForEachRecord(const TFileHandle& index, Visit&& visit) {
   std::vector<TIdxRecord> block(kScanBlockRecords);
   for (int64_t slot = 0;;) {
     size_t got = index.ReadAt(RecordPosition(slot), block.data(), block.size() * kIdxRecordSize);
@@ -67,6 +71,21 @@ void ScanIndex(const TFileHandle& index,
     }
     if (whole < block.size()) return;
   }
+}
+
+void ScanIndex(const TFileHandle& index,
+               const std::function<bool(const TIdxRecord&, int64_t slot)>& visit) {
+  ForEachRecord(index, visit);
+}
+
+// Asks for large pages for the whole pages of [begin, begin + bytes): a million heads
+// take 64 MB, whose faults one small page at a time would cost more than reading the
+// index. Only a hint.
+void PreferLargePages(const void* begin, size_t bytes) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(kLargePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // The first record of each identity of a list, found in one pass over the index that
@@ -749,9 +768,13 @@ void TMailBox::AppendMessage(TMailHead& head, TStream& stream, bool durable,
 }
 
 void TMailBox::LoadHeads(THeadList& list) {
-  list.reserve(list.size() + static_cast<size_t>(RecordCount()));
-  ScanRecords([&](const TIdxRecord& r, int64_t) {
-    if (!r.Deleted()) ReadHeadOf(r, list.emplace_back());
+  const TFileHandle index(IndexFileName(), TAccess::kRead);
+  const size_t had = list.size();
+  list.reserve(had + static_cast<size_t>(WholeRecords(index.Size())));
+  PreferLargePages(list.data() + had, (list.capacity() - had) * sizeof(TMailHead));
+  THeadTextPool texts;
+  ForEachRecord(index, [&](const TIdxRecord& r, int64_t) {
+    if (!r.Deleted()) ReadHeadOf(r, list.emplace_back(), &texts);
     return true;
   });
 }

@@ -20,28 +20,14 @@ std::string_view FitText(std::string_view text, size_t maxBytes) {
   return text.substr(0, end);
 }
 
-int32_t LoadInt32(const uint8_t* at) {
-  uint32_t v = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-               static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-  return static_cast<int32_t>(v);
-}
-
 void StoreInt32(uint8_t* at, int32_t value) {
   auto v = static_cast<uint32_t>(value);
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint16_t LoadUInt16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-
 void StoreUInt16(uint8_t* at, uint16_t value) {
   at[0] = static_cast<uint8_t>(value);
   at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-double LoadDouble(const uint8_t* at) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | at[i];
-  return std::bit_cast<double>(v);
 }
 
 void StoreDouble(uint8_t* at, double value) {

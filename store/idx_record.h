@@ -4,6 +4,7 @@
 // doubles counting days since 30 December 1899 with the time of day as fraction.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,11 +47,20 @@ inline constexpr int64_t kMaxBoxFileBytes = INT32_MAX;
 std::string_view FitText(std::string_view text, size_t maxBytes);
 
 // Little-endian field access on a byte block.
-int32_t LoadInt32(const uint8_t* at);
+// (The loads are inline: reading a mailbox's heads does little else.)
+inline int32_t LoadInt32(const uint8_t* at) {
+  uint32_t v = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+               static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+  return static_cast<int32_t>(v);
+}
 void StoreInt32(uint8_t* at, int32_t value);
-uint16_t LoadUInt16(const uint8_t* at);
+inline uint16_t LoadUInt16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 void StoreUInt16(uint8_t* at, uint16_t value);
-double LoadDouble(const uint8_t* at);
+inline double LoadDouble(const uint8_t* at) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | at[i];
+  return std::bit_cast<double>(v);
+}
 void StoreDouble(uint8_t* at, double value);
 
 struct TIdxHeader {

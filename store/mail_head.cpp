@@ -79,7 +79,7 @@ struct TTextKey {
 
 // Texts compare as CompareNoCase does: by their ASCII-folded bytes as unsigned values.
 std::vector<size_t> OrderByText(const THeadList& list, bool ascending,
-                                const std::string TMailHead::*text) {
+                                const THeadText TMailHead::*text) {
   size_t total = 0;
   for (const TMailHead& head : list) total += (head.*text).size();
   std::string folded;
@@ -132,7 +132,7 @@ void StoreHead(const TMailHead& head, TIdxRecord& record) {
   StoreUInt16(b + kHeadLabelAt, head.label);
 }
 
-void ReadHeadOf(const TIdxRecord& record, TMailHead& head) {
+void ReadHeadOf(const TIdxRecord& record, TMailHead& head, THeadTextPool* pool) {
   const uint8_t* b = record.bytes.data();
   head.number = record.Identity();
   head.state = b[kHeadStateAt];
@@ -144,8 +144,14 @@ void ReadHeadOf(const TIdxRecord& record, TMailHead& head) {
   if (head.size == 0) head.size = record.Length();
   std::string_view area(reinterpret_cast<const char*>(b + kHeadTextsAt), kHeadTextsSize);
   std::string_view address = AreaText(area, 0);
-  head.address.assign(address);
-  head.subject.assign(AreaText(area, address.size() + 1));
+  const std::string_view subject = AreaText(area, address.size() + 1);
+  if (pool) {
+    pool->Make(address, head.address);
+    pool->Make(subject, head.subject);
+  } else {
+    head.address = address;
+    head.subject = subject;
+  }
   head.label = LoadUInt16(b + kHeadLabelAt);
 }
 

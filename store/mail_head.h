@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/head_text.h"
 #include "store/idx_record.h"
 #include "store/msg_identify.h"
 
@@ -53,8 +54,8 @@ struct TMailHead {
   uint8_t priority = 0;
   int32_t size = 0;
   uint16_t label = 0;
-  std::string address;  // sender (received) or first recipient (outgoing)
-  std::string subject;
+  THeadText address;  // sender (received) or first recipient (outgoing)
+  THeadText subject;
 
   bool operator==(const TMailHead&) const = default;
 };
@@ -72,8 +73,9 @@ void StoreHead(const TMailHead& head, TIdxRecord& record);
 // read up to its NUL and cut to 128 bytes, and the record's length as size when the
 // stored size is 0.
 TMailHead HeadOfRecord(const TIdxRecord& record);
-// The same into an existing entry (every field is set).
-void ReadHeadOf(const TIdxRecord& record, TMailHead& head);
+// The same into an existing entry (every field is set); with a pool the texts are made
+// by it (loading many heads).
+void ReadHeadOf(const TIdxRecord& record, TMailHead& head, THeadTextPool* pool = nullptr);
 
 // Sort keys.
 namespace sortkey {
