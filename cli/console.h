@@ -41,7 +41,7 @@ void AppendMailText(std::string& out, std::string_view text, bool keepLineEnds =
 // in one batch when enough has gathered, and at Flush (also on destruction).
 class TBatchOutput {
  public:
-  static constexpr size_t kBatchBytes = 1 << 20;
+  static constexpr size_t kBatchBytes = 64 * 1024;  // converted while in cache, written in few calls
   TBatchOutput(const TTerminal& terminal, std::FILE* stream) : terminal_(terminal), stream_(stream) {}
   ~TBatchOutput() { Flush(); }
   TBatchOutput(const TBatchOutput&) = delete;
