@@ -86,9 +86,14 @@ std::optional<std::string> TKeyring::Lookup(std::string_view host, std::string_v
 
 // An entry of host and account without a protocol: its password, now stored under both
 // protocols, and the old entry removed so that it is never read again (a password cleared
-// later must stay cleared).
+// later must stay cleared). The search, which must look at each entry, runs only when
+// some entry of the host and account exists.
 std::optional<std::string> TKeyring::MoveOldEntry(const std::string& host, const std::string& account) {
   GError* error = nullptr;
+  gchar* any = secret_password_lookup_sync(Schema(), nullptr, &error, "host", host.c_str(), "account",
+                                           account.c_str(), nullptr);
+  if (Failed(error) || !any) return std::nullopt;
+  secret_password_free(any);
   GList* items = secret_password_search_sync(
       Schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr,
       &error, "host", host.c_str(), "account", account.c_str(), nullptr);
@@ -123,8 +128,9 @@ std::optional<std::string> TKeyring::MoveOldEntry(const std::string& host, const
 
 void TKeyring::Clear(std::string_view host, std::string_view account, std::string_view protocol) {
   const std::string h(host), a(account), r(protocol);
-  // An old entry is moved first, so that clearing this protocol leaves the other's.
-  MoveOldEntry(h, a);
+  // An old entry is moved first, so that clearing this protocol leaves the other's; where
+  // this protocol has an entry of its own, the move has been made.
+  if (!Lookup(host, account, protocol)) MoveOldEntry(h, a);
   GError* error = nullptr;
   secret_password_clear_sync(Schema(), nullptr, &error, "host", h.c_str(), "account", a.c_str(),
                              kProtocolAttribute, r.c_str(), nullptr);
