@@ -3,8 +3,11 @@
 // One object serves a whole receive run: the run points it at each connection in turn
 // and calls ReceiveMail (fetch the new messages, or carry out the remote mailbox's marks)
 // or ReceiveHeaders (list every message's header). Each message that comes off the wire
-// is handed to OnMessage as a TMailMessage whose text streams into memory or, above 8192
-// bytes, into a temporary file.
+// is handed to OnMessage as a TMailMessage whose text streams into memory or, once it is
+// announced or grows above 8192 bytes, into a temporary file. Without leave-on-server only
+// the messages Kestrel has are deleted (filed in the session, or recorded before); a login
+// refused with a response code of RFC 2449/3206 other than AUTH is an error, not a question
+// for another password.
 
 #include <cstdint>
 #include <functional>
