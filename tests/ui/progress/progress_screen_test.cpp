@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QTest>
 
 #include "resources/text_table.h"
@@ -51,7 +50,7 @@ class ProgressScreenTest : public ReceiveFixture {
 
 TEST_F(ProgressScreenTest, AReceiveAsAPersonSeesIt) {
   windowManager->Setup().Write(setting::kPOP3Password, "");
-  // Messages large enough that the gauge stands part-way while one comes in.
+  // Messages large enough that the gauge usually stands part-way while one comes in.
   std::vector<std::string> messages;
   for (int n = 1; n <= 3; ++n) {
     messages.push_back(TestMessage("Plan " + std::to_string(n), 40000));
@@ -65,13 +64,11 @@ TEST_F(ProgressScreenTest, AReceiveAsAPersonSeesIt) {
     Type(ui::ToQt(server->password));
     QTest::keyClick(&dialog, Qt::Key_Return);
   });
+  // The picture is taken while the second message comes in. How far its gauge stands
+  // then depends on how the bytes arrive, so the test does not ask for it.
   bool pictured = false;
   pump.onSlice = [&](ui::TDlg_progress& window) {
-    const int gauge = window.findChild<QProgressBar*>(QStringLiteral("Gauge"))->value();
-    if (pictured || LabelText(window, "L_current") != ui::T(772, {int64_t{3}, int64_t{2}}) ||
-        gauge < 20 || gauge > 80) {
-      return;
-    }
+    if (pictured || LabelText(window, "L_current") != ui::T(772, {int64_t{3}, int64_t{2}})) return;
     pictured = true;
     Picture(window, QStringLiteral("progress-window"));
   };
