@@ -44,7 +44,8 @@ start() {
     --cert "$dir/tls/server.crt" --key "$dir/tls/server.key" \
     --user test --password secret >"$dir/server.log" 2>&1 &
   echo $! >"$dir/server.pid"
-  for _ in $(seq 100); do
+  # Python and its imports take a moment, longer on a busy machine: up to 30 s.
+  for _ in $(seq 600); do
     [ -s "$dir/ports" ] && break
     running "$(cat "$dir/server.pid")" || { cat "$dir/server.log" >&2; exit 1; }
     sleep 0.05
