@@ -106,8 +106,8 @@ void THeadText::Point(THeadTextBlock* block, uint32_t offset, size_t size) {
 }
 
 void THeadText::Keep(std::string_view text) {
-  char bytes[kInPlace];  // first, as the text may lie in the block being released
-  std::memcpy(bytes, text.data(), text.size());
+  char bytes[kInPlace] = {};  // first, as the text may lie in the block being released
+  if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
   Release();
   std::memcpy(store_, bytes, kInPlace);
   size_ = static_cast<uint32_t>(text.size());
