@@ -6,12 +6,13 @@
 # and counts the deliveries per Message-ID. Only a kill between the server's acceptance of
 # a message and its sent mark may repeat one.
 #
-#   bench/smtp/kills.sh [TRIALS]      (default 30; KILL_MESSAGES, default 300)
+#   bench/smtp/kills.sh [TRIALS]      (default 30; KILL_MESSAGES, default 300; SEND_CLI)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${BUILD_DIR:-$root/build-release}
 cli=$build/bin/kestrel-cli
+send_cli=${SEND_CLI:-$cli}  # another build's front end for the send runs, to compare
 trials=${1:-30}
 count=${KILL_MESSAGES:-300}
 
@@ -45,7 +46,7 @@ message_ids() { grep -h -i '^Message-ID:' "$SMTP_MAIL"/*.eml 2>/dev/null | tr -d
 
 reset_outbox
 t0=$EPOCHREALTIME
-"$cli" -d "$work/k" send >/dev/null 2>&1
+"$send_cli" -d "$work/k" send >/dev/null 2>&1
 full=$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
 [ "$(message_ids | sort -u | wc -l)" = "$count" ] || { echo "the unkilled run did not send all" >&2; exit 1; }
 
@@ -53,13 +54,13 @@ total_dupes=0 kills_in_run=0 trials_with_dupes=0
 for t in $(seq "$trials"); do
   reset_outbox
   delay=$(awk -v f="$full" -v r="$RANDOM" 'BEGIN { printf "%.3f", f * r / 32768 }')
-  "$cli" -d "$work/k" send >/dev/null 2>&1 &
+  "$send_cli" -d "$work/k" send >/dev/null 2>&1 &
   pid=$!
   sleep "$delay"
   if kill -KILL "$pid" 2>/dev/null; then kills_in_run=$((kills_in_run + 1)); fi
   wait "$pid" 2>/dev/null || true
   before=$(message_ids | wc -l)
-  "$cli" -d "$work/k" send >/dev/null 2>&1 || true
+  "$send_cli" -d "$work/k" send >/dev/null 2>&1 || true
   all=$(message_ids | wc -l)
   unique=$(message_ids | sort -u | wc -l)
   [ "$unique" = "$count" ] || { echo "trial $t: only $unique of $count delivered" >&2; exit 1; }
