@@ -1,6 +1,9 @@
 // The mailbox window on a large mailbox, as a person meets it:
 //   mailbox_bench make DIR COUNT   a mail directory whose user mailbox "big" holds COUNT
 //                                  messages (Chinese and English subjects and senders)
+//   mailbox_bench mh DIR COUNT     the same COUNT messages as an MH folder DIR, for the peer
+//   mailbox_bench show DIR         starts, opens "big" and stays until it is ended (the probe
+//                                  times it from the outside, as it times the peer)
 //   mailbox_bench run DIR          one round: prints, in seconds, one "name value" a line:
 //     open     from choosing "big" in the outline to its rows painted
 //     core     LoadHeads and SortHeads alone, by date, in the same process
@@ -51,6 +54,30 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 
 std::string Settings(const std::string& dir) { return dir + "/kestrel.INI"; }
 
+// Message number i of the large mailbox: its summary and its text.
+TMailHead HeadOf(int i) {
+  static const char* subjects[] = {"\xBB\xE1\xD2\xE9\xCD\xA8\xD6\xAA", "Quarterly report", "Re: lunch on Friday",
+                                   "\xD6\xDC\xB1\xA8", "[list] build failed"};
+  static const char* senders[] = {"\xD5\xC5\xC8\xFD", "Li Rongqing", "wang@example.com", "\xC0\xEE\xCB\xC4", "Zhao"};
+  TMailHead head;
+  head.unread = i % 3 == 0;
+  head.address = senders[i % 5];
+  head.subject = std::string(subjects[(i / 5) % 5]) + " " + std::to_string(i);
+  head.date = DayNumberOf(2020 + i % 7, 1 + i % 12, 1 + i % 28) + (i % 1440) / 1440.0;
+  head.label = static_cast<uint16_t>(i % 9);
+  return head;
+}
+
+// The text carries the summary's sender, subject and date, so that the peer shows the same rows.
+std::string TextOf(const TMailHead& head, int i) {
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char date[64];
+  std::snprintf(date, sizeof date, "%d %s %d %02d:%02d:00 +0000", 1 + i % 28, months[i % 12], 2020 + i % 7,
+                i % 1440 / 60, i % 60);
+  return "From: " + head.address + "\r\nSubject: " + head.subject + "\r\nDate: " + date + "\r\n\r\nHello " +
+         std::to_string(i) + "\r\n";
+}
+
 int Make(const std::string& dir, int count) {
   std::filesystem::create_directories(dir + "/mail");
   FILE* ini = std::fopen(Settings(dir).c_str(), "w");
@@ -62,18 +89,9 @@ int Make(const std::string& dir, int count) {
   TSystemManager manager(Settings(dir), hub, prompt);
   manager.Registry().NewBox("big");
   TMailBox box(manager.Registry().PathOfName("big"));
-  const char* subjects[] = {"\xBB\xE1\xD2\xE9\xCD\xA8\xD6\xAA", "Quarterly report", "Re: lunch on Friday",
-                            "\xD6\xDC\xB1\xA8", "[list] build failed"};
-  const char* senders[] = {"\xD5\xC5\xC8\xFD", "Li Rongqing", "wang@example.com", "\xC0\xEE\xCB\xC4", "Zhao"};
   for (int i = 0; i < count; ++i) {
-    TMailHead head;
-    head.unread = i % 3 == 0;
-    head.address = senders[i % 5];
-    head.subject = std::string(subjects[(i / 5) % 5]) + " " + std::to_string(i);
-    head.date = DayNumberOf(2020 + i % 7, 1 + i % 12, 1 + i % 28) + (i % 1440) / 1440.0;
-    head.label = static_cast<uint16_t>(i % 9);
-    const std::string text = "From: " + head.address + "\r\nSubject: " + head.subject + "\r\n\r\nHello " +
-                             std::to_string(i) + "\r\n";
+    TMailHead head = HeadOf(i);
+    const std::string text = TextOf(head, i);
     head.size = static_cast<int32_t>(text.size());
     TMemoryStream stream{text};
     box.AppendMessage(head, stream, false);
@@ -82,9 +100,49 @@ int Make(const std::string& dir, int count) {
   return 0;
 }
 
+// The same messages as an MH folder (one file a message, named 1, 2, ...) for the peer.
+int MakeMh(const std::string& dir, int count) {
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < count; ++i) {
+    const std::string text = TextOf(HeadOf(i), i);
+    FILE* file = std::fopen((dir + "/" + std::to_string(i + 1)).c_str(), "wb");
+    if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
+      std::fprintf(stderr, "mailbox_bench: cannot write %s\n", dir.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 void Paint(ui::TF_tree& tree) {
   QCoreApplication::processEvents();
   tree.List()->viewport()->repaint();
+}
+
+// The mailbox window shown, with the outline but no mailbox chosen yet.
+void ShowWindow(ui::TF_tree& tree) {
+  // A tall list, as on a laptop screen given over to it.
+  tree.resize(1000, 1000);
+  tree.show();
+  tree.findChild<QSplitter*>(QStringLiteral("H_Split"))->setSizes({880, 120});
+  Paint(tree);
+}
+
+void OpenBig(ui::TF_tree& tree) {
+  tree.SelectBox(static_cast<ui::TBoxListModel*>(tree.Outline()->model())->RowOfName("big"));
+  Paint(tree);
+}
+
+// A start that opens "big" and stays until it is ended, for timing from the outside.
+int Show(const std::string& dir) {
+  TSilentPrompt prompt;
+  TNullWindowHub hub;
+  TSystemManager manager(Settings(dir), hub, prompt);
+  ui::TDlg_find find;
+  ui::TF_tree tree(manager, find, nullptr);
+  ShowWindow(tree);
+  OpenBig(tree);
+  return QApplication::exec();
 }
 
 int Run(const std::string& dir) {
@@ -93,17 +151,10 @@ int Run(const std::string& dir) {
   TSystemManager manager(Settings(dir), hub, prompt);
   ui::TDlg_find find;
   ui::TF_tree tree(manager, find, nullptr);
-  // A tall list, as on a laptop screen given over to it.
-  tree.resize(1000, 1000);
-  tree.show();
-  tree.findChild<QSplitter*>(QStringLiteral("H_Split"))->setSizes({880, 120});
-  Paint(tree);
-  auto* outline = static_cast<ui::TBoxListModel*>(tree.Outline()->model());
-  const int big = outline->RowOfName("big");
+  ShowWindow(tree);
 
   auto start = Clock::now();
-  tree.SelectBox(big);
-  Paint(tree);
+  OpenBig(tree);
   std::printf("open %.6f\n", Since(start));
 
   start = Clock::now();
@@ -154,7 +205,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() == 4 && args[1] == QLatin1String("make")) return Make(args[2].toStdString(), args[3].toInt());
+  if (args.size() == 4 && args[1] == QLatin1String("mh")) return MakeMh(args[2].toStdString(), args[3].toInt());
   if (args.size() == 3 && args[1] == QLatin1String("run")) return Run(args[2].toStdString());
-  std::fprintf(stderr, "usage: mailbox_bench make DIR COUNT | run DIR\n");
+  if (args.size() == 3 && args[1] == QLatin1String("show")) return Show(args[2].toStdString());
+  std::fprintf(stderr, "usage: mailbox_bench make DIR COUNT | mh DIR COUNT | run DIR | show DIR\n");
   return 64;
 }
