@@ -1,12 +1,17 @@
 // window_probe: how long a program takes from its start to its first window on screen, and
 // its peak memory. Starts PROGRAM, looks every 2 ms for a viewable top-level window whose
 // class or instance name contains CLASS (letter case aside), waits SETTLE_MS more, ends the
-// program (SIGTERM, then SIGKILL) and prints "SECONDS PEAK_RSS_KB".
-//   window_probe CLASS TIMEOUT_S SETTLE_MS PROGRAM [ARGS...]
-// The display is opened before the clock starts, so that only the program is timed.
+// program (SIGTERM, then SIGKILL after 30 s) and prints "SECONDS PEAK_RSS_KB" (the peak as
+// /usr/bin/time -v reports it, from wait4).
+//   window_probe [--rows X Y W H DARK] CLASS TIMEOUT_S SETTLE_MS PROGRAM [ARGS...]
+// With --rows the window counts only once its list shows rows: DARK pixels or more of the
+// rectangle X Y W H inside it text-dark (every channel under 96), where an empty list is
+// plain background. The display is opened before the clock starts, so that only the program
+// is timed; the program's own output is thrown away.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,13 +29,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct TArea {
+  int x = 0, y = 0, w = 0, h = 0, dark = 0;  // dark 0: any window counts
+};
+
 std::string Lower(const char* text) {
   std::string s = text ? text : "";
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
 }
 
-bool Matches(Display* display, Window window, const std::string& wanted) {
+bool AreaPainted(Display* display, Window window, const TArea& area) {
+  if (area.dark == 0) return true;
+  XImage* image = XGetImage(display, window, area.x, area.y, area.w, area.h, AllPlanes, ZPixmap);
+  if (!image) return false;  // the window is smaller than the area yet
+  int dark = 0;
+  for (int y = 0; y < area.h; ++y) {
+    for (int x = 0; x < area.w; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      if ((pixel >> 16 & 0xff) < 96 && (pixel >> 8 & 0xff) < 96 && (pixel & 0xff) < 96) ++dark;
+    }
+  }
+  XDestroyImage(image);
+  return dark >= area.dark;
+}
+
+bool Matches(Display* display, Window window, const std::string& wanted, const TArea& area) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return false;
   if (attributes.map_state != IsViewable || attributes.width <= 1 || attributes.height <= 1) return false;
@@ -40,21 +64,21 @@ bool Matches(Display* display, Window window, const std::string& wanted) {
                      Lower(hint.res_name).find(wanted) != std::string::npos;
   XFree(hint.res_name);
   XFree(hint.res_class);
-  return found;
+  return found && AreaPainted(display, window, area);
 }
 
 // Any viewable top-level window of the program (or one level below, under a window manager).
-bool WindowShown(Display* display, const std::string& wanted) {
+bool WindowShown(Display* display, const std::string& wanted, const TArea& area) {
   Window root = DefaultRootWindow(display), parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
   bool found = false;
   for (unsigned i = 0; i < count && !found; ++i) {
-    found = Matches(display, children[i], wanted);
+    found = Matches(display, children[i], wanted, area);
     Window r, p, *inner = nullptr;
     unsigned n = 0;
     if (!found && XQueryTree(display, children[i], &r, &p, &inner, &n)) {
-      for (unsigned j = 0; j < n && !found; ++j) found = Matches(display, inner[j], wanted);
+      for (unsigned j = 0; j < n && !found; ++j) found = Matches(display, inner[j], wanted, area);
     }
     if (inner) XFree(inner);
   }
@@ -67,8 +91,14 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // windows vanish while 
 }  // namespace
 
 int main(int argc, char** argv) {
+  TArea area;
+  if (argc > 6 && std::string(argv[1]) == "--rows") {
+    area = {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    argc -= 6;
+    argv += 6;
+  }
   if (argc < 5) {
-    std::fputs("usage: window_probe CLASS TIMEOUT_S SETTLE_MS PROGRAM [ARGS...]\n", stderr);
+    std::fputs("usage: window_probe [--rows X Y W H DARK] CLASS TIMEOUT_S SETTLE_MS PROGRAM [ARGS...]\n", stderr);
     return 64;
   }
   const std::string wanted = Lower(argv[1]);
@@ -84,13 +114,16 @@ int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
     execvp(argv[4], argv + 4);
     _exit(127);
   }
   bool shown = false;
   Clock::time_point seen;
   while (Clock::now() - start < timeout) {
-    if (WindowShown(display, wanted)) {
+    if (WindowShown(display, wanted, area)) {
       seen = Clock::now();
       shown = true;
       break;
@@ -105,7 +138,7 @@ int main(int argc, char** argv) {
   rusage usage{};
   const Clock::time_point ending = Clock::now();
   while (wait4(child, &status, WNOHANG, &usage) == 0) {
-    if (Clock::now() - ending > std::chrono::seconds(5)) kill(child, SIGKILL);
+    if (Clock::now() - ending > std::chrono::seconds(30)) kill(child, SIGKILL);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   XCloseDisplay(display);
