@@ -33,8 +33,8 @@ done
 
 # The peer, Debian's Claws Mail, opening the same messages as an MH folder "big" with its
 # cache already built. It cannot be timed from inside, so both sides are timed as a whole
-# start by bench/startup's window_probe: from the program's start, with the mailbox chosen on its command line,
-# to the mailbox's rows painted (text-dark pixels in the subject column of its list), polled
+# start by bench/startup's window_probe: from the program's start, with the mailbox chosen
+# on its command line, to the mailbox's rows painted (text-dark pixels in the subject column of its list), polled
 # every 2 ms on a private X server of its own each round. Kestrel's figure is "mailbox_bench
 # show": start-up of Qt and the core, the window with its outline, then the mailbox opened
 # (LoadHeads, sort, rows painted). Claws Mail's: start-up of GTK and its profile, the main
@@ -83,16 +83,21 @@ start_claws() {
   cp "$work/clawsrc" "$claws/clawsrc"
   start_side claws claws-mail 350 130 150 80 claws-mail --alternate-config-dir "$claws" --select "#mh/Mailbox/big"
 }
-# Not timed: Claws Mail's first start reads every message and writes its cache when it is
-# ended (it must have run a moment for that); Kestrel's first start fills the same HOME's
-# font cache.
-settle=2000 start_claws >/dev/null
-[ -s "$claws/Mail/big/.claws_cache" ] || { echo "Claws Mail wrote no cache for big" >&2; exit 1; }
-start_kestrel >/dev/null
-rm -f "$work"/rss.*
-
+# Not timed: Claws Mail's first start reads every message and writes its cache when it ends
+# (SIGTERM, 2 s after its rows show; window_probe kills it 30 s later if it has not ended);
+# Kestrel's first start fills the same HOME's font cache.
 echo
 echo "a whole start to the mailbox's rows painted, $count messages, under Xvfb"
+first=$(settle=2000 start_claws)
+if [ ! -s "$claws/Mail/big/.claws_cache" ]; then
+  echo "Claws Mail's first start (no cache yet) painted its rows in $first s, but it did not end" \
+    "within 30 s of SIGTERM and wrote no cache, so there is no figure with the cache built" >&2
+  exit 1
+fi
+start_kestrel >/dev/null
+rm -f "$work"/rss.*
+echo "Kestrel: mailbox_bench show, Qt and core start-up, the window and its outline, LoadHeads + sort, rows"
+echo "Claws Mail: GTK and profile start-up, the main window, the folder from its cache (--select), rows"
 rounds_header
 rounds_row "start + open" start_kestrel "Claws Mail, cache built" start_claws
 for side in kestrel claws; do

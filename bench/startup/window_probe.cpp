@@ -6,7 +6,8 @@
 //   window_probe [--rows X Y W H DARK] CLASS TIMEOUT_S SETTLE_MS PROGRAM [ARGS...]
 // With --rows the window counts only once its list shows rows: DARK pixels or more of the
 // rectangle X Y W H inside it text-dark (every channel under 96), where an empty list is
-// plain background. The display is opened before the clock starts, so that only the program
+// plain background, and half of it light background (every channel over 200), where a window
+// not painted yet is black. The display is opened before the clock starts, so that only the program
 // is timed; the program's own output is thrown away.
 
 #include <X11/Xlib.h>
@@ -43,15 +44,17 @@ bool AreaPainted(Display* display, Window window, const TArea& area) {
   if (area.dark == 0) return true;
   XImage* image = XGetImage(display, window, area.x, area.y, area.w, area.h, AllPlanes, ZPixmap);
   if (!image) return false;  // the window is smaller than the area yet
-  int dark = 0;
+  int dark = 0, light = 0;
   for (int y = 0; y < area.h; ++y) {
     for (int x = 0; x < area.w; ++x) {
       const unsigned long pixel = XGetPixel(image, x, y);
-      if ((pixel >> 16 & 0xff) < 96 && (pixel >> 8 & 0xff) < 96 && (pixel & 0xff) < 96) ++dark;
+      const int red = pixel >> 16 & 0xff, green = pixel >> 8 & 0xff, blue = pixel & 0xff;
+      dark += red < 96 && green < 96 && blue < 96;
+      light += red > 200 && green > 200 && blue > 200;
     }
   }
   XDestroyImage(image);
-  return dark >= area.dark;
+  return dark >= area.dark && light >= area.w * area.h / 2;
 }
 
 bool Matches(Display* display, Window window, const std::string& wanted, const TArea& area) {
