@@ -293,7 +293,8 @@ void TF_tree::ShowPreview() {
   TBoxObject* box = CurrentBox();
   const int row = FocusedRow();
   if (previewBusy_ || !box || row < 0 || !list_->selectionModel()->hasSelection()) return;
-  const TMailHead& head = listModel_->HeadAt(row);
+  // A copy: a box shown while decoding runs the event loop, and new mail may move the rows.
+  const TMailHead head = listModel_->HeadAt(row);
   if (head.number == previewed_) return;
   previewed_ = head.number;
   previewBusy_ = true;
@@ -592,12 +593,14 @@ void TF_tree::DropOnBox(int row) {
   }
   const std::vector<int32_t> numbers = SelectedNumbers();
   if (numbers.empty()) return;
-  if (manager_.Prompt().Ask(LoadFormat(686, {std::string_view(target->Name())}), TMsgKind::kConfirmation,
+  // The name, not the entry: the outline may be rebuilt while the question waits.
+  const std::string targetName = target->Name();
+  if (manager_.Prompt().Ask(LoadFormat(686, {std::string_view(targetName)}), TMsgKind::kConfirmation,
                             msgbtn::kYesNo) != msgresult::kYes) {
     return;
   }
   RunCommand(
-      manager_.Prompt(), [&] { manager_.Operations().TransferMessages(currentBoxName_, numbers, target->Name()); },
+      manager_.Prompt(), [&] { manager_.Operations().TransferMessages(currentBoxName_, numbers, targetName); },
       TCursor::kHourglass);
 }
 
