@@ -85,7 +85,11 @@ start_claws() {
 }
 # Not timed: Claws Mail's first start reads every message and writes its cache when it ends
 # (SIGTERM, 2 s after its rows show; window_probe kills it 30 s later if it has not ended);
-# Kestrel's first start fills the same HOME's font cache.
+# Kestrel's first start fills the same HOME's font cache. On 100,000 messages Claws Mail 4.1
+# shows the folder (about 4 s without a cache) but then cannot end: on leaving a folder it
+# clears the "new" mark of every message one by one, each through its update hooks, for
+# minutes at full processor, so it is killed and writes no cache; the script then says so and
+# prints no cached figure rather than a wrong one.
 echo
 echo "a whole start to the mailbox's rows painted, $count messages, under Xvfb"
 first=$(settle=2000 start_claws)
