@@ -95,8 +95,11 @@ echo "a whole start to the mailbox's rows painted, $count messages, under Xvfb"
 first=$(settle=2000 start_claws)
 if [ ! -s "$claws/Mail/big/.claws_cache" ]; then
   echo "Claws Mail's first start (no cache yet) painted its rows in $first s, but it did not end" \
-    "within 30 s of SIGTERM and wrote no cache, so there is no figure with the cache built" >&2
-  exit 1
+    "within 30 s of SIGTERM and wrote no cache, so there is no figure with the cache built;" \
+    "Kestrel's side alone:"
+  # The other areas of bench/run still run: a peer that cannot be measured is said, not fatal.
+  rounds_alone "start + open, Kestrel" start_kestrel
+  exit 0
 fi
 start_kestrel >/dev/null
 rm -f "$work"/rss.*
