@@ -66,7 +66,7 @@ rounds_alone "python3 start-up (not in its figures)" python_start
 # The search as a user meets it: the front end's search command over an inbox of 10,000
 # small messages (100 of them hold the word), beside grep -ci over the box file with its
 # output sent to a file (so it reads the whole file); in alternating rounds.
-kestrel="$BUILD_DIR/cli/kestrel"
+kestrel="$BUILD_DIR/bin/kestrel-cli"
 mkdir -p "$work/cli"
 "$kestrel" -d "$work/cli" list inbox </dev/null >/dev/null
 inbox="$work/cli/mail/in"

@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${BUILD_DIR:-$root/build-release}
-kestrel=${KESTREL:-$build/cli/kestrel}  # another build's front end may be tried
+kestrel=${KESTREL:-$build/bin/kestrel-cli}  # another build's front end may be tried
 setup_tool=$build/bench/receive/receive_bench_setup
 rounds=${KILL_ROUNDS:-100}
 messages=${KILL_MESSAGES:-200}
@@ -18,17 +18,9 @@ for tool in "$kestrel" "$setup_tool"; do
   [ -x "$tool" ] || { echo "missing $tool (bench/run builds it)" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/kestrel-bench-kill.XXXXXX)
-chmod 755 "$work"
-server=$work/server
-cleanup() {
-  bash "$root/scripts/test-servers/dovecot.sh" stop "$server" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-bash "$root/scripts/test-servers/dovecot.sh" start "$server" >/dev/null
-# shellcheck disable=SC1091
-. "$server/env"
+# shellcheck source=dovecot_server.sh
+. "$here/dovecot_server.sh"
+dovecot_server kill
 
 fresh_round() {  # fresh_round [delete]: the server's mailbox and a new mail directory
   rm -rf "$MAILDIR"/cur/* "$MAILDIR"/new/* "$MAILDIR"/dovecot* 2>/dev/null || true

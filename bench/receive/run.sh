@@ -30,17 +30,9 @@ done
 # shellcheck source=../rounds.sh
 . "$here/../rounds.sh"
 
-work=$(mktemp -d /tmp/kestrel-bench-receive.XXXXXX)
-chmod 755 "$work"
-server=$work/server
-cleanup() {
-  bash "$root/scripts/test-servers/dovecot.sh" stop "$server" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-bash "$root/scripts/test-servers/dovecot.sh" start "$server" >/dev/null
-# shellcheck disable=SC1091
-. "$server/env"
+# shellcheck source=dovecot_server.sh
+. "$here/dovecot_server.sh"
+dovecot_server receive
 
 mpop_args=(--host=127.0.0.1 --port="$PLAIN_PORT" --tls=off --auth=user --user="$POP3_USER"
   --passwordeval="echo $POP3_PASSWORD" --keep=on --only-new=on --received-header=off -q)
