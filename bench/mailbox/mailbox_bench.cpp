@@ -119,14 +119,21 @@ void Paint(ui::TF_tree& tree) {
   tree.List()->viewport()->repaint();
 }
 
-// The mailbox window shown, with the outline but no mailbox chosen yet.
-void ShowWindow(ui::TF_tree& tree) {
-  // A tall list, as on a laptop screen given over to it.
-  tree.resize(1000, 1000);
-  tree.show();
-  tree.findChild<QSplitter*>(QStringLiteral("H_Split"))->setSizes({880, 120});
-  Paint(tree);
-}
+// The mailbox window on the mail directory, shown with the outline but no mailbox chosen
+// yet: a tall list, as on a laptop screen given over to it.
+struct TShownWindow {
+  explicit TShownWindow(const std::string& dir) : manager(Settings(dir), hub, prompt) {
+    tree.resize(1000, 1000);
+    tree.show();
+    tree.findChild<QSplitter*>(QStringLiteral("H_Split"))->setSizes({880, 120});
+    Paint(tree);
+  }
+  TSilentPrompt prompt;
+  TNullWindowHub hub;
+  TSystemManager manager;
+  ui::TDlg_find find;
+  ui::TF_tree tree{manager, find, nullptr};
+};
 
 void OpenBig(ui::TF_tree& tree) {
   tree.SelectBox(static_cast<ui::TBoxListModel*>(tree.Outline()->model())->RowOfName("big"));
@@ -135,23 +142,15 @@ void OpenBig(ui::TF_tree& tree) {
 
 // A start that opens "big" and stays until it is ended, for timing from the outside.
 int Show(const std::string& dir) {
-  TSilentPrompt prompt;
-  TNullWindowHub hub;
-  TSystemManager manager(Settings(dir), hub, prompt);
-  ui::TDlg_find find;
-  ui::TF_tree tree(manager, find, nullptr);
-  ShowWindow(tree);
-  OpenBig(tree);
+  TShownWindow shown(dir);
+  OpenBig(shown.tree);
   return QApplication::exec();
 }
 
 int Run(const std::string& dir) {
-  TSilentPrompt prompt;
-  TNullWindowHub hub;
-  TSystemManager manager(Settings(dir), hub, prompt);
-  ui::TDlg_find find;
-  ui::TF_tree tree(manager, find, nullptr);
-  ShowWindow(tree);
+  TShownWindow shown(dir);
+  ui::TF_tree& tree = shown.tree;
+  TSystemManager& manager = shown.manager;
 
   auto start = Clock::now();
   OpenBig(tree);
