@@ -15,9 +15,9 @@ int List(TCore& core, const TOperands& operands) {
   if (!path) return kExitFailed;
   THeadList heads;
   TMailBox(*path).LoadHeads(heads);
-  TBatchOutput out(core.Terminal(), stdout);
+  TBatchOutput out(stdout);
   for (const TMailHead& head : heads) {
-    AppendListRow(out.Text(), head);
+    AppendListRow(out.Text(), head, core.Terminal());
     out.LineDone();
   }
   return kExitNormal;
@@ -30,10 +30,10 @@ int Search(TCore& core, const TOperands& operands) {
   THeadList heads;
   TMailBox(*path).LoadHeads(heads);
   TMessageSearch search(*path, core.Prompt());
-  TBatchOutput out(core.Terminal(), stdout);
+  TBatchOutput out(stdout);
   for (const TMailHead& head : heads) {
     if (!search.Matches(head.number, text, false, false)) continue;
-    AppendListRow(out.Text(), head);
+    AppendListRow(out.Text(), head, core.Terminal());
     out.LineDone();
   }
   return kExitNormal;
@@ -51,9 +51,9 @@ int Show(TCore& core, const TOperands& operands) {
   }
   std::vector<std::string> lines;
   MessageAsText(*path, id, lines, core.Prompt());
-  TBatchOutput out(core.Terminal(), stdout);
+  TBatchOutput out(stdout);
   for (const std::string& line : lines) {
-    AppendMailText(out.Text(), line);
+    core.Terminal().AppendMailText(out.Text(), line);
     out.Text() += '\n';
     out.LineDone();
   }

@@ -4,7 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 
 #include "text/charset.h"
@@ -15,17 +17,30 @@ namespace {
 
 constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Replaces the C1 controls U+0080..U+009F of UTF-8 text, which some terminals obey.
-void ReplaceC1Controls(std::string& text) {
-  for (size_t at = 0; (at = text.find('\xC2', at)) != std::string::npos;) {
-    const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
-    if (next >= 0x80 && next <= 0x9F) {
-      text.replace(at, 2, kUtf8Replacement);
-      at += kUtf8Replacement.size();
-    } else {
-      ++at;
-    }
+// True when one of the eight bytes is a C0 control or DEL; bytes from 0x80 up are not.
+bool HoldsControl(uint64_t bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+  const uint64_t del = bytes ^ (0x7F * kOnes);
+  return (((bytes - 0x20 * kOnes) & ~bytes) | ((del - kOnes) & ~del)) & kHighBits;
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// True when the text holds a C0 control (tab included) or DEL.
+bool HoldsControl(std::string_view text) {
+  size_t at = 0;
+  for (uint64_t bytes; at + 8 <= text.size(); at += 8) {
+    std::memcpy(&bytes, text.data() + at, 8);
+    if (HoldsControl(bytes)) return true;
   }
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                     [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+}
+
+const char* LocaleCodeset() {
+  std::setlocale(LC_CTYPE, "");
+  const char* set = nl_langinfo(CODESET);
+  return set != nullptr && *set != '\0' ? set : "ANSI_X3.4-1968";
 }
 
 }  // namespace
@@ -38,17 +53,30 @@ bool ReadInputLine(std::string& line) {
   return c != EOF || !line.empty();
 }
 
-TTerminal::TTerminal() {
-  std::setlocale(LC_CTYPE, "");
-  const char* set = nl_langinfo(CODESET);
-  set_ = set != nullptr && *set != '\0' ? set : "ANSI_X3.4-1968";
-  utf8_ = set_ == "UTF-8" || set_ == "utf8";
+TTerminal::TTerminal()
+    : set_(LocaleCodeset()),
+      utf8_(set_ == "UTF-8" || set_ == "utf8"),
+      conversion_(set_, utf8_ ? kUtf8Replacement : "?", utf8_) {}
+
+void TTerminal::AppendOut(std::string& out, std::string_view text) const { conversion_.Append(out, text); }
+
+void TTerminal::AppendMailText(std::string& out, std::string_view text) const {
+  // Seven-bit text, its controls shown, is the same in every terminal set; text without
+  // controls is converted as it is.
+  if (charset::IsSevenBit(text)) {
+    kestrel::cli::AppendMailText(out, text);
+  } else if (!HoldsControl(text)) {
+    AppendOut(out, text);
+  } else {
+    std::string shown;
+    kestrel::cli::AppendMailText(shown, text);
+    AppendOut(out, shown);
+  }
 }
 
 std::string TTerminal::Out(std::string_view text) const {
-  if (!utf8_) return charset::FromSystemReplacing(text, set_, "?");
-  std::string out = charset::FromSystemReplacing(text, set_, kUtf8Replacement);
-  ReplaceC1Controls(out);
+  std::string out;
+  AppendOut(out, text);
   return out;
 }
 
@@ -59,22 +87,36 @@ void TTerminal::Print(std::FILE* stream, std::string_view text) const {
   std::fwrite(out.data(), 1, out.size(), stream);
 }
 
-void AppendMailText(std::string& out, std::string_view text, bool keepLineEnds) {
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c >= 0x20 && c != 0x7F) || c == '\t' || (c == '\n' && keepLineEnds)) continue;
-    out.append(text, start, i - start);
-    out += '^';
-    out += static_cast<char>(c ^ 0x40);  // ^@ .. ^_, and ^? for DEL
-    start = i + 1;
+char* PutMailText(char* to, std::string_view text, bool keepLineEnds) {
+  const char* from = text.data();
+  const char* end = from + text.size();
+  // Eight bytes at a time while none is a control: mail text seldom holds one.
+  for (uint64_t bytes; end - from >= 8; from += 8, to += 8) {
+    std::memcpy(&bytes, from, 8);
+    if (HoldsControl(bytes)) break;
+    std::memcpy(to, &bytes, 8);
   }
-  out.append(text, start, text.size() - start);
+  for (; from < end; ++from) {
+    const auto c = static_cast<unsigned char>(*from);
+    if ((c >= 0x20 && c != 0x7F) || c == '\t' || (c == '\n' && keepLineEnds)) {
+      *to++ = static_cast<char>(c);
+    } else {
+      *to++ = '^';
+      *to++ = static_cast<char>(c ^ 0x40);  // ^@ .. ^_, and ^? for DEL
+    }
+  }
+  return to;
+}
+
+void AppendMailText(std::string& out, std::string_view text, bool keepLineEnds) {
+  const size_t start = out.size();
+  out.resize(start + MailTextRoom(text));
+  out.resize(static_cast<size_t>(PutMailText(out.data() + start, text, keepLineEnds) - out.data()));
 }
 
 void TBatchOutput::Flush() {
   if (pending_.empty()) return;
-  terminal_.Print(stream_, pending_);
+  std::fwrite(pending_.data(), 1, pending_.size(), stream_);
   pending_.clear();
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "settings/prompt.h"
+#include "text/charset.h"
 #include "settings/window_hub.h"
 #include "transfer/transfer_jobs.h"
 
@@ -22,6 +23,11 @@ class TTerminal {
   // hold, or that is not valid system text, becomes one replacement character (U+FFFD on
   // a UTF-8 terminal, "?" elsewhere); on a UTF-8 terminal the C1 controls do too.
   std::string Out(std::string_view text) const;
+  // Out appended to `out`.
+  void AppendOut(std::string& out, std::string_view text) const;
+  // System-set text from mail appended as the terminal shows it: its controls shown
+  // (kestrel::cli::AppendMailText), then converted (Out).
+  void AppendMailText(std::string& out, std::string_view text) const;
   // A terminal argument (a mailbox name) in the system set.
   std::string In(std::string_view text) const;
   void Print(std::FILE* stream, std::string_view text) const;
@@ -29,6 +35,7 @@ class TTerminal {
  private:
   std::string set_;
   bool utf8_ = false;
+  charset::TDisplayConversion conversion_;
 };
 
 // Appends system-set text taken from mail with every C0 control but tab, and DEL, shown
@@ -36,18 +43,23 @@ class TTerminal {
 // feed stays a line end. Multibyte characters pass untouched: no byte of a GB18030
 // multibyte character is a control.
 void AppendMailText(std::string& out, std::string_view text, bool keepLineEnds = false);
+// The same written at `to`, which has room for MailTextRoom(text) bytes; returns the end.
+char* PutMailText(char* to, std::string_view text, bool keepLineEnds = false);
+// The most bytes the shown form of `text` can take: every byte shown as two.
+inline size_t MailTextRoom(std::string_view text) { return 2 * text.size(); }
 
-// Output in large pieces: text is collected in the system set and converted and written
-// in one batch when enough has gathered, and at Flush (also on destruction).
+// Output in large pieces: text is collected in the terminal's set and written in one
+// call when enough has gathered, and at Flush (also on destruction).
 class TBatchOutput {
  public:
-  static constexpr size_t kBatchBytes = 64 * 1024;  // converted while in cache, written in few calls
-  TBatchOutput(const TTerminal& terminal, std::FILE* stream) : terminal_(terminal), stream_(stream) {}
+  static constexpr size_t kBatchBytes = 64 * 1024;  // written in few calls
+  explicit TBatchOutput(std::FILE* stream) : stream_(stream) {}
   ~TBatchOutput() { Flush(); }
   TBatchOutput(const TBatchOutput&) = delete;
   TBatchOutput& operator=(const TBatchOutput&) = delete;
 
-  // The pending system-set text; append whole lines, then call LineDone.
+  // The pending text, in the terminal's set (TTerminal::AppendMailText); append whole
+  // lines, then call LineDone.
   std::string& Text() { return pending_; }
   void LineDone() {
     if (pending_.size() >= kBatchBytes) Flush();
@@ -55,7 +67,6 @@ class TBatchOutput {
   void Flush();
 
  private:
-  const TTerminal& terminal_;
   std::FILE* stream_;
   std::string pending_;
 };

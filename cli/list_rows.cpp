@@ -1,6 +1,7 @@
 #include "cli/list_rows.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "cli/console.h"
 #include "message/mail_date.h"
@@ -8,59 +9,86 @@
 namespace kestrel::cli {
 namespace {
 
-// `value` (0 <= value < 10^digits) with leading zeros.
-void AppendDigits(std::string& out, int value, int digits) {
-  char text[8];
-  for (int i = digits - 1; i >= 0; --i) {
-    text[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-  out.append(text, static_cast<size_t>(digits));
+// The longest a row's fields other than its two texts can be: the number, the date (a
+// year of up to 8 characters), the flags and the four separators.
+constexpr size_t kRowFrameBytes = 64;
+
+// "00" .. "99": two digits per step.
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* PutTwoDigits(char* at, int value) {
+  std::memcpy(at, kTwoDigits + 2 * value, 2);
+  return at + 2;
 }
 
-void AppendNumber(std::string& out, int64_t value) {
-  char text[24];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  out.append(text, result.ptr);
-}
+char* PutNumber(char* at, int64_t value) { return std::to_chars(at, at + 24, value).ptr; }
 
-}  // namespace
-
-void AppendListDate(std::string& out, double date) {
+// The date as AppendListDate writes it; at most 25 bytes.
+char* PutDate(char* at, double date) {
   if (date == 0) {
-    out += '-';
-    return;
+    *at = '-';
+    return at + 1;
   }
   TDateParts parts = DecodeDateTime(date);
   // The index keeps the years 1901..1999 in their two-digit form.
   if (parts.year > 0 && parts.year < 100) parts.year += 1900;
   if (parts.year >= 0 && parts.year <= 9999) {
-    AppendDigits(out, parts.year, 4);
+    at = PutTwoDigits(PutTwoDigits(at, parts.year / 100), parts.year % 100);
   } else {
-    AppendNumber(out, parts.year);
+    at = PutNumber(at, parts.year);
   }
-  out += '-';
-  AppendDigits(out, parts.month, 2);
-  out += '-';
-  AppendDigits(out, parts.day, 2);
-  out += ' ';
-  AppendDigits(out, parts.hour, 2);
-  out += ':';
-  AppendDigits(out, parts.minute, 2);
+  *at++ = '-';
+  at = PutTwoDigits(at, parts.month);
+  *at++ = '-';
+  at = PutTwoDigits(at, parts.day);
+  *at++ = ' ';
+  at = PutTwoDigits(at, parts.hour);
+  *at++ = ':';
+  return PutTwoDigits(at, parts.minute);
 }
 
-void AppendListRow(std::string& out, const TMailHead& head) {
-  AppendNumber(out, head.number);
+}  // namespace
+
+void AppendListDate(std::string& out, double date) {
+  char text[kRowFrameBytes];
+  out.append(text, PutDate(text, date));
+}
+
+namespace {
+
+// The row with its texts appended by `appendText(out, text)`.
+template <class AppendText>
+void AppendRow(std::string& out, const TMailHead& head, const AppendText& appendText) {
+  // The fields before the texts are written through a pointer into room made for their
+  // longest form: no capacity check per character.
+  const size_t start = out.size();
+  out.resize(start + kRowFrameBytes);
+  char* at = out.data() + start;
+  at = PutNumber(at, head.number);
+  *at++ = '\t';
+  at = PutDate(at, head.date);
+  *at++ = '\t';
+  *at++ = head.unread ? 'N' : '-';
+  *at++ = head.attachments ? '@' : '-';
+  *at++ = '\t';
+  out.resize(static_cast<size_t>(at - out.data()));
+  appendText(out, head.address);
   out += '\t';
-  AppendListDate(out, head.date);
-  out += '\t';
-  out += head.unread ? 'N' : '-';
-  out += head.attachments ? '@' : '-';
-  out += '\t';
-  AppendMailText(out, head.address);
-  out += '\t';
-  AppendMailText(out, head.subject);
+  appendText(out, head.subject);
   out += '\n';
+}
+
+}  // namespace
+
+void AppendListRow(std::string& out, const TMailHead& head) {
+  AppendRow(out, head, [](std::string& to, std::string_view text) { AppendMailText(to, text); });
+}
+
+void AppendListRow(std::string& out, const TMailHead& head, const TTerminal& terminal) {
+  AppendRow(out, head, [&terminal](std::string& to, std::string_view text) { terminal.AppendMailText(to, text); });
 }
 
 }  // namespace kestrel::cli

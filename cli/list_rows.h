@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cli/console.h"
 #include "store/mail_head.h"
 
 namespace kestrel::cli {
@@ -13,5 +14,7 @@ void AppendListDate(std::string& out, double date);
 // number TAB date TAB flags TAB sender TAB subject LF; the sender and the subject with
 // their control characters shown (AppendMailText).
 void AppendListRow(std::string& out, const TMailHead& head);
+// The same as the terminal shows it (TTerminal::AppendMailText of the texts).
+void AppendListRow(std::string& out, const TMailHead& head, const TTerminal& terminal);
 
 }  // namespace kestrel::cli

@@ -87,8 +87,13 @@ TDateParts DecodeDateTime(double dateTime) {
   // A date read from a damaged index may be anything; it shows as day 0.
   constexpr double kLastDay = 2958465;  // 31 December 9999
   if (!std::isfinite(dateTime) || dateTime < -kLastDay || dateTime > kLastDay) dateTime = 0;
-  double dayPart = std::floor(dateTime);
-  long seconds = std::lround((dateTime - dayPart) * 86400.0);
+  // floor and lround in integers, exact for these magnitudes: a listing decodes a date
+  // for every row.
+  auto dayPart = static_cast<int64_t>(dateTime);
+  if (static_cast<double>(dayPart) > dateTime) --dayPart;
+  const double secondPart = (dateTime - static_cast<double>(dayPart)) * 86400.0;
+  auto seconds = static_cast<long>(secondPart);
+  if (secondPart - static_cast<double>(seconds) >= 0.5) ++seconds;
   if (seconds >= 86400) {
     seconds -= 86400;
     dayPart += 1;
@@ -97,7 +102,7 @@ TDateParts DecodeDateTime(double dateTime) {
   int64_t year = 0;
   unsigned month = 0;
   unsigned day = 0;
-  CalendarOfDay(static_cast<int64_t>(dayPart), year, month, day);
+  CalendarOfDay(dayPart, year, month, day);
   p.year = static_cast<int>(year);
   p.month = static_cast<int>(month);
   p.day = static_cast<int>(day);

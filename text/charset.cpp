@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -222,86 +226,124 @@ std::string FromSystem(std::string_view text, std::string_view charsetName) {
 
 namespace {
 
-// The UTF-8 form of every two-byte system character, made once by iconv itself so that
-// it gives exactly iconv's results: long listings convert without one iconv call per row.
+// The UTF-8 form of every two-byte system character, made by iconv itself so that it
+// gives exactly iconv's results: long listings convert without one iconv call per
+// character. Each lead byte's row is made when a text first uses it (a row costs some
+// 200 iconv calls, the whole table some 24,000), under a lock; a row once made is only read.
 class TTwoByteUtf8Table {
  public:
-  static const TTwoByteUtf8Table& Get() {
-    static const TTwoByteUtf8Table table;
+  static TTwoByteUtf8Table& Get() {
+    static TTwoByteUtf8Table table;
     return table;
   }
-  // The character's UTF-8 bytes; empty when the pair is no character.
-  std::string_view Find(unsigned char lead, unsigned char trail) const {
-    const TEntry& entry = entries_[Index(lead, trail)];
-    return {entry.bytes, entry.length};
-  }
-
- private:
+  // The character's UTF-8 bytes (the first `length` of 4); length 0 when the pair is no
+  // character.
   struct TEntry {
     char bytes[4] = {};
     uint8_t length = 0;
   };
-  static constexpr size_t kTrails = 0xFF - 0x40;  // 0x40..0xFE
-  static size_t Index(unsigned char lead, unsigned char trail) {
-    return static_cast<size_t>(lead - 0x81) * kTrails + (trail - 0x40);
+  const TEntry& Find(unsigned char lead, unsigned char trail) {
+    const size_t row = lead - kFirstLead;
+    if (!made_[row].load(std::memory_order_acquire)) MakeRow(row);
+    return entries_[row * kTrails + (trail - kFirstTrail)];
   }
 
-  TTwoByteUtf8Table() : entries_(static_cast<size_t>(0xFE - 0x81 + 1) * kTrails) {
+ private:
+  static constexpr unsigned kFirstLead = 0x81, kLastLead = 0xFE;
+  static constexpr unsigned kFirstTrail = 0x40, kLastTrail = 0xFE;
+  static constexpr size_t kLeads = kLastLead - kFirstLead + 1;
+  static constexpr size_t kTrails = kLastTrail - kFirstTrail + 1;
+
+  TTwoByteUtf8Table() : entries_(kLeads * kTrails) {}
+
+  void MakeRow(size_t row) {
+    const std::lock_guard<std::mutex> hold(making_);
+    if (made_[row].load(std::memory_order_relaxed)) return;
     const iconv_t cd = Converter("UTF-8", kSystemIconvName);
-    if (cd == TConverterCache::kInvalid) return;
-    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-        if (trail == 0x7F) continue;
-        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        TEntry& entry = entries_[Index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))];
-        char* inPtr = in;
-        size_t inLeft = 2;
-        char* out = entry.bytes;
-        size_t outLeft = sizeof entry.bytes;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inPtr, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
-          entry.length = static_cast<uint8_t>(out - entry.bytes);
-        }
+    for (unsigned trail = kFirstTrail; cd != TConverterCache::kInvalid && trail <= kLastTrail; ++trail) {
+      if (trail == 0x7F) continue;
+      char in[2] = {static_cast<char>(kFirstLead + row), static_cast<char>(trail)};
+      TEntry& entry = entries_[row * kTrails + (trail - kFirstTrail)];
+      char* inPtr = in;
+      size_t inLeft = 2;
+      char* out = entry.bytes;
+      size_t outLeft = sizeof entry.bytes;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &inPtr, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
+        entry.length = static_cast<uint8_t>(out - entry.bytes);
       }
     }
+    made_[row].store(true, std::memory_order_release);
   }
 
   std::vector<TEntry> entries_;
+  std::array<std::atomic<bool>, kLeads> made_{};
+  std::mutex making_;
 };
 
-// FromSystemReplacing to UTF-8 through the table; four-byte characters go through iconv.
-std::string SystemToUtf8Replacing(std::string_view text, std::string_view replacement) {
-  const TTwoByteUtf8Table& table = TTwoByteUtf8Table::Get();
-  const iconv_t cd = Converter("UTF-8", kSystemIconvName);
-  std::string out;
-  out.reserve(text.size() + text.size() / 2);
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t ascii = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
-                         text.begin();
-    out.append(text, at, ascii - at);
-    at = ascii;
-    if (at == text.size()) break;
-    const size_t length = SystemCharLength(text.substr(at));
-    std::string_view character;
-    std::string converted;
-    if (length == 2) {
-      character = table.Find(static_cast<unsigned char>(text[at]), static_cast<unsigned char>(text[at + 1]));
-    } else if (length == 4 && cd != TConverterCache::kInvalid) {
-      Convert(cd, text.substr(at, 4), converted, TOnBadByte::kReplaceSystemChar, replacement);
-      character = converted;
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// True for the UTF-8 form of a C1 control, U+0080..U+009F.
+bool IsC1Control(std::string_view utf8) {
+  if (utf8.size() != 2 || utf8[0] != '\xC2') return false;
+  const auto second = static_cast<unsigned char>(utf8[1]);
+  return second >= 0x80 && second <= 0x9F;
+}
+
+// Replaces each C1 control of UTF-8 text with U+FFFD.
+void ReplaceC1Controls(std::string& text) {
+  for (size_t at = 0; (at = text.find('\xC2', at)) != std::string::npos;) {
+    if (IsC1Control(std::string_view(text).substr(at, 2))) {
+      text.replace(at, 2, kUtf8Replacement);
+      at += kUtf8Replacement.size();
+    } else {
+      ++at;
     }
-    out += character.empty() ? replacement : character;
-    at += length;
   }
-  return out;
+}
+
+// Appends FromSystemReplacing to UTF-8, through the table; four-byte characters go
+// through iconv. Written through a pointer into room made for the longest form.
+void AppendSystemAsUtf8(std::string& out, std::string_view text, std::string_view replacement,
+                        bool replaceC1Controls) {
+  TTwoByteUtf8Table& table = TTwoByteUtf8Table::Get();
+  // A two-byte character gives three bytes and a four-byte one four; a byte at fault the
+  // replacement.
+  const size_t start = out.size();
+  out.resize(start + text.size() * std::max<size_t>(2, replacement.size()));
+  char* to = out.data() + start;
+  const auto put = [&to](std::string_view bytes) {
+    std::memcpy(to, bytes.data(), bytes.size());
+    to += bytes.size();
+  };
+  const auto putCharacter = [&](std::string_view utf8) {
+    put(replaceC1Controls && IsC1Control(utf8) ? kUtf8Replacement : utf8);
+  };
+  for (size_t at = 0; at < text.size();) {
+    const size_t ascii = SevenBitPrefixLength(text.substr(at));
+    put(text.substr(at, ascii));
+    at += ascii;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) {
+      const size_t length = SystemCharLength(text.substr(at));
+      if (length == 2) {
+        const auto& entry = table.Find(static_cast<unsigned char>(text[at]), static_cast<unsigned char>(text[at + 1]));
+        putCharacter(entry.length != 0 ? std::string_view(entry.bytes, entry.length) : replacement);
+      } else {
+        const iconv_t cd = length == 4 ? Converter("UTF-8", kSystemIconvName) : TConverterCache::kInvalid;
+        std::string converted;
+        if (cd != TConverterCache::kInvalid) {
+          Convert(cd, text.substr(at, 4), converted, TOnBadByte::kReplaceSystemChar, replacement);
+        }
+        putCharacter(converted.empty() ? replacement : converted);
+      }
+      at += length;
+    }
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 // Any character that is not ASCII becomes one replacement.
-std::string SystemToAsciiReplacing(std::string_view text, std::string_view replacement) {
-  std::string out;
-  out.reserve(text.size());
+void AppendSystemAsAscii(std::string& out, std::string_view text, std::string_view replacement) {
   for (size_t at = 0; at < text.size();) {
     if (static_cast<unsigned char>(text[at]) < 0x80) {
       out += text[at++];
@@ -310,23 +352,41 @@ std::string SystemToAsciiReplacing(std::string_view text, std::string_view repla
       at += SystemCharLength(text.substr(at));
     }
   }
-  return out;
 }
 
 }  // namespace
 
+TDisplayConversion::TDisplayConversion(std::string_view charsetName, std::string_view replacement,
+                                       bool replaceC1Controls)
+    : name_(IconvName(charsetName)), replacement_(replacement), replaceC1Controls_(replaceC1Controls) {
+  if (EqualsNoCase(name_, "UTF-8")) {
+    target_ = TTarget::kUtf8;
+  } else if (IsUsAsciiName(name_) || EqualsNoCase(name_, "ANSI_X3.4-1968")) {
+    target_ = TTarget::kAscii;
+  }
+}
+
+void TDisplayConversion::Append(std::string& out, std::string_view text) const {
+  if (IsSevenBit(text)) {
+    out.append(text);
+  } else if (target_ == TTarget::kUtf8) {
+    AppendSystemAsUtf8(out, text, replacement_, replaceC1Controls_);
+  } else if (target_ == TTarget::kAscii) {
+    AppendSystemAsAscii(out, text, replacement_);
+  } else {
+    const iconv_t cd = Converter(name_, kSystemIconvName);
+    std::string converted(text);
+    if (cd != TConverterCache::kInvalid) Convert(cd, text, converted, TOnBadByte::kReplaceSystemChar, replacement_);
+    if (replaceC1Controls_) ReplaceC1Controls(converted);
+    out.append(converted);
+  }
+}
+
 std::string FromSystemReplacing(std::string_view text, std::string_view charsetName,
                                 std::string_view replacement) {
   if (IsSevenBit(text)) return std::string(text);
-  const std::string name = IconvName(charsetName);
-  if (EqualsNoCase(name, "UTF-8")) return SystemToUtf8Replacing(text, replacement);
-  if (IsUsAsciiName(name) || EqualsNoCase(name, "ANSI_X3.4-1968")) {
-    return SystemToAsciiReplacing(text, replacement);
-  }
-  const iconv_t cd = Converter(name, kSystemIconvName);
-  if (cd == TConverterCache::kInvalid) return std::string(text);
   std::string out;
-  Convert(cd, text, out, TOnBadByte::kReplaceSystemChar, replacement);
+  TDisplayConversion(charsetName, replacement).Append(out, text);
   return out;
 }
 
@@ -369,21 +429,30 @@ std::string Utf8ToSystem(std::string_view text) {
   return ConvertReplacing(text, kSystemIconvName, "UTF-8", "?");
 }
 
-bool IsSevenBit(std::string_view text) {
-  // Eight bytes at a time: a search looks at every stored body this way.
+size_t SevenBitPrefixLength(std::string_view text) {
+  // Eight bytes at a time: a search looks at every stored body this way, and a listing
+  // at every row.
   constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   const char* p = text.data();
   size_t left = text.size();
   for (; left >= 32; p += 32, left -= 32) {
     uint64_t w[4];
     std::memcpy(w, p, 32);
-    if (((w[0] | w[1] | w[2] | w[3]) & kHighBits) != 0) return false;
+    if (((w[0] | w[1] | w[2] | w[3]) & kHighBits) != 0) break;
   }
-  for (; left > 0; ++p, --left) {
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; left >= 8; p += 8, left -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if ((w & kHighBits) != 0) return static_cast<size_t>(p - text.data()) + std::countr_zero(w & kHighBits) / 8;
+    }
   }
-  return true;
+  for (; left > 0 && static_cast<unsigned char>(*p) < 0x80; ++p, --left) {
+  }
+  return static_cast<size_t>(p - text.data());
 }
+
+bool IsSevenBit(std::string_view text) { return SevenBitPrefixLength(text) == text.size(); }
 
 bool IsValidUtf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());

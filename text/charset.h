@@ -26,6 +26,25 @@ std::string FromSystem(std::string_view text, std::string_view charsetName);
 std::string FromSystemReplacing(std::string_view text, std::string_view charsetName,
                                 std::string_view replacement);
 
+// FromSystemReplacing for many texts to one set, the set looked up once: each text's
+// conversion is appended to `out`. Texts converted one after another give the conversion
+// of the whole when no character is cut between them. replaceC1Controls is for a UTF-8
+// target (also one iconv knows by another name): each C1 control, U+0080..U+009F, which
+// some terminals obey, becomes U+FFFD.
+class TDisplayConversion {
+ public:
+  TDisplayConversion(std::string_view charsetName, std::string_view replacement,
+                     bool replaceC1Controls = false);
+  void Append(std::string& out, std::string_view text) const;
+
+ private:
+  enum class TTarget { kUtf8, kAscii, kOther };
+  std::string name_;
+  std::string replacement_;
+  bool replaceC1Controls_;
+  TTarget target_ = TTarget::kOther;
+};
+
 // Text that declares no set of its own (raw 8-bit header text, for example): valid UTF-8
 // with at least one multibyte sequence is converted from UTF-8 (also when it is cut inside
 // its last character, which becomes U+FFFD); other text is read in `fallbackCharset` (the
@@ -46,6 +65,8 @@ std::string SystemToUtf8(std::string_view text);
 std::string Utf8ToSystem(std::string_view text);
 
 bool IsSevenBit(std::string_view text);
+// Bytes before the first byte of the text with its high bit set (the text's size when none has).
+size_t SevenBitPrefixLength(std::string_view text);
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 // Valid UTF-8 holding at least one multibyte sequence.

@@ -111,6 +111,26 @@ TEST_F(FrontEndTest, MailTextIsConvertedForTheTerminalWithItsControlsShown) {
   }
 }
 
+TEST_F(FrontEndTest, ALeadByteBeforeAControlAndAC1ControlReachTheTerminalSafely) {
+  // A lead byte followed by a control: the control's shown form "^A" gives the lead its
+  // trail byte, as the whole row's conversion always did. U+0080 as a four-byte character.
+  const int32_t number = Store("x\r\n", "a", "\x81\x01\x81\x30\x81\x30" "end");
+  struct Row {
+    const char* locale;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"C.UTF-8", "\ta\t\u4E5BA\uFFFDend\n"},
+      {"C", "\ta\t?A?end\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    const FrontEndOutcome outcome = Run("list inbox", {}, row.locale);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, std::to_string(number) + "\t-\t--" + row.expected);
+  }
+}
+
 TEST_F(FrontEndTest, SearchListsTheMatchingMessagesAsListDoes) {
   const int32_t inBody = Store("Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n"
                                "Mime-Version: 1.0\r\n\r\nbmVlZGxl\r\n", "b@example.org", "first");

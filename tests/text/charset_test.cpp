@@ -95,6 +95,33 @@ TEST(Charset, DisplayConversionToUtf8AgreesWithIconvForEveryTwoByteCharacter) {
   }
 }
 
+TEST(Charset, DisplayConversionOfPiecesGivesTheConversionOfTheWhole) {
+  // A lead byte cut off at a piece's end, two- and four-byte characters, a byte that is no
+  // character, controls between the pieces.
+  const std::string pieces[] = {"plain ", "\xD5\xC5\xC8\xFD", "\t", "ab\xD6", "\n",
+                                "\x81\x30\x81\x30", "\x81\x30\x86\x38\xFF", "x\xD6\xF7"};
+  for (const char* set : {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1", "no-such-set"}) {
+    SCOPED_TRACE(set);
+    const TDisplayConversion conversion(set, "?");
+    std::string whole, converted;
+    for (const std::string& piece : pieces) {
+      whole += piece;
+      conversion.Append(converted, piece);
+    }
+    EXPECT_EQ(converted, FromSystemReplacing(whole, set, "?"));
+  }
+}
+
+TEST(Charset, DisplayConversionToUtf8CanReplaceC1Controls) {
+  // U+0080, U+009F (C1 controls) and U+00A0 (not one) as four-byte GB18030 characters.
+  const std::string text = "\x81\x30\x81\x30" "a\x81\x30\x84\x31\x81\x30\x84\x32";
+  std::string kept, replaced;
+  TDisplayConversion("UTF-8", "?").Append(kept, text);
+  TDisplayConversion("UTF-8", "?", true).Append(replaced, text);
+  EXPECT_EQ(kept, "\u0080a\u009F\u00A0");
+  EXPECT_EQ(replaced, "\uFFFDa\uFFFD\u00A0");
+}
+
 TEST(Charset, SniffsUndeclaredText) {
   const std::string kReplacement = "\x84\x31\xA4\x37";  // U+FFFD
   struct Row {
