@@ -233,7 +233,8 @@ namespace {
 class TTwoByteUtf8Table {
  public:
   static TTwoByteUtf8Table& Get() {
-    static TTwoByteUtf8Table table;
+    // Zero bytes of static storage: a page is only touched when a row in it is made.
+    static constinit TTwoByteUtf8Table table;
     return table;
   }
   // The character's UTF-8 bytes (the first `length` of 4); length 0 when the pair is no
@@ -254,7 +255,7 @@ class TTwoByteUtf8Table {
   static constexpr size_t kLeads = kLastLead - kFirstLead + 1;
   static constexpr size_t kTrails = kLastTrail - kFirstTrail + 1;
 
-  TTwoByteUtf8Table() : entries_(kLeads * kTrails) {}
+  constexpr TTwoByteUtf8Table() = default;
 
   void MakeRow(size_t row) {
     const std::lock_guard<std::mutex> hold(making_);
@@ -276,7 +277,7 @@ class TTwoByteUtf8Table {
     made_[row].store(true, std::memory_order_release);
   }
 
-  std::vector<TEntry> entries_;
+  std::array<TEntry, kLeads * kTrails> entries_{};
   std::array<std::atomic<bool>, kLeads> made_{};
   std::mutex making_;
 };
