@@ -51,10 +51,12 @@ void TakeBack(TAddressBox& book, const std::vector<int32_t>& ids) {
 }
 
 // An import adds all its entries or none, also when the disk fails half-way. The entries
-// are flushed together at the end, not one by one.
+// are flushed together at the end, not one by one, and the book is locked and opened once
+// for all of them.
 size_t StoreEntries(TAddressBox& book, std::vector<TAddressNote> entries) {
   std::vector<int32_t> added;
   try {
+    const TIdxFile::TAppendBatch batch(book);
     for (TAddressNote& entry : entries) {
       AddNote(book, entry, /*durable=*/false);
       added.push_back(entry.head.Id);

@@ -145,21 +145,47 @@ int64_t CopyStreamToFile(TStream& source, TFileHandle& target, int64_t at, int64
 
 // --- Appending ---
 
+// The pair locked for appending, with its index file open; the box file is opened once
+// the header shows that the box takes appends (an enciphered one has no plain box file).
+struct TIdxFile::TOpenPair {
+  explicit TOpenPair(const TIdxFile& file)
+      : lock(file.indexFileName_, TUse::kAppend), index(file.indexFileName_, TAccess::kReadWrite) {}
+
+  TFileHandle& Box(const std::string& boxFileName) {
+    if (!box) box.emplace(boxFileName, TAccess::kReadWrite);
+    return *box;
+  }
+
+  TPairLock lock;
+  TFileHandle index;
+  std::optional<TFileHandle> box;
+};
+
+TIdxFile::TAppendBatch::TAppendBatch(TIdxFile& file) : file_(file) { ++file_.appendBatches_; }
+
+TIdxFile::TAppendBatch::~TAppendBatch() {
+  if (--file_.appendBatches_ == 0) file_.batchPair_.reset();
+}
+
 // One or more new messages at the end of a mailbox: the box bytes are written as they
 // come; Commit flushes them, then writes the header and all new records and flushes the
-// index. Until Commit succeeds the files are cut back to what they were.
+// index. Until Commit succeeds the files are cut back to what they were. Within a batch
+// the pair that the batch keeps is used, and the first append of the batch keeps its own.
 struct TIdxFile::TAppendTarget {
   explicit TAppendTarget(TIdxFile& file)
       : owner(file),
-        lock(file.indexFileName_, TUse::kAppend),
-        index(file.indexFileName_, TAccess::kReadWrite),
+        ownPair(file.batchPair_ ? nullptr : std::make_unique<TOpenPair>(file)),
+        pair(ownPair ? *ownPair : *file.batchPair_),
+        index(pair.index),
         oldHeader(file.ReadPlainHeader(index)),
         header(oldHeader),
-        box(file.boxFileName_, TAccess::kReadWrite),
+        box(pair.Box(file.boxFileName_)),
         boxStart(box.Size()),
         boxEnd(boxStart),
         recordsAt(RecordPosition(WholeRecords(index.Size()))),
-        lastId(file.LastIdentity(index, header)) {}
+        lastId(file.LastIdentity(index, header)) {
+    if (ownPair && file.appendBatches_ > 0) file.batchPair_ = std::move(ownPair);
+  }
 
   ~TAppendTarget() {
     if (!committed) Quietly([&] { box.Truncate(boxStart); });
@@ -276,11 +302,14 @@ struct TIdxFile::TAppendTarget {
 
  public:
   TIdxFile& owner;
-  TPairLock lock;  // from reading where the files end to the last record written
-  TFileHandle index;
+  // Locked from reading where the files end to the last record written; owned here
+  // unless a batch keeps it.
+  std::unique_ptr<TOpenPair> ownPair;
+  TOpenPair& pair;
+  TFileHandle& index;
   TIdxHeader oldHeader;
   TIdxHeader header;
-  TFileHandle box;
+  TFileHandle& box;
   int64_t boxStart;
   int64_t boxEnd;
   int64_t recordsAt;

@@ -169,7 +169,27 @@ class TIdxFile {
                                    const std::function<bool(TIdxRecord&)>& change,
                                    bool durable = true);
 
+  // Many appends in a row through one object (an import): from the first append of the
+  // batch until it ends, the pair stays locked and both files stay open, instead of being
+  // opened and locked for each append. Every append is written and flushed as without the
+  // batch; another program's writes wait until the batch ends. Each append still finds
+  // the files' ends and the header in the open files, so writes nested in this thread's
+  // hold (through other objects too) keep their order. Batches nest. A batch ends on the
+  // thread that began it, before its object goes, and takes no other pair's lock
+  // meanwhile (two pairs are locked together only in the order of LockBefore).
+  class TAppendBatch {
+   public:
+    explicit TAppendBatch(TIdxFile& file);
+    ~TAppendBatch();
+    TAppendBatch(const TAppendBatch&) = delete;
+    TAppendBatch& operator=(const TAppendBatch&) = delete;
+
+   private:
+    TIdxFile& file_;
+  };
+
  private:
+  struct TOpenPair;
   struct TAppendTarget;
   // Header and record steps on an open index file.
   TIdxHeader ReadHeaderFrom(const TFileHandle& index);
@@ -190,6 +210,8 @@ class TIdxFile {
   TIdxHeader header_;
   int64_t pendingStart_ = -1;  // of BeginAppend / EndAppend
   std::unique_ptr<TPairLock> appendLock_;  // held from BeginAppend to EndAppend
+  int appendBatches_ = 0;                  // TAppendBatch objects alive
+  std::unique_ptr<TOpenPair> batchPair_;   // the pair they keep locked and open
 };
 
 // A mailbox: the index records carry message summaries (TMailHead).

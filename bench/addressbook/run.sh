@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Address book and assistant figures beside a peer, in alternating rounds (bench/rounds.sh):
-#  - importing 2,000 nicknames: each entry is appended to the book's index and box files
-#    (both opened and closed for each entry) and both files are flushed once, at the end;
-#    the peer, Debian's Python, appends the same entries to two files the same way, opening
-#    and closing them for each entry, and flushes both once at the end;
+#  - importing 2,000 nicknames: the book's index and box files are locked and opened once,
+#    each entry is appended to both with writes of its own, and both files are flushed
+#    once, at the end; the peer, Debian's Python, opens two files once, appends the same
+#    entries to them with a write per entry and file, and flushes both once at the end;
 #  - 2,000 nickname lookups in that book beside one grep -F -i -x run over the nickname list;
 #  - filing 20,000 subjects through 50 rules beside grep -F -i -f with the 50 conditions.
 # Python's start-up is part of its figure and is shown on its own line.
@@ -54,13 +54,11 @@ import os, sys
 index, box, source = sys.argv[1:]
 record = bytes(176)
 lines = open(source, "rb").readlines()
+fds = [os.open(name, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600) for name in (box, index)]
 for alias, note in zip(lines[0::2], lines[1::2]):  # one entry: its alias and note lines
-    for name, data in ((box, b"\x10" * 16 + alias + note), (index, record)):
-        fd = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
-        os.write(fd, data)
-        os.close(fd)
-for name in (box, index):
-    fd = os.open(name, os.O_RDONLY)
+    os.write(fds[0], b"\x10" * 16 + alias + note)
+    os.write(fds[1], record)
+for fd in fds:
     os.fsync(fd)
     os.close(fd)
 ' "$work/peer.IND" "$work/peer.BOX" "$work/nndbase.txt"

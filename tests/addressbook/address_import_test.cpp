@@ -3,8 +3,11 @@
 #include "addressbook/address_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,78 @@ TEST_F(ImportIntoBookTest, FileErrorsAndOtherKinds) {
   EXPECT_THROW(ImportNetscape(book, dir.path()), EFileException);  // a directory
   EXPECT_EQ(ImportAddresses(book, 2, dir.File("missing.txt")), 0u);
   EXPECT_TRUE(Heads().empty());
+}
+
+// Another program adds entries one by one while this one imports: the import keeps the
+// book locked from its first entry to its flush, the other waits between its entries, and
+// every entry of both ends up whole, once, with its own text.
+TEST_F(ImportIntoBookTest, ImportAndAnotherProgramsEntriesInterleaveNoRecord) {
+  constexpr int kFiles = 3, kPerFile = 100, kAdded = kFiles * kPerFile;
+  std::vector<std::string> files;
+  for (int f = 0; f < kFiles; ++f) {
+    std::string text;
+    for (int k = f * kPerFile; k < (f + 1) * kPerFile; ++k) {
+      const std::string n = std::to_string(k);
+      text += "alias imp" + n + " i" + n + "@x\r\nnote imp" + n + " note " + n + "\r\n";
+    }
+    files.push_back(dir.Write("nndbase" + std::to_string(f) + ".txt", text));
+  }
+  auto child = [](auto work) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    int status = 0;
+    try {
+      work();
+    } catch (const std::exception&) {
+      status = 3;
+    }
+    ::_exit(status);
+  };
+  const pid_t importer = child([&] {
+    TAddressBox other(book.BasePath());
+    for (const std::string& file : files) ImportEudora(other, file);
+  });
+  const pid_t adder = child([&] {
+    TAddressBox other(book.BasePath());
+    for (int k = 0; k < kAdded; ++k) {
+      const std::string n = std::to_string(k);
+      TAddressNote note;
+      note.head.Nickname = "add" + n;
+      note.head.Address = "a" + n + "@x";
+      note.Notes = {"note " + n};
+      AddNote(other, note, /*durable=*/k % 2 == 0);
+    }
+    other.Sync();
+  });
+  ASSERT_GT(importer, 0);
+  ASSERT_GT(adder, 0);
+  // Every entry present at any moment reads back whole, as a window listing the book would.
+  auto check = [&](std::set<std::string>* seen) {
+    const std::vector<TAddressHead> heads = Heads();
+    for (const TAddressHead& head : heads) {
+      TAddressNote note;
+      LoadNote(book, head.Id, note);
+      const bool imported = head.Nickname.starts_with("imp");
+      const std::string n = head.Nickname.substr(3);
+      EXPECT_EQ(note.head.Address, (imported ? "i" : "a") + n + "@x") << head.Nickname;
+      EXPECT_EQ(note.Notes, std::vector<std::string>{"note " + n}) << head.Nickname;
+      if (seen) {
+        EXPECT_TRUE(seen->insert(head.Nickname).second) << "listed twice: " << head.Nickname;
+      }
+    }
+    return heads.size();
+  };
+  for (int round = 0; round < 10; ++round) check(nullptr);
+  for (pid_t pid : {importer, adder}) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::set<std::string> seen;
+  EXPECT_EQ(check(&seen), 2u * kAdded);
+  std::set<int32_t> identities;
+  for (const TIdxRecord& record : book.ReadIndex())
+    EXPECT_TRUE(identities.insert(record.Identity()).second) << "identity issued twice: " << record.Identity();
 }
 
 }  // namespace

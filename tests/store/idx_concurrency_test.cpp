@@ -123,6 +123,40 @@ TEST(IdxConcurrency, TheLockIsExclusiveBetweenOpenFilesAndNestsWithinOneThread) 
   EXPECT_TRUE(box.DeleteMessage(head.number));
 }
 
+// A batch keeps the pair locked from its first append to its end, and appends nested in
+// that hold through another object still go to the files' true ends.
+TEST(IdxConcurrency, ABatchHoldsTheLockToItsEndAndNestedAppendsLandAtTheTrueEnd) {
+  test::TempDir dir;
+  const std::string base = dir.File("in");
+  TMailBox box(base);
+  TMailBox other(base);
+  auto append = [](TMailBox& to, int writer, int k) {
+    TMailHead head;
+    head.address = "writer " + std::to_string(writer);
+    head.subject = std::to_string(k);
+    TMemoryStream text{TextOf(writer, k)};
+    to.AppendMessage(head, text, /*durable=*/false);
+  };
+  TPairLock maintenance(box.IndexFileName());
+  {
+    TMailBox::TAppendBatch batch(box);
+    EXPECT_TRUE(maintenance.TryAcquire());  // nothing is held before the first append
+    maintenance.Release();
+    for (int k = 1; k <= 6; ++k) {
+      append(box, 1, k);
+      EXPECT_FALSE(maintenance.TryAcquire());
+      if (k % 2 == 0) append(other, 2, k);
+    }
+    box.Sync();
+  }
+  EXPECT_TRUE(maintenance.TryAcquire());
+  maintenance.Release();
+  std::set<std::pair<int, int>> seen;
+  EXPECT_EQ(CheckTexts(box, &seen), 9u);
+  EXPECT_EQ(box.ReadHeader().Counter(), 9);
+  EXPECT_EQ(CheckIndex(box), 0);
+}
+
 // A compress replaces the pair by renames while another program waits to append: the
 // writer must take the lock again on the new files, not write into the replaced ones.
 TEST(IdxConcurrency, AnAppendWaitingForACompressLandsInTheCompressedMailbox) {
