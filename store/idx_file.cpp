@@ -184,6 +184,7 @@ struct TIdxFile::TAppendTarget {
         boxEnd(boxStart),
         recordsAt(RecordPosition(WholeRecords(index.Size()))),
         lastId(file.LastIdentity(index, header)) {
+    if (!ownPair) pair.lock.CheckAppendAllowed();  // a two-step append may be under way
     if (ownPair && file.appendBatches_ > 0) file.batchPair_ = std::move(ownPair);
   }
 

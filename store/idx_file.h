@@ -174,7 +174,8 @@ class TIdxFile {
   // opened and locked for each append. Every append is written and flushed as without the
   // batch; another program's writes wait until the batch ends. Each append still finds
   // the files' ends and the header in the open files, so writes nested in this thread's
-  // hold (through other objects too) keep their order. Batches nest. A batch ends on the
+  // hold (through other objects too) keep their order, and is refused while a nested
+  // two-step append has its text half written (pair_lock.h). Batches nest. A batch ends on the
   // thread that began it, before its object goes, and takes no other pair's lock
   // meanwhile (two pairs are locked together only in the order of LockBefore).
   class TAppendBatch {

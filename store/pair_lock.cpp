@@ -169,6 +169,12 @@ void TPairLock::RefuseNestedAppends() {
   if (THold* hold = FindHold({dev_, ino_}, std::this_thread::get_id())) hold->refuseAppends = true;
 }
 
+void TPairLock::CheckAppendAllowed() const {
+  std::lock_guard guard(HoldsMutex());
+  const THold* hold = FindHold({dev_, ino_}, std::this_thread::get_id());
+  if (hold && hold->refuseAppends) throw Exception(kMailboxInUseText + indexFileName_);
+}
+
 void TPairLock::Release() {
   if (!held_) return;
   held_ = false;

@@ -54,6 +54,10 @@ class TPairLock {
   // From now on, appends nested in this hold are refused (a two-step append's text is
   // being written by the caller).
   void RefuseNestedAppends();
+  // For a hold kept across many appends (TIdxFile::TAppendBatch): raises
+  // Exception(kMailboxInUseText) when appends nested in it are refused now, as Acquire
+  // would for a nested append.
+  void CheckAppendAllowed() const;
   bool Held() const { return held_; }
   void Release();
 

@@ -147,13 +147,25 @@ TEST(IdxConcurrency, ABatchHoldsTheLockToItsEndAndNestedAppendsLandAtTheTrueEnd)
       EXPECT_FALSE(maintenance.TryAcquire());
       if (k % 2 == 0) append(other, 2, k);
     }
+    // A two-step append begun meanwhile: the batch's next append is refused rather than
+    // written into the middle of its text.
+    TFileStream file(other.BeginAppend(), TFileStream::TMode::kAppend);
+    file.Write(TextOf(2, 7).substr(0, 20));
+    EXPECT_THROW(append(box, 1, 7), Exception);
+    file.Write(TextOf(2, 7).substr(20));
+    file.Flush();
+    TMailHead head;
+    head.number = kNoMessage;
+    head.address = "writer 2";
+    head.subject = "7";
+    other.CompleteAppend(head);
     box.Sync();
   }
   EXPECT_TRUE(maintenance.TryAcquire());
   maintenance.Release();
   std::set<std::pair<int, int>> seen;
-  EXPECT_EQ(CheckTexts(box, &seen), 9u);
-  EXPECT_EQ(box.ReadHeader().Counter(), 9);
+  EXPECT_EQ(CheckTexts(box, &seen), 10u);
+  EXPECT_EQ(box.ReadHeader().Counter(), 10);
   EXPECT_EQ(CheckIndex(box), 0);
 }
 
