@@ -38,8 +38,8 @@ int32_t CheckIndex(TIdxFile& box);
 // Rewrites the mailbox without deleted records and without waste, keeping the header (the
 // identity counter, the creation time, the title) and every present record's identity,
 // flags and summary; only offsets change. The compressed pair is verified before it
-// replaces the original pair: every present record, every separator, and a checksum of the
-// original's texts (read once the copying is done) against one of the compressed texts.
+// replaces the original pair: every present record, every separator, and every text byte
+// for byte against the original's (read once the copying is done).
 // Memory use does not depend on the mailbox's size. `pump` is called between messages.
 // Raises EOperateOnEncrypted on an enciphered box; file errors leave the original pair in
 // place (or, after the commit, the compressed one).

@@ -1,7 +1,8 @@
-// Compress: build the compressed pair beside the originals, verify it against them, then
-// put it in place by renames (the order and its recovery: mailbox_recovery.h). The texts
-// are copied in large pieces (TBoxWriter); the check reads the original's texts once and
-// the compressed pair once and compares checksums.
+// Compress: build the compressed pair beside the originals, verify it against them, flush
+// it, then put it in place by renames (the order and its recovery: mailbox_recovery.h).
+// The texts are copied in large pieces (TBoxWriter); the check reads the original pair and
+// the compressed pair once, side by side, and compares them byte for byte, while the disk
+// is still writing the compressed pair.
 
 #include <sys/stat.h>
 
@@ -14,7 +15,6 @@
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "settings/pump.h"
-#include "store/copy_checksum.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"
 #include "store/mailbox_recovery.h"
@@ -25,7 +25,7 @@
 namespace kestrel {
 namespace {
 
-// The passes that check a copy read through a window of this size: large enough for few
+// The copy and its check read through windows of this size: large enough for few
 // reads, fixed so that memory does not grow with the mailbox.
 constexpr size_t kWindowBytes = 1024 * 1024;
 
@@ -112,11 +112,20 @@ class TWindowReader {
     return bytes == kBoxSeparator;
   }
 
-  // Adds the text [offset, offset + length) to `sum`; false when the file ends first.
-  bool AddText(int64_t offset, int64_t length, TCopyChecksum& sum) {
-    const int64_t got = Read(offset, length, [&](std::string_view piece) { sum.Add(piece); });
-    sum.EndText();
-    return got == length;
+  // Whether the bytes [offset, offset + length) equal those of `other` from `otherOffset`;
+  // false when either file ends first.
+  bool Equal(int64_t offset, int64_t length, TWindowReader& other, int64_t otherOffset) {
+    bool equal = true;
+    const int64_t got = Read(offset, length, [&](std::string_view piece) {
+      size_t compared = 0;
+      const int64_t matched = other.Read(otherOffset, static_cast<int64_t>(piece.size()), [&](std::string_view same) {
+        equal = equal && std::memcmp(piece.data() + compared, same.data(), same.size()) == 0;
+        compared += same.size();
+      });
+      equal = equal && matched == static_cast<int64_t>(piece.size());
+      otherOffset += matched;
+    });
+    return equal && got == length;
   }
 
  private:
@@ -158,7 +167,11 @@ class TBoxWriter {
     return at;
   }
 
-  void Finish() { WriteGathered(); }
+  // Writes what is gathered and starts the disk writes of the whole file.
+  void Finish() {
+    WriteGathered();
+    writeBehind_.Finished(written_);
+  }
 
  private:
   static constexpr size_t kGatherBytes = 1024 * 1024;
@@ -184,81 +197,86 @@ class TBoxWriter {
   std::string gathered_;  // the bytes after written_
 };
 
-void Build(TIdxFile& box, const TCompressNames& names, TPump& pump) {
-  const TIdxHeader header = box.ReadHeader();
-  TFileHandle oldBox(box.BoxFileName(), TFileHandle::TAccess::kRead);
-  const int64_t oldSize = oldBox.Size();
-  TFileStream newIndex(names.BuildIndex(), TFileStream::TMode::kCreate);
-  TFileStream(names.BuildBox(), TFileStream::TMode::kCreate).Flush();
-  TFileHandle newBox(names.BuildBox(), TFileHandle::TAccess::kReadWrite);
-  TBoxWriter texts(oldBox, newBox);
-  newIndex.Write(header.bytes.data(), header.bytes.size());
-  box.ScanRecords([&](const TIdxRecord& record, int64_t) {
-    if (record.Deleted()) return true;
-    const int64_t length = ReadableLength(record, oldSize);
-    // Two damaged records may share one text, so the copy could outgrow the original.
-    if (texts.End() + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes)
-      throw Exception(kBoxFullText);
-    TIdxRecord moved = record;
-    moved.SetOffset(static_cast<int32_t>(texts.Add(record.Offset(), length)));
-    moved.SetLength(static_cast<int32_t>(length));
-    newIndex.Write(moved.bytes.data(), moved.bytes.size());
-    pump.Pump();
-    return true;
-  });
-  texts.Finish();
-  newBox.Sync();
-  newIndex.Sync();
-}
+// The compressed pair being written. Its files stay open until they are flushed, so that
+// the flush reports every write the disk failed, also one started before it.
+class TBuiltPair {
+ public:
+  explicit TBuiltPair(const TCompressNames& names)
+      : index_(names.BuildIndex(), TFileStream::TMode::kCreate), box_(CreatedBox(names.BuildBox())) {}
+
+  // Writes the header and every present record of `box` with its text, pumping between
+  // messages; then hands every byte to the system and starts the disk writes of both files.
+  void Write(TIdxFile& box, TPump& pump) {
+    const TIdxHeader header = box.ReadHeader();
+    TFileHandle oldBox(box.BoxFileName(), TFileHandle::TAccess::kRead);
+    const int64_t oldSize = oldBox.Size();
+    TBoxWriter texts(oldBox, box_);
+    index_.Write(header.bytes.data(), header.bytes.size());
+    box.ScanRecords([&](const TIdxRecord& record, int64_t) {
+      if (record.Deleted()) return true;
+      const int64_t length = ReadableLength(record, oldSize);
+      // Two damaged records may share one text, so the copy could outgrow the original.
+      if (texts.End() + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes)
+        throw Exception(kBoxFullText);
+      TIdxRecord moved = record;
+      moved.SetOffset(static_cast<int32_t>(texts.Add(record.Offset(), length)));
+      moved.SetLength(static_cast<int32_t>(length));
+      index_.Write(moved.bytes.data(), moved.bytes.size());
+      pump.Pump();
+      return true;
+    });
+    texts.Finish();
+    TWriteBehind(index_.FlushedHandle().Descriptor()).Finished(index_.Position());
+  }
+
+  // Makes both files durable.
+  void Sync() {
+    box_.Sync();
+    index_.Sync();
+  }
+
+ private:
+  static TFileHandle CreatedBox(const std::string& name) {
+    TFileStream(name, TFileStream::TMode::kCreate).Flush();
+    return TFileHandle(name, TFileHandle::TAccess::kReadWrite);
+  }
+
+  TFileStream index_;
+  TFileHandle box_;
+};
 
 [[noreturn]] void RaiseMismatch(const TIdxFile& box) {
   throw Exception("The compressed mailbox does not match the original: " + box.IndexFileName());
 }
 
-// The original's side of the check, read once the windows can no longer change anything:
-// every present record is in the compressed index, in order, with its identity, flags and
-// summary, and its text goes into the checksum.
-uint64_t CheckAgainstOriginal(TIdxFile& box, const TCompressNames& names) {
+// The check, in one pass over both pairs, reading the original once the windows can no
+// longer change anything: every present record is in the compressed index, in order, with
+// its identity, flags and summary, and points just behind a separator at the same bytes.
+// Identities are compared with the original's only: one listed twice (damage) stays so
+// and must not keep the mailbox from being compressed.
+void Verify(TIdxFile& box, const TCompressNames& names) {
   TFileHandle oldBox(box.BoxFileName(), TFileHandle::TAccess::kRead);
+  TFileHandle newBox(names.BuildBox(), TFileHandle::TAccess::kRead);
   TFileStream newIndex(names.BuildIndex(), TFileStream::TMode::kRead);
   const int64_t oldSize = oldBox.Size();
   TIdxHeader header;
   if (newIndex.Read(header.bytes.data(), header.bytes.size()) != header.bytes.size() ||
       header.bytes != box.Header().bytes)
     RaiseMismatch(box);
-  TWindowReader texts(oldBox);
-  TCopyChecksum sum;
-  box.ScanRecords([&](const TIdxRecord& original, int64_t) {
-    if (original.Deleted()) return true;
+  TWindowReader original(oldBox), copy(newBox);
+  box.ScanRecords([&](const TIdxRecord& record, int64_t) {
+    if (record.Deleted()) return true;
     TIdxRecord moved;
     if (newIndex.Read(moved.bytes.data(), moved.bytes.size()) != moved.bytes.size() ||
-        moved.Identity() != original.Identity() || moved.Deleted() ||
-        std::memcmp(moved.Summary(), original.Summary(), kIdxSummarySize) != 0 ||
-        moved.Length() != ReadableLength(original, oldSize))
+        moved.Identity() != record.Identity() || moved.Deleted() ||
+        std::memcmp(moved.Summary(), record.Summary(), kIdxSummarySize) != 0 ||
+        moved.Length() != ReadableLength(record, oldSize) || !copy.SeparatorBefore(moved.Offset()) ||
+        !original.Equal(record.Offset(), moved.Length(), copy, moved.Offset()))
       RaiseMismatch(box);
-    if (!texts.AddText(original.Offset(), moved.Length(), sum)) RaiseMismatch(box);
     return true;
   });
   char extra = 0;
   if (newIndex.Read(&extra, 1) != 0) RaiseMismatch(box);
-  return sum.Value();
-}
-
-// The compressed pair's side, in one pass once it is on disk: every record points just
-// behind a separator at a text inside the box file, and the texts give the same checksum.
-// Identities are not looked at: they are copied as they are, and one listed twice (damage)
-// stays so and must not keep the mailbox from being compressed.
-void CheckCompressed(TIdxFile& box, const TCompressNames& names, uint64_t originalSum) {
-  TIdxFile built(names.buildBase);
-  TFileHandle newBox(names.BuildBox(), TFileHandle::TAccess::kRead);
-  TWindowReader texts(newBox);
-  TCopyChecksum sum;
-  bool sound = true;
-  built.ScanRecords([&](const TIdxRecord& moved, int64_t) {
-    sound = texts.SeparatorBefore(moved.Offset()) && texts.AddText(moved.Offset(), moved.Length(), sum);
-    return sound;
-  });
-  if (!sound || sum.Value() != originalSum) RaiseMismatch(box);
 }
 
 void Commit(const std::string& basePath, const TCompressNames& names, TBuildFiles& files) {
@@ -286,12 +304,14 @@ void Compress(TIdxFile& box, TPump& pump) {
   const TFileState index = TFileState::Of(box.IndexFileName()), texts = TFileState::Of(box.BoxFileName());
   const TCompressNames names = TCompressNames::Of(base);
   TBuildFiles files(names);
-  Build(box, names, pump);
+  TBuiltPair built(names);
+  built.Write(box, pump);
   // The pump lets windows run; should one of them have changed the mailbox meanwhile, the
   // compressed pair would lose that change. Nothing pumps from here to the commit.
   if (!(TFileState::Of(box.IndexFileName()) == index) || !(TFileState::Of(box.BoxFileName()) == texts))
     throw Exception("The mailbox changed while it was compressed: " + box.IndexFileName());
-  CheckCompressed(box, names, CheckAgainstOriginal(box, names));
+  Verify(box, names);
+  built.Sync();
   Commit(base, names, files);
   box.ReadHeader();
 }

@@ -19,14 +19,23 @@ class TWriteBehind {
   // The file's bytes up to `end` have been handed to the system: starts their writes when
   // they are due.
   void Written(int64_t end) {
-    if (!Due(end)) return;
+    if (Due(end)) Start(end);
+  }
+  // The file is complete at `end`: starts the writes of whatever is left, so that they run
+  // while the caller checks the file before its flush.
+  void Finished(int64_t end) {
+    if (end > started_) Start(end);
+  }
+
+ private:
+  static constexpr int64_t kStep = 8 * 1024 * 1024;
+
+  void Start(int64_t end) {
     // Only a hint: the caller's final sync is what makes the bytes durable.
     ::sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
     started_ = end;
   }
 
- private:
-  static constexpr int64_t kStep = 8 * 1024 * 1024;
   int fd_;
   int64_t started_ = 0;
 };
