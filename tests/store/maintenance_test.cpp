@@ -281,6 +281,33 @@ TEST_F(MaintenanceTest, AChangeDuringCompressAbortsIt) {
   EXPECT_EQ(head.label, 3);
 }
 
+// The check compares the compressed pair with the original before it replaces it: a copy
+// that a bad disk changed after it was written is not committed. A large text is copied at
+// once, so the pump after it can change the copy's bytes.
+TEST_F(MaintenanceTest, ACompressedCopyThatDiffersIsNotCommitted) {
+  Add(Text(1, 300000));
+  Add(Text(2, 300));
+  Add(Text(3, 300));
+  TMailBox(base).DeleteMessage(2);
+  const std::string index = dir.Read("box.IND"), box = dir.Read("box.BOX");
+  for (const auto& [name, at] : {std::pair{"a byte of the text", 16 + 1000}, std::pair{"a byte of the separator", 3}}) {
+    SCOPED_TRACE(name);
+    bool done = false;
+    pump.onPump = [&, at = at](int) {
+      if (done) return;
+      done = true;
+      TFileHandle copy(base + ".compress.BOX", TFileHandle::TAccess::kReadWrite);
+      copy.WriteAt(at, "#");
+    };
+    EXPECT_EQ(test::RaisedMessage([&] { Compress(); }),
+              "The compressed mailbox does not match the original: " + base + ".IND");
+    EXPECT_EQ(dir.Read("box.IND"), index);
+    EXPECT_EQ(dir.Read("box.BOX"), box);
+    EXPECT_TRUE(Leftovers().empty());
+  }
+  pump.onPump = {};
+}
+
 // A window that opens the mailbox through the pump runs the recovery on it; it must leave
 // the compress at work alone.
 TEST_F(MaintenanceTest, OpeningTheMailboxDuringCompressDoesNotDisturbIt) {
