@@ -41,6 +41,8 @@ int32_t CheckIndex(TIdxFile& box);
 // replaces the original pair: every present record, every separator, and every text byte
 // for byte against the original's (read once the copying is done).
 // Memory use does not depend on the mailbox's size. `pump` is called between messages.
+// Returns once the compressed pair is in place; the system frees the original pair's
+// blocks behind it (held_files.h).
 // Raises EOperateOnEncrypted on an enciphered box; file errors leave the original pair in
 // place (or, after the commit, the compressed one).
 void Compress(TIdxFile& box, TPump& pump);

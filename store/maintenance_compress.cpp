@@ -16,6 +16,7 @@
 #include "settings/file_io.h"
 #include "settings/pump.h"
 #include "store/file_handle.h"
+#include "store/held_files.h"
 #include "store/idx_file.h"
 #include "store/mailbox_recovery.h"
 #include "store/maintenance.h"
@@ -288,9 +289,12 @@ void Commit(const std::string& basePath, const TCompressNames& names, TBuildFile
   // From here on the compressed pair is the mailbox: a failure below is finished by the
   // recovery at the next open.
   const std::string box = basePath + kBoxExtension, index = basePath + kIndexExtension;
+  // The renames drop the original pair's last names; its blocks are freed behind the caller.
+  THeldFiles original({box, index});
   if (::rename(names.BuildBox().c_str(), box.c_str()) != 0) RaiseFileError(EFileException::kWrite, box, errno);
   if (::rename(names.committedIndex.c_str(), index.c_str()) != 0) RaiseFileError(EFileException::kWrite, index, errno);
   SyncParentDirectory(index);
+  original.ReleaseBehind();
 }
 
 }  // namespace

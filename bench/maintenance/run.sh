@@ -5,7 +5,10 @@
 # the box file, since compress flushes what it writes (each round starts from the same
 # uncompressed pair, copied and flushed before the clock starts), and beside cp + sync + mv
 # over a file as large, since compress also replaces the box file; peak memory of compress
-# at two sizes; encrypt / decrypt throughput.
+# at two sizes; encrypt / decrypt throughput. Compress returns once the compressed pair is
+# in place and lets the system free the original pair's blocks behind it (a wait for the
+# disk on this one, mounted with discard): the first two rows time the call as its caller
+# waits for it, the third the whole process, whose end waits for that freeing.
 set -euo pipefail
 bin=$BUILD_DIR/bench/maintenance/kestrel_maintenance_bench
 # shellcheck source=../rounds.sh
@@ -24,6 +27,11 @@ fresh() {
 compress_ours() {
   fresh
   "$bin" compress "$work/big" | awk '{ print $2 }'
+}
+# The whole process: its start, the compress, and its end.
+compress_process() {
+  fresh
+  rounds_time "$bin" compress "$work/big"
 }
 copy_peer() {
   rm -f "$work/copy.BOX"
@@ -47,6 +55,7 @@ rounds_header
 rounds_row "compress (flushed)" compress_ours "cp + sync of the box file" copy_peer
 echo "  goal: speed >= 0.9x of cp + sync"
 rounds_row "compress (flushed)" compress_ours "cp + sync + mv over a box" replace_peer
+rounds_row "compress, whole process" compress_process "cp + sync + mv over a box" replace_peer
 "$bin" stats "$work/big"
 "$bin" check "$work/big"
 
