@@ -8,33 +8,45 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "store/large_pages.h"
+
 namespace kestrel {
 
 struct THeadTextBlock {
   std::atomic<uint32_t> owners;
+  bool large;  // a pool's block of one large page, allocated on its boundary
   char* Bytes() { return reinterpret_cast<char*>(this + 1); }
 };
 
 namespace {
 
 // Bytes of text in a pool's first block (some hundreds of heads); each further block is
-// twice as large, up to kLargestPoolBlock.
+// twice as large, up to one large page (the block's bookkeeping included), which is then
+// allocated on a large page's boundary so that it fills with a few faults.
 constexpr size_t kFirstPoolBlock = 16 * 1024;
-constexpr size_t kLargestPoolBlock = 2 * 1024 * 1024;
+constexpr size_t kLargestPoolBlock = kLargePageBytes - sizeof(THeadTextBlock);
+constexpr std::align_val_t kLargeAlignment{kLargePageBytes};
 // A block being filled by a pool counts this many owners more than it has, so that no
 // text made from it (and copied or destroyed meanwhile) can free it before the pool has
 // counted them all.
 constexpr uint32_t kFillingOwners = 1u << 31;
 
 THeadTextBlock* NewBlock(size_t bytes, uint32_t owners) {
-  void* memory = ::operator new(sizeof(THeadTextBlock) + bytes);
-  return new (memory) THeadTextBlock{{owners}};
+  const size_t total = sizeof(THeadTextBlock) + bytes;
+  if (total != kLargePageBytes) return new (::operator new(total)) THeadTextBlock{{owners}, false};
+  void* memory = ::operator new(total, kLargeAlignment);
+  PreferLargePages(memory, total);
+  return new (memory) THeadTextBlock{{owners}, true};
 }
 
 void Drop(THeadTextBlock* block, uint32_t owners) {
   if (block->owners.fetch_sub(owners, std::memory_order_acq_rel) == owners) {
+    const bool large = block->large;
     block->~THeadTextBlock();
-    ::operator delete(block);
+    if (large)
+      ::operator delete(block, kLargeAlignment);
+    else
+      ::operator delete(block);
   }
 }
 

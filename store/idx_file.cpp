@@ -1,13 +1,12 @@
 #include "store/idx_file.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "settings/file_io.h"
 #include "store/day_count.h"
 #include "store/file_handle.h"
+#include "store/large_pages.h"
 #include "store/mailbox_recovery.h"
 #include "store/pair_lock.h"
 
@@ -76,16 +75,6 @@ void ForEachRecord(const TFileHandle& index, Visit&& visit) {
 void ScanIndex(const TFileHandle& index,
                const std::function<bool(const TIdxRecord&, int64_t slot)>& visit) {
   ForEachRecord(index, visit);
-}
-
-// Asks for large pages for the whole pages of [begin, begin + bytes): a million heads
-// take 64 MB, whose faults one small page at a time would cost more than reading the
-// index. Only a hint.
-void PreferLargePages(const void* begin, size_t bytes) {
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(kLargePage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // The first record of each identity of a list, found in one pass over the index that
