@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -25,11 +26,29 @@ constexpr double kFarFuture = 1e9;
 
 void PutText(uint8_t* at, std::string_view text) { std::memcpy(at, text.data(), text.size()); }
 
+// The number of bytes before the first NUL of the `count` bytes at `at` (count when there
+// is none), eight bytes at a step: the texts are short, and a call to memchr for each
+// would cost more than the search.
+size_t BytesBeforeNul(const char* at, size_t count) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, at + i, sizeof word);
+      // Marks every NUL byte; a mark above a NUL may be false, the lowest one never is.
+      const uint64_t marks = (word - kOnes) & ~word & kHighs;
+      if (marks != 0) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
+    }
+  }
+  const void* nul = std::memchr(at + i, 0, count - i);
+  return nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - at) : count;
+}
+
 // The text from `from` up to the next NUL or the end of the area.
 std::string_view AreaText(std::string_view area, size_t from) {
   if (from >= area.size()) return {};
-  std::string_view rest = area.substr(from);
-  return rest.substr(0, rest.find('\0'));
+  return {area.data() + from, BytesBeforeNul(area.data() + from, area.size() - from)};
 }
 
 // Sorts entry positions by a three-way key comparison. Ties are broken by position:
