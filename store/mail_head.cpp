@@ -8,6 +8,10 @@
 #include <limits>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/text_bytes.h"
 #include "store/day_count.h"
 
@@ -26,30 +30,37 @@ constexpr double kFarFuture = 1e9;
 
 void PutText(uint8_t* at, std::string_view text) { std::memcpy(at, text.data(), text.size()); }
 
-// The number of bytes before the first NUL of the `count` bytes at `at` (count when there
-// is none), eight bytes at a step: the texts are short, and a call to memchr for each
-// would cost more than the search.
-size_t BytesBeforeNul(const char* at, size_t count) {
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-    for (; i + 8 <= count; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, at + i, sizeof word);
-      // Marks every NUL byte; a mark above a NUL may be false, the lowest one never is.
-      const uint64_t marks = (word - kOnes) & ~word & kHighs;
-      if (marks != 0) return i + static_cast<size_t>(std::countr_zero(marks)) / 8;
-    }
-  }
-  const void* nul = std::memchr(at + i, 0, count - i);
-  return nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - at) : count;
-}
+// Where the NULs of the text area are: bit i (of the 128) set when byte i is NUL. Found
+// without a branch for each text, since the texts' lengths differ from head to head.
+struct TNulBits {
+  std::array<uint64_t, 2> words{};
 
-// The text from `from` up to the next NUL or the end of the area.
-std::string_view AreaText(std::string_view area, size_t from) {
-  if (from >= area.size()) return {};
-  return {area.data() + from, BytesBeforeNul(area.data() + from, area.size() - from)};
-}
+  explicit TNulBits(const uint8_t* area) {
+    static_assert(kHeadTextsSize == 128);
+#if defined(__SSE2__)
+    for (size_t w = 0; w < words.size(); ++w) {
+      for (size_t part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(area + 64 * w + 16 * part));
+        const auto nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        words[w] |= static_cast<uint64_t>(nuls) << (16 * part);
+      }
+    }
+#else
+    for (size_t i = 0; i < kHeadTextsSize; ++i) {
+      if (area[i] == 0) words[i / 64] |= uint64_t{1} << (i % 64);
+    }
+#endif
+  }
+
+  // The position of the first NUL at or after `from`; the area's size when there is none.
+  size_t From(size_t from) const {
+    for (size_t w = from / 64; w < words.size(); ++w) {
+      const uint64_t later = from > 64 * w ? words[w] >> (from - 64 * w) << (from - 64 * w) : words[w];
+      if (later != 0) return 64 * w + static_cast<size_t>(std::countr_zero(later));
+    }
+    return kHeadTextsSize;
+  }
+};
 
 // Sorts entry positions by a three-way key comparison. Ties are broken by position:
 // ascending keeps equal entries in their order; descending reverses them, as inserting
@@ -161,9 +172,13 @@ void ReadHeadOf(const TIdxRecord& record, TMailHead& head, THeadTextPool* pool) 
   head.priority = b[kHeadPriorityAt];
   head.size = LoadInt32(b + kHeadSizeAt);
   if (head.size == 0) head.size = record.Length();
-  std::string_view area(reinterpret_cast<const char*>(b + kHeadTextsAt), kHeadTextsSize);
-  std::string_view address = AreaText(area, 0);
-  const std::string_view subject = AreaText(area, address.size() + 1);
+  // Each text runs up to its NUL or the end of the area.
+  const char* area = reinterpret_cast<const char*>(b + kHeadTextsAt);
+  const TNulBits nuls(b + kHeadTextsAt);
+  const size_t addressEnd = nuls.From(0);
+  const size_t subjectStart = std::min(addressEnd + 1, kHeadTextsSize);
+  const std::string_view address(area, addressEnd);
+  const std::string_view subject(area + subjectStart, nuls.From(subjectStart) - subjectStart);
   if (pool) {
     pool->Make(address, head.address);
     pool->Make(subject, head.subject);
