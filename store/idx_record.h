@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -58,7 +59,11 @@ inline uint16_t LoadUInt16(const uint8_t* at) { return static_cast<uint16_t>(at[
 void StoreUInt16(uint8_t* at, uint16_t value);
 inline double LoadDouble(const uint8_t* at) {
   uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | at[i];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, at, sizeof v);
+  } else {
+    for (int i = 7; i >= 0; --i) v = v << 8 | at[i];
+  }
   return std::bit_cast<double>(v);
 }
 void StoreDouble(uint8_t* at, double value);
