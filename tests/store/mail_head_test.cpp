@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -73,6 +74,32 @@ TEST(MailHeadStore, DamagedAreaWithoutNulReadsWithinItsBounds) {
   TMailHead head = HeadOfRecord(record);
   EXPECT_EQ(head.address, std::string(128, 'x'));
   EXPECT_EQ(head.subject, "");
+}
+
+// Every place of the two NULs in the area (none included), read with and without a pool:
+// each text runs up to its NUL or the end of the area.
+TEST(MailHeadStore, TextsEndAtTheirNulWhereverItIs) {
+  THeadTextPool pool;
+  for (size_t first = 0; first <= kHeadTextsSize; ++first) {
+    for (size_t second = first + 1; second <= kHeadTextsSize + 1; ++second) {
+      TIdxRecord record;
+      std::string area(kHeadTextsSize, '\0');
+      for (size_t i = 0; i < area.size(); ++i) area[i] = static_cast<char>('A' + i % 50);
+      if (first < area.size()) area[first] = '\0';
+      if (second < area.size()) area[second] = '\0';
+      std::memcpy(&record.bytes[kHeadTextsAt], area.data(), area.size());
+      const std::string_view all(area);
+      const std::string_view address = all.substr(0, all.find('\0'));
+      const std::string_view rest = all.substr(std::min(address.size() + 1, all.size()));
+      const std::string_view subject = rest.substr(0, rest.find('\0'));
+      TMailHead plain, pooled;
+      ReadHeadOf(record, plain);
+      ReadHeadOf(record, pooled, &pool);
+      ASSERT_EQ(plain.address, address) << first << " " << second;
+      ASSERT_EQ(plain.subject, subject) << first << " " << second;
+      ASSERT_EQ(pooled, plain) << first << " " << second;
+    }
+  }
 }
 
 TEST(MailHeadStore, NumberComesFromOffsetZero) {
