@@ -68,6 +68,14 @@ TFileHandle::TFileHandle(std::string fileName, TAccess access) : fileName_(std::
     ::close(fd_);
     RaiseFileError(EFileException::kOpen, fileName_, error);
   }
+  dev_ = static_cast<unsigned long long>(st.st_dev);
+  ino_ = static_cast<unsigned long long>(st.st_ino);
+}
+
+bool TFileHandle::NameShowsIt() const {
+  struct stat st {};
+  return ::stat(fileName_.c_str(), &st) == 0 && static_cast<unsigned long long>(st.st_dev) == dev_ &&
+         static_cast<unsigned long long>(st.st_ino) == ino_;
 }
 
 TFileHandle::~TFileHandle() {

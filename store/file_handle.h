@@ -27,6 +27,11 @@ class TFileHandle {
 
   const std::string& FileName() const { return fileName_; }
   int Descriptor() const { return fd_; }
+  // The open file (device and inode), as it was opened.
+  unsigned long long Device() const { return dev_; }
+  unsigned long long Inode() const { return ino_; }
+  // Whether its name still shows this open file (nothing was renamed over it or removed).
+  bool NameShowsIt() const;
 
   int64_t Size() const;
   // Reads up to `count` bytes at `offset`, fewer only at the end of the file; raises
@@ -51,6 +56,7 @@ class TFileHandle {
 
   std::string fileName_;
   int fd_ = -1;
+  unsigned long long dev_ = 0, ino_ = 0;
 };
 
 // How many writes (and truncations) this process has made to files of the store so far:

@@ -134,21 +134,38 @@ int64_t CopyStreamToFile(TStream& source, TFileHandle& target, int64_t at, int64
 
 // --- Appending ---
 
-// The pair locked for appending, with its index file open; the box file is opened once
-// the header shows that the box takes appends (an enciphered one has no plain box file).
-struct TIdxFile::TOpenPair {
-  explicit TOpenPair(const TIdxFile& file)
-      : lock(file.indexFileName_, TUse::kAppend), index(file.indexFileName_, TAccess::kReadWrite) {}
+TAppendFiles::TAppendFiles(const TIdxFile& file)
+    : boxFileName_(file.BoxFileName()), lock_(std::make_unique<TPairLock>(file.IndexFileName())) {}
 
-  TFileHandle& Box(const std::string& boxFileName) {
-    if (!box) box.emplace(boxFileName, TAccess::kReadWrite);
-    return *box;
+TAppendFiles::~TAppendFiles() = default;
+
+void TAppendFiles::Lock() {
+  lock_->Acquire(TUse::kAppend);
+  // The lock is on the file the index name shows; files kept from an earlier append may
+  // since have been replaced (a compress renames a new pair over the names, deciphering
+  // writes a new box file).
+  if (index_ && (index_->Device() != lock_->Device() || index_->Inode() != lock_->Inode())) index_.reset();
+  if (box_ && !box_->NameShowsIt()) box_.reset();
+  if (index_) return;
+  try {
+    index_ = std::make_unique<TFileHandle>(lock_->IndexFileName(), TAccess::kReadWrite);
+  } catch (const Exception&) {
+    lock_->Unlock();
+    throw;
   }
+}
 
-  TPairLock lock;
-  TFileHandle index;
-  std::optional<TFileHandle> box;
-};
+void TAppendFiles::Unlock() { lock_->Unlock(); }
+
+bool TAppendFiles::Held() const { return lock_->Held(); }
+
+void TAppendFiles::CheckAppendAllowed() const { lock_->CheckAppendAllowed(); }
+
+// Opened only once the index's header has been read: an enciphered mailbox has no box file.
+TFileHandle& TAppendFiles::Box() {
+  if (!box_) box_ = std::make_unique<TFileHandle>(boxFileName_, TAccess::kReadWrite);
+  return *box_;
+}
 
 TIdxFile::TAppendBatch::TAppendBatch(TIdxFile& file) : file_(file) { ++file_.appendBatches_; }
 
@@ -161,20 +178,25 @@ TIdxFile::TAppendBatch::~TAppendBatch() {
 // index. Until Commit succeeds the files are cut back to what they were. Within a batch
 // the pair that the batch keeps is used, and the first append of the batch keeps its own.
 struct TIdxFile::TAppendTarget {
-  explicit TAppendTarget(TIdxFile& file)
+  explicit TAppendTarget(TIdxFile& file, TAppendFiles* kept = nullptr)
       : owner(file),
-        ownPair(file.batchPair_ ? nullptr : std::make_unique<TOpenPair>(file)),
-        pair(ownPair ? *ownPair : *file.batchPair_),
-        index(pair.index),
+        own(kept || file.batchPair_ ? nullptr : std::make_unique<TAppendFiles>(file)),
+        files(kept ? *kept : own ? *own : *file.batchPair_),
+        lock(files),
+        index(files.Index()),
         oldHeader(file.ReadPlainHeader(index)),
         header(oldHeader),
-        box(pair.Box(file.boxFileName_)),
+        box(files.Box()),
         boxStart(box.Size()),
         boxEnd(boxStart),
-        recordsAt(RecordPosition(WholeRecords(index.Size()))),
-        lastId(file.LastIdentity(index, header)) {
-    if (!ownPair) pair.lock.CheckAppendAllowed();  // a two-step append may be under way
-    if (ownPair && file.appendBatches_ > 0) file.batchPair_ = std::move(ownPair);
+        records(WholeRecords(index.Size())),
+        recordsAt(RecordPosition(records)),
+        lastId(file.LastIdentity(index, header, records)) {
+    if (lock.heldBefore) files.CheckAppendAllowed();  // a two-step append may be under way
+    if (own && file.appendBatches_ > 0) {
+      file.batchPair_ = std::move(own);
+      lock.keep = true;
+    }
   }
 
   ~TAppendTarget() {
@@ -291,17 +313,30 @@ struct TIdxFile::TAppendTarget {
   }
 
  public:
+  // The pair's lock, held from reading where the files end to the last record written,
+  // and longer when a batch holds it.
+  struct THeldLock {
+    explicit THeldLock(TAppendFiles& f) : files(f), heldBefore(f.Held()) { files.Lock(); }
+    ~THeldLock() {
+      if (!heldBefore && !keep) files.Unlock();
+    }
+    TAppendFiles& files;
+    bool heldBefore;    // by the batch this append belongs to
+    bool keep = false;  // the batch this append begins keeps it
+  };
+
   TIdxFile& owner;
-  // Locked from reading where the files end to the last record written; owned here
-  // unless a batch keeps it.
-  std::unique_ptr<TOpenPair> ownPair;
-  TOpenPair& pair;
+  // The files of this append alone, unless kept by the writer or by a batch.
+  std::unique_ptr<TAppendFiles> own;
+  TAppendFiles& files;
+  THeldLock lock;
   TFileHandle& index;
   TIdxHeader oldHeader;
   TIdxHeader header;
   TFileHandle& box;
   int64_t boxStart;
   int64_t boxEnd;
+  int64_t records;  // whole ones in the index
   int64_t recordsAt;
   int32_t lastId;
   std::vector<TIdxRecord> pending;
@@ -365,9 +400,9 @@ void TIdxFile::WriteHeaderTo(TFileHandle& index, const TIdxHeader& header) {
   header_ = header;
 }
 
-int32_t TIdxFile::LastIdentity(const TFileHandle& index, const TIdxHeader& header) {
+int32_t TIdxFile::LastIdentity(const TFileHandle& index, const TIdxHeader& header,
+                               int64_t records) {
   int32_t last = header.Counter();
-  int64_t records = WholeRecords(index.Size());
   TIdxRecord record;
   if (records > 0 && index.ReadAt(RecordPosition(records - 1), record.bytes.data(),
                                   kIdxRecordSize) == kIdxRecordSize) {
@@ -527,8 +562,8 @@ int32_t TIdxFile::Neighbour(int32_t id, bool forward) {
 // --- Changing records ---
 
 void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count,
-                      bool durable, const TAppendNotice& notice) {
-  TAppendTarget target(*this);
+                      bool durable, const TAppendNotice& notice, TAppendFiles* kept) {
+  TAppendTarget target(*this, kept);
   target.notice = notice;
   // A text in a file of its own (a large received message) is copied inside the kernel.
   auto* file = dynamic_cast<TFileStream*>(&stream);
@@ -591,7 +626,7 @@ void TIdxFile::EndAppend(TIdxRecord& record) {
   record.SetLength(static_cast<int32_t>(end - pendingStart_));
   if (record.Identity() == kNoMessage) {
     const TIdxHeader oldHeader = header;
-    int32_t last = LastIdentity(index, header);
+    int32_t last = LastIdentity(index, header, WholeRecords(index.Size()));
     if (last == INT32_MAX) throw Exception(kBoxFullText);
     record.SetIdentity(last + 1);
     header.SetCounter(last + 1);
@@ -779,10 +814,10 @@ void TMailBox::WriteHead(const TMailHead& head) {
 }
 
 void TMailBox::AppendMessage(TMailHead& head, TStream& stream, bool durable,
-                             const TAppendNotice& notice) {
+                             const TAppendNotice& notice, TAppendFiles* kept) {
   TIdxRecord record;
   StoreHead(head, record);
-  Append(record, stream, 0, stream.Size(), durable, notice);
+  Append(record, stream, 0, stream.Size(), durable, notice, kept);
   head.number = record.Identity();
 }
 

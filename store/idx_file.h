@@ -35,6 +35,7 @@
 namespace kestrel {
 
 class TFileHandle;
+class TIdxFile;
 class TPairLock;
 
 class EIdxFileError : public Exception {
@@ -64,6 +65,37 @@ struct TMsgLocation {
 // Where a new record points (its identity, offset and length are set), told before the
 // record itself is written.
 using TAppendNotice = std::function<void(const TIdxRecord& record)>;
+
+// The files of one pair kept open between the appends of a writer that files many
+// messages in a row (a receive's batch), so that an append opens and closes nothing. Each
+// append still takes the pair's lock for itself and lets it go before it returns (nothing
+// is held while the writer waits for its next message), and checks under the lock that
+// the names still show the files kept (another program's compress or cipher step may have
+// put others in their place meanwhile), opening them again when they do not. Closing them
+// (this object going) is the writer's to do before it lets the pair alone for long.
+class TAppendFiles {
+ public:
+  explicit TAppendFiles(const TIdxFile& file);
+  ~TAppendFiles();
+  TAppendFiles(const TAppendFiles&) = delete;
+  TAppendFiles& operator=(const TAppendFiles&) = delete;
+
+ private:
+  friend class TIdxFile;
+  // Takes the lock for an append and makes sure the files kept are the ones it covers.
+  void Lock();
+  void Unlock();
+  bool Held() const;
+  // Raises what a nested append would meet while the lock is held (pair_lock.h).
+  void CheckAppendAllowed() const;
+  TFileHandle& Index() { return *index_; }
+  TFileHandle& Box();
+
+  std::string boxFileName_;
+  std::unique_ptr<TPairLock> lock_;
+  std::unique_ptr<TFileHandle> index_;
+  std::unique_ptr<TFileHandle> box_;
+};
 
 class TIdxFile {
  public:
@@ -104,9 +136,10 @@ class TIdxFile {
   // (mailbox_recovery.h).
   // `notice`, when set, hears of each new record once its text is written and before the
   // record is: a caller that must find the message again after a crash (a receive's
-  // pending list) writes down where it went there.
+  // pending list) writes down where it went there. `kept`, when set, is this pair's files
+  // kept open between appends.
   void Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count,
-              bool durable = true, const TAppendNotice& notice = {});
+              bool durable = true, const TAppendNotice& notice = {}, TAppendFiles* kept = nullptr);
   // Flushes the box file, then the index file, to disk.
   void Sync();
   // Two-step append for texts written by the caller: BeginAppend writes the separator at
@@ -190,7 +223,6 @@ class TIdxFile {
   };
 
  private:
-  struct TOpenPair;
   struct TAppendTarget;
   // Header and record steps on an open index file.
   TIdxHeader ReadHeaderFrom(const TFileHandle& index);
@@ -198,8 +230,9 @@ class TIdxFile {
   TIdxHeader ReadPlainHeader(const TFileHandle& index);
   void WriteHeaderTo(TFileHandle& index, const TIdxHeader& header);
   void EditHeader(const std::function<void(TIdxHeader&)>& change);
-  // The larger of the counter and the last record's identity: the next one is one more.
-  static int32_t LastIdentity(const TFileHandle& index, const TIdxHeader& header);
+  // The larger of the counter and the last record's identity (of `records` whole ones):
+  // the next one is one more.
+  static int32_t LastIdentity(const TFileHandle& index, const TIdxHeader& header, int64_t records);
   static std::optional<int64_t> FindSlot(const TFileHandle& index, int32_t id, TIdxRecord& record);
   // Overwrites the present record of the record's identity; EIdxFileError when none.
   static void WriteRecordOver(TFileHandle& index, const TIdxRecord& record);
@@ -212,7 +245,7 @@ class TIdxFile {
   int64_t pendingStart_ = -1;  // of BeginAppend / EndAppend
   std::unique_ptr<TPairLock> appendLock_;  // held from BeginAppend to EndAppend
   int appendBatches_ = 0;                  // TAppendBatch objects alive
-  std::unique_ptr<TOpenPair> batchPair_;   // the pair they keep locked and open
+  std::unique_ptr<TAppendFiles> batchPair_;  // the pair they keep locked and open
 };
 
 // A mailbox: the index records carry message summaries (TMailHead).
@@ -225,9 +258,9 @@ class TMailBox : public TIdxFile {
   // Replaces the summary of the head's present message; EIdxFileError when none.
   void WriteHead(const TMailHead& head);
   // Appends the whole stream as a new message; the head's number becomes its identity.
-  // `durable` as for Append.
+  // `durable`, `notice` and `kept` as for Append.
   void AppendMessage(TMailHead& head, TStream& stream, bool durable = true,
-                     const TAppendNotice& notice = {});
+                     const TAppendNotice& notice = {}, TAppendFiles* kept = nullptr);
   // One head per present record, in file order, appended to the list.
   void LoadHeads(THeadList& list);
   // CountUnread of LoadHeads, read from the records without building their summaries.

@@ -116,6 +116,13 @@ std::map<std::string, int>& HeldMarkers() {
   return held;
 }
 
+// A marker this process holds is no leftover: its appends are still to be flushed (and
+// SettleUnflushed could not take it from the hold anyway).
+bool HoldsUnflushedMarker(const std::string& basePath) {
+  std::lock_guard guard(MarkersMutex());
+  return HeldMarkers().count(basePath) != 0;
+}
+
 }  // namespace
 
 void MarkUnflushed(const std::string& basePath, int64_t indexSize) {
@@ -159,7 +166,8 @@ std::string TCompressNames::BuildBox() const { return buildBase + kBoxExtension;
 bool HasRecoveryWork(const std::string& basePath) {
   const TCompressNames names = TCompressNames::Of(basePath);
   return FileExists(names.committedIndex) || FileExists(names.BuildIndex()) || FileExists(names.BuildBox()) ||
-         FileExists(basePath + kEncipheredExtension) || FileExists(UnflushedMarkerOf(basePath));
+         FileExists(basePath + kEncipheredExtension) ||
+         (!HoldsUnflushedMarker(basePath) && FileExists(UnflushedMarkerOf(basePath)));
 }
 
 void RecoverLocked(const std::string& basePath) {

@@ -110,14 +110,20 @@ TPairLock::TPairLock(std::string indexFileName, TUse use) : TPairLock(std::move(
   Acquire(use);
 }
 
-TPairLock::~TPairLock() { Release(); }
+TPairLock::~TPairLock() {
+  Release();
+  if (idleFd_ >= 0) ::close(idleFd_);
+}
 
 void TPairLock::Acquire(TUse use) {
   if (held_) return;
   for (;;) {
-    TOpenFd fd(OpenIndex(indexFileName_));
+    // The file Unlock kept (locked before as dev_/ino_) is checked like a fresh open:
+    // NameShows below.
+    const bool kept = idleFd_ >= 0;
+    TOpenFd fd(kept ? std::exchange(idleFd_, -1) : OpenIndex(indexFileName_));
     if (fd.get() < 0) RaiseFileError(EFileException::kOpen, indexFileName_, errno);
-    const TKey key = KeyOfFd(fd.get(), indexFileName_);
+    const TKey key = kept ? TKey{dev_, ino_} : KeyOfFd(fd.get(), indexFileName_);
     {
       std::lock_guard guard(HoldsMutex());
       if (THold* hold = FindHold(key, std::this_thread::get_id())) {
@@ -175,17 +181,33 @@ void TPairLock::CheckAppendAllowed() const {
   if (hold && hold->refuseAppends) throw Exception(kMailboxInUseText + indexFileName_);
 }
 
-void TPairLock::Release() {
-  if (!held_) return;
+int TPairLock::GiveUpHold() {
   held_ = false;
-  if (fd_ < 0) return;  // a shared hold: the lock stays with its owner
+  if (fd_ < 0) return -1;  // a shared hold: the lock stays with its owner
   std::lock_guard guard(HoldsMutex());
   std::vector<THold>& holds = Holds();
   auto it = std::find_if(holds.begin(), holds.end(), [&](const THold& hold) {
     return hold.key == TKey{dev_, ino_} && hold.thread == std::this_thread::get_id();
   });
   if (it != holds.end()) holds.erase(it);
-  ::close(std::exchange(fd_, -1));  // closing releases the lock
+  return std::exchange(fd_, -1);
+}
+
+void TPairLock::Release() {
+  if (!held_) return;
+  const int fd = GiveUpHold();
+  if (fd >= 0) ::close(fd);  // closing releases the lock
+}
+
+void TPairLock::Unlock() {
+  if (!held_) return;
+  const int fd = GiveUpHold();
+  if (fd < 0) return;
+  if (Flock(fd, LOCK_UN)) {
+    idleFd_ = fd;
+  } else {
+    ::close(fd);  // closing releases the lock as well
+  }
 }
 
 bool LockBefore(const std::string& indexA, const std::string& indexB) {

@@ -59,11 +59,22 @@ class TPairLock {
   // would for a nested append.
   void CheckAppendAllowed() const;
   bool Held() const { return held_; }
+  const std::string& IndexFileName() const { return indexFileName_; }
   void Release();
+  // Release, keeping the index file open for the next Acquire, which then needs no open
+  // (a writer that appends many times in a row). The lock itself is let go.
+  void Unlock();
+  // The locked index file (device and inode); valid while held.
+  unsigned long long Device() const { return dev_; }
+  unsigned long long Inode() const { return ino_; }
 
  private:
+  // Ends this thread's hold; returns the locked file, or -1 for a shared hold.
+  int GiveUpHold();
+
   std::string indexFileName_;
   int fd_ = -1;  // the locked open file; -1 for a shared hold
+  int idleFd_ = -1;  // the index file kept open by Unlock, not locked
   bool held_ = false;
   unsigned long long dev_ = 0, ino_ = 0;  // of the locked index file
 };

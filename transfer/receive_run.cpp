@@ -17,15 +17,19 @@
 
 namespace kestrel {
 
+TMailboxFiler::TMailboxFiler() = default;
+TMailboxFiler::~TMailboxFiler() = default;
+
 void TMailboxFiler::Append(TMailBox& box, TMailHead& head, TStream& text,
                            const TAppendNotice& notice) {
-  unsynced_.insert(box.BasePath());
-  box.AppendMessage(head, text, /*durable=*/false, notice);
+  std::unique_ptr<TAppendFiles>& files = unsynced_[box.BasePath()];
+  if (!files) files = std::make_unique<TAppendFiles>(box);
+  box.AppendMessage(head, text, /*durable=*/false, notice, files.get());
 }
 
 void TMailboxFiler::Sync() {
   for (auto it = unsynced_.begin(); it != unsynced_.end(); it = unsynced_.erase(it)) {
-    TMailBox(*it).Sync();
+    TMailBox(it->first).Sync();
   }
 }
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,13 +62,16 @@ class TMessageFiler {
 
 // Files messages without flushing each one, and flushes every mailbox it wrote to in
 // Sync(): a run makes a few flushes per batch of messages instead of two per message.
+// Between flushes the files of each mailbox written to stay open (TAppendFiles).
 class TMailboxFiler final : public TMessageFiler {
  public:
+  TMailboxFiler();
+  ~TMailboxFiler() override;
   void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) override;
   void Sync() override;
 
  private:
-  std::set<std::string> unsynced_;  // base paths
+  std::map<std::string, std::unique_ptr<TAppendFiles>> unsynced_;  // by base path
 };
 
 // Receives every fetched message with the connection it came from.

@@ -11,6 +11,7 @@
 
 #include "settings/file_io.h"
 #include "store/idx_file.h"
+#include "store/mailbox_cipher.h"
 #include "store/mailbox_recovery.h"
 #include "store/maintenance.h"
 #include "store/pair_lock.h"
@@ -252,6 +253,78 @@ TEST(IdxConcurrency, UnflushedAppendsAreMarkedAndTheirLostTextsHiddenAfterAPower
   std::set<std::pair<int, int>> seen;
   EXPECT_EQ(CheckTexts(reopened, &seen), 2u);
   EXPECT_EQ(CheckIndex(reopened), 0);
+  EXPECT_FALSE(FileExists(UnflushedMarkerOf(base)));
+}
+
+// A writer that keeps the pair's files open between its appends (a receive's batch)
+// takes the lock for each append alone, so that two such writers in two processes take
+// turns, and a compress or a cipher step that puts new files under the names in between
+// is followed: every message lands in the files the names show.
+[[noreturn]] void KeptFilesWriter(const std::string& base, int writer) {
+  int status = 0;
+  try {
+    TMailBox box(base);
+    TAppendFiles kept(box);
+    for (int k = 0; k < kPerWriter; ++k) {
+      TMailHead head;
+      head.number = kNoMessage;
+      head.address = "writer " + std::to_string(writer);
+      head.subject = std::to_string(k);
+      TMemoryStream text{TextOf(writer, k)};
+      box.AppendMessage(head, text, /*durable=*/false, {}, &kept);
+    }
+    box.Sync();
+  } catch (const std::exception&) {
+    status = 3;
+  }
+  ::_exit(status);
+}
+
+TEST(IdxConcurrency, AppendsThroughKeptFilesTakeTurnsAndFollowFilesReplacedInBetween) {
+  test::TempDir dir;
+  const std::string base = dir.File("in");
+  TMailBox box(base);
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) KeptFilesWriter(base, w + 1);
+  }
+  for (pid_t writer : writers) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::set<std::pair<int, int>> seen;
+  EXPECT_EQ(CheckTexts(box, &seen), 2u * kPerWriter);
+
+  TAppendFiles kept(box);
+  int k = 0;
+  auto append = [&] {
+    TMailHead head;
+    head.number = kNoMessage;
+    head.address = "writer 3";
+    head.subject = std::to_string(k);
+    TMemoryStream text{TextOf(3, k++)};
+    box.AppendMessage(head, text, /*durable=*/false, {}, &kept);
+    return head.number;
+  };
+  box.DeleteMessage(append());
+  append();
+  test::CountingPump pump;
+  Compress(box, pump);  // a new pair under both names
+  append();
+  EncryptMailbox(box, "pw", {}, TPwHashLimits{1, 1 << 20});
+  TMailHead head;
+  TMemoryStream text{std::string("x")};
+  EXPECT_THROW(box.AppendMessage(head, text, false, {}, &kept), EOperateOnEncrypted);
+  DecryptMailbox(box, "pw");  // a new box file under its name
+  append();
+  box.Sync();
+  seen.clear();
+  EXPECT_EQ(CheckTexts(box, &seen), 2u * kPerWriter + 3);
+  EXPECT_TRUE(seen.count({3, 1}) && seen.count({3, 2}) && seen.count({3, 3}));
+  EXPECT_EQ(CheckIndex(box), 0);
   EXPECT_FALSE(FileExists(UnflushedMarkerOf(base)));
 }
 
