@@ -578,12 +578,12 @@ void TIdxFile::Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t
   record = target.pending.back();
 }
 
-void TIdxFile::Sync() {
+void TIdxFile::Sync(bool keepMarker) {
   TPairLock lock(indexFileName_, TUse::kEdit);
   // The texts before the records that point at them.
   TFileHandle(boxFileName_, TAccess::kRead).Sync();
   TFileHandle(indexFileName_, TAccess::kRead).Sync();
-  ClearUnflushed(BasePath());
+  if (!keepMarker) ClearUnflushed(BasePath());
 }
 
 std::string TIdxFile::BeginAppend() {

@@ -140,8 +140,11 @@ class TIdxFile {
   // kept open between appends.
   void Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count,
               bool durable = true, const TAppendNotice& notice = {}, TAppendFiles* kept = nullptr);
-  // Flushes the box file, then the index file, to disk.
-  void Sync();
+  // Flushes the box file, then the index file, to disk, and lets go of this process's
+  // marker of unflushed appends (mailbox_recovery.h). With `keepMarker` the marker stays
+  // held, so that the next unflushed append needs no new one (a receive between two
+  // batches); a later Sync() lets it go.
+  void Sync(bool keepMarker = false);
   // Two-step append for texts written by the caller: BeginAppend writes the separator at
   // the end of the box file and returns the box file's name; the caller appends the text
   // to that file (TFileStream kAppend) and calls EndAppend, which flushes the text to disk

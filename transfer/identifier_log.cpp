@@ -78,7 +78,7 @@ bool Confirmed(const TPendingEntry& entry) {
 }  // namespace
 
 TIdentifierLog::TIdentifierLog(const TSetupManager& setup, std::string fileName,
-                               TIdentifierBatch batch, std::function<void()> beforeWrite)
+                               TIdentifierBatch batch, std::function<void(bool)> beforeWrite)
     : setup_(setup),
       fileName_(std::move(fileName)),
       batch_(batch),
@@ -133,7 +133,7 @@ void TIdentifierLog::Add(std::string uidl) {
 void TIdentifierLog::Flush() {
   if (pending_.empty() && pendingListSize_ == 0) return;
   if (pendingList_) pendingList_->Sync();
-  if (beforeWrite_) beforeWrite_();
+  if (beforeWrite_) beforeWrite_(false);
   AppendRootList(setup_, pending_, fileName_);
   pending_.clear();
   ClearPendingList();
@@ -142,7 +142,7 @@ void TIdentifierLog::Flush() {
 void TIdentifierLog::Rewrite(const std::vector<std::string>& all) {
   pending_.clear();
   if (pendingList_) pendingList_->Sync();
-  if (beforeWrite_) beforeWrite_();
+  if (beforeWrite_) beforeWrite_(true);
   SaveRootList(setup_, all, fileName_);
   pendingList_.reset();
   pendingListSize_ = 0;

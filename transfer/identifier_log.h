@@ -6,8 +6,8 @@
 // its text is in the mailbox and before its record is, so a session killed at any moment
 // leaves each message it filed named there. The identifiers go to the file in batches (64
 // messages, or those of 50 ms, whichever is first), each in this order: the pending list
-// flushed to disk, the mailboxes it names flushed (`beforeWrite`), the identifiers
-// appended and flushed, the pending list emptied. The connection's next session first
+// flushed to disk, the mailboxes it names flushed (`beforeWrite`, told whether the session
+// is done), the identifiers appended and flushed, the pending list emptied. The connection's next session first
 // confirms every pending entry against its mailbox (a present record of that identity,
 // offset and length) and records it: a run killed at any moment fetches nothing twice
 // and never records a message that is not on disk.
@@ -33,7 +33,7 @@ struct TIdentifierBatch {
 class TIdentifierLog {
  public:
   TIdentifierLog(const TSetupManager& setup, std::string fileName, TIdentifierBatch batch = {},
-                 std::function<void()> beforeWrite = {});
+                 std::function<void(bool sessionDone)> beforeWrite = {});
   ~TIdentifierLog();
   TIdentifierLog(const TIdentifierLog&) = delete;
   TIdentifierLog& operator=(const TIdentifierLog&) = delete;
@@ -64,7 +64,7 @@ class TIdentifierLog {
   const TSetupManager& setup_;
   std::string fileName_;
   TIdentifierBatch batch_;
-  std::function<void()> beforeWrite_;
+  std::function<void(bool sessionDone)> beforeWrite_;
   std::vector<std::string> pending_;
   std::chrono::steady_clock::time_point firstPendingAt_;
   std::unique_ptr<TFileHandle> pendingList_;  // open once the first entry is noted

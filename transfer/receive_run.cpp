@@ -29,7 +29,16 @@ void TMailboxFiler::Append(TMailBox& box, TMailHead& head, TStream& text,
 
 void TMailboxFiler::Sync() {
   for (auto it = unsynced_.begin(); it != unsynced_.end(); it = unsynced_.erase(it)) {
+    marked_.erase(it->first);
     TMailBox(it->first).Sync();
+  }
+  for (auto it = marked_.begin(); it != marked_.end(); it = marked_.erase(it)) TMailBox(*it).Sync();
+}
+
+void TMailboxFiler::SyncBatch() {
+  for (auto it = unsynced_.begin(); it != unsynced_.end(); it = unsynced_.erase(it)) {
+    TMailBox(it->first).Sync(/*keepMarker=*/true);
+    marked_.insert(it->first);
   }
 }
 
@@ -132,8 +141,9 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
   session.SetMarks(marked ? &(*request.markLists)[index] : nullptr);
   // Nothing may depend on a filed message before it is on disk: neither its recorded
   // identifier nor its deletion on the server.
-  log_ = std::make_unique<TIdentifierLog>(manager_.Setup(), connection.UidlFile, TIdentifierBatch{},
-                                          [this] { filer_->Sync(); });
+  log_ = std::make_unique<TIdentifierLog>(
+      manager_.Setup(), connection.UidlFile, TIdentifierBatch{},
+      [this](bool sessionDone) { sessionDone ? filer_->Sync() : filer_->SyncBatch(); });
   session.OnBeforeDelete = [this] { filer_->Sync(); };
   try {
     // Without its file a connection would fetch what it left on the server again and again.

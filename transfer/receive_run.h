@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,20 +59,27 @@ class TMessageFiler {
   // far durable. `notice` hears where the text went before its record is written.
   virtual void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) = 0;
   virtual void Sync() = 0;
+  // Sync() between two batches of one session, more messages to follow: what serves the
+  // next batch may be kept until Sync().
+  virtual void SyncBatch() { Sync(); }
 };
 
 // Files messages without flushing each one, and flushes every mailbox it wrote to in
 // Sync(): a run makes a few flushes per batch of messages instead of two per message.
-// Between flushes the files of each mailbox written to stay open (TAppendFiles).
+// Between flushes the files of each mailbox written to stay open (TAppendFiles), and
+// between the batches of a session its markers of unflushed appends stay held
+// (mailbox_recovery.h) instead of being made and flushed again for every batch.
 class TMailboxFiler final : public TMessageFiler {
  public:
   TMailboxFiler();
   ~TMailboxFiler() override;
   void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) override;
   void Sync() override;
+  void SyncBatch() override;
 
  private:
   std::map<std::string, std::unique_ptr<TAppendFiles>> unsynced_;  // by base path
+  std::set<std::string> marked_;  // flushed by SyncBatch, the marker still held
 };
 
 // Receives every fetched message with the connection it came from.

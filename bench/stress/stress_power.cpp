@@ -188,7 +188,8 @@ struct TPowerWorkload {
   std::function<void(TContext&)> run;
 };
 
-int32_t AppendText(TMailBox& box, uint64_t seq, bool durable, uint8_t state = sendstate::kReceived) {
+int32_t AppendText(TMailBox& box, uint64_t seq, bool durable, uint8_t state = sendstate::kReceived,
+                   TAppendFiles* kept = nullptr) {
   TMailHead head;
   head.number = kNoMessage;
   head.state = state;
@@ -196,7 +197,7 @@ int32_t AppendText(TMailBox& box, uint64_t seq, bool durable, uint8_t state = se
   head.address = "stress";
   head.subject = std::to_string(seq);
   TMemoryStream text(TextOf(seq));
-  box.AppendMessage(head, text, durable);
+  box.AppendMessage(head, text, durable, {}, kept);
   return head.number;
 }
 
@@ -237,26 +238,34 @@ void DurableAppends(TContext& c) {
 
 // As a receive files mail: each message appended without a flush of its own, the batch
 // flushed once, and only then its identifiers appended to the identifier file and flushed.
-void ReceiveBatches(TContext& c) {
+// With `keptFiles`, as the receive run does it: the mailbox's files kept open through each
+// batch and the marker of unflushed appends held from one batch to the next.
+void FileBatches(TContext& c, bool keptFiles) {
   TMailBox box(c.Path("in"));
   TFileHandle::CreateIfMissing(c.Path(kIdentifierFile));
   c.StartRecording();
   for (int round = 0; round < c.Rounds(); ++round) {
     std::vector<std::pair<int32_t, TFatePtr>> batch;
     std::string identifiers;
+    std::optional<TAppendFiles> kept;
+    if (keptFiles) kept.emplace(box);
     for (int i = 0; i < 4; ++i) {
       const uint64_t seq = c.NextSeq();
       TFatePtr fate = c.Begin(std::to_string(seq));
-      batch.emplace_back(AppendText(box, seq, false), fate);
+      batch.emplace_back(AppendText(box, seq, false, sendstate::kReceived, kept ? &*kept : nullptr), fate);
       identifiers += std::to_string(seq) + "\r\n";
     }
-    box.Sync();
+    kept.reset();
+    box.Sync(/*keepMarker=*/keptFiles && round + 1 < c.Rounds());
     for (const auto& [id, fate] : batch) c.ClaimFate("in", id, fate);
     TFileHandle file(c.Path(kIdentifierFile), TFileHandle::TAccess::kReadWrite);
     file.WriteAt(file.Size(), identifiers);
     file.Sync();
   }
 }
+
+void ReceiveBatches(TContext& c) { FileBatches(c, false); }
+void ReceiveBatchesKeptFiles(TContext& c) { FileBatches(c, true); }
 
 void Marks(TContext& c) {
   TMailBox box(c.Path("out"));
@@ -348,6 +357,7 @@ std::vector<TPowerWorkload> Workloads() {
   return {
       {"appends, each flushed", {"in"}, {}, DurableAppends},
       {"receive batches and identifiers", {"in"}, {}, ReceiveBatches},
+      {"receive batches, files kept open", {"in"}, {}, ReceiveBatchesKeptFiles},
       {"read, label and sent marks", {"out"}, {}, Marks},
       {"moves between mailboxes", {"in", "work"}, {}, Moves},
       {"replacing and deleting", {"in"}, {}, ReplaceAndDelete},

@@ -320,6 +320,9 @@ TEST(IdxConcurrency, AppendsThroughKeptFilesTakeTurnsAndFollowFilesReplacedInBet
   EXPECT_THROW(box.AppendMessage(head, text, false, {}, &kept), EOperateOnEncrypted);
   DecryptMailbox(box, "pw");  // a new box file under its name
   append();
+  // Between the batches of one writer the marker of unflushed appends stays.
+  box.Sync(/*keepMarker=*/true);
+  EXPECT_TRUE(FileExists(UnflushedMarkerOf(base)));
   box.Sync();
   seen.clear();
   EXPECT_EQ(CheckTexts(box, &seen), 2u * kPerWriter + 3);
