@@ -21,7 +21,7 @@ bool TRangeLines::Fill() {
     tail_ -= head_;
     head_ = 0;
   }
-  if (buffer_.size() < capacity_) buffer_.resize(capacity_);
+  if (buffer_.size() < capacity_ + kReadAhead) buffer_.resize(capacity_ + kReadAhead);
   const int64_t left = end_ - (bufferStart_ + static_cast<int64_t>(tail_));
   size_t want = capacity_ - tail_;
   if (left < static_cast<int64_t>(want)) want = left > 0 ? static_cast<size_t>(left) : 0;

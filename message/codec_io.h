@@ -16,6 +16,9 @@ class TRangeLines {
   // A line longer than this is returned in pieces of this size; mail lines are far
   // shorter, so only a hostile input meets it. Smaller ranges get a buffer of their size.
   static constexpr size_t kBufferSize = 1 << 20;
+  // A line returned is followed by at least this many readable bytes of the buffer
+  // (whatever they hold), for decoders that read ahead in blocks.
+  static constexpr size_t kReadAhead = 32;
 
   // Seeks `stream` to `start`; nothing at or after start + size is read.
   TRangeLines(TStream& stream, int64_t start, int64_t size);
@@ -31,7 +34,7 @@ class TRangeLines {
 
   TStream& stream_;
   int64_t end_;
-  size_t capacity_;  // kBufferSize, or less for a smaller range
+  size_t capacity_;  // kBufferSize, or less for a smaller range; kReadAhead more are allocated
   std::string buffer_;
   int64_t bufferStart_;  // stream position of buffer_[0]
   size_t head_ = 0;      // first byte not yet returned

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "message/codec_io.h"
+#include "message/quoted_printable_simd.h"
 
 namespace kestrel {
 namespace {
@@ -81,18 +82,11 @@ inline uint64_t EqualsBytes(uint64_t word) {
   return ~(((x & kLow7) + kLow7) | x) & (kOnes << 7);
 }
 
-// Decodes one line into `out`: "=XX" escapes, a soft line loses its final "=", a hard line
-// gets CR LF. An "=" needs two more characters on the line to be an escape; any other "="
-// stays.
-void DecodeLine(std::string_view line, TBufferedOutput& out) {
-  const bool soft = CutSoftBreak(line);
-  // Literal runs are copied eight bytes at a time, which may write up to seven bytes past
-  // the run (never past the room: the output never overtakes the input).
-  constexpr size_t kSlack = 8;
-  char* const begin = out.Reserve(line.size() + 2 + kSlack);
-  char* p = begin;
-  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
-  const unsigned char* const end = s + line.size();
+// Decodes the text [s, end) of a line into `out` byte-wise: "=XX" escapes become their
+// byte; an "=" needs two more characters of the text to be an escape, any other "=" stays.
+// Literal runs are copied eight bytes at a time, which may write up to seven bytes past
+// the run.
+char* DecodeText(const unsigned char* s, const unsigned char* end, char* p) {
   while (s < end) {
     if (end - s >= 8) {
       uint64_t word;
@@ -134,6 +128,19 @@ void DecodeLine(std::string_view line, TBufferedOutput& out) {
       s += 3;
     } while (s < end && *s == '=');
   }
+  return p;
+}
+
+// Decodes one line into `out` with `decode`: a soft line loses its final "=", a hard line
+// gets CR LF.
+void DecodeLine(std::string_view line, TBufferedOutput& out, TQuotedPrintableText decode) {
+  const bool soft = CutSoftBreak(line);
+  // The decoders may write past their output (never past the room: the output never
+  // overtakes the input).
+  constexpr size_t kSlack = 16;
+  char* const begin = out.Reserve(line.size() + 2 + kSlack);
+  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+  char* p = decode(s, s + line.size(), begin);
   if (!soft) {
     *p++ = '\r';
     *p++ = '\n';
@@ -194,10 +201,13 @@ void TQuotedPrintable::Decode() {
   if (lines_ != nullptr) {
     for (const std::string& line : *lines_) {
       if (Cancel) break;
-      DecodeLine(line, out);
+      DecodeLine(line, out, DecodeText);
       pump_.Pump();
     }
   } else {
+    // The lines of a range lie in a buffer that can be read past their end.
+    const TQuotedPrintableText fast = QuotedPrintableSimdDecoder();
+    const TQuotedPrintableText decode = fast != nullptr ? fast : DecodeText;
     TRangeLines lines(*input_, start_, size_);
     std::string_view line;
     bool started = false;
@@ -209,7 +219,7 @@ void TQuotedPrintable::Decode() {
       }
       started = true;
       for (; emptyLines > 0; --emptyLines) out.Append("\r\n");
-      DecodeLine(line, out);
+      DecodeLine(line, out, decode);
       pump_.Pump();
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "message/codec_errors.h"
+#include "message/quoted_printable_simd.h"
 
 namespace kestrel {
 namespace {
@@ -98,6 +99,73 @@ TEST(QPDecode, Table) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Decoded(row.lines), row.expected);
+  }
+}
+
+// A range is decoded in blocks of sixteen bytes where the processor can; its lines must
+// come out exactly as the same lines given as a list (decoded byte by byte).
+TEST(QPDecode, RangeDecodesAsTheListDoes) {
+  const Lines lines = {
+      "=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=",
+      "a=C4=E3=C4=E3=C4=E3 b=C4=E3=C4=E3=C4 cd=E3=c4=e3=C4=E3 word=3Dword=",
+      // An escape cut at the end of a line: the next line's digits do not complete it.
+      "abcdefghijklmn=4",
+      "1bcdefghijklm=",
+      "4",
+      "=",
+      "x=",
+      "3D",
+      // Invalid hex inside a run of escapes, "=" followed by one character.
+      "=C4=E3=G3=C4=E=3D==41=\t=0a=e3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=Z",
+      // Soft breaks with blanks after them, fewer and more than sixteen.
+      "abc=C4=  \t",
+      "def=                    \t ",
+      "ghi= x",
+      // Lines of 15 to 18 bytes ending in an escape or an "=".
+      "abcdefghijkl=C4", "abcdefghijklm=C4", "abcdefghijklmn=C4", "abcdefghijklmno=C4",
+      "abcdefghijklm=4", "abcdefghijklmn=", "abcdefghijklmnop=",
+      "a\rb=0D=0A\rc",
+      "",
+      "end=4",
+  };
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i % 2 == 0 ? "\r\n" : "\n");
+  text += "=C4=E3 last line without a line end=4";
+  Lines all = lines;
+  all.push_back("=C4=E3 last line without a line end=4");
+  TMemoryStream in(text);
+  TMemoryStream out;
+  TQuotedPrintable(in, 0, in.Size(), out, TNullPump::Instance(), TQuotedPrintable::TEdgeLines::kKeep)
+      .Decode();
+  EXPECT_EQ(out.Bytes(), Decoded(all));
+}
+
+// The sixteen-byte decoder gives the byte-wise decoder's result for every piece of a text,
+// whatever the bytes after the piece hold.
+TEST(QPDecode, SimdDecoderMatchesTheByteWiseOneAtEveryBoundary) {
+  const TQuotedPrintableText decode = QuotedPrintableSimdDecoder();
+  if (decode == nullptr) GTEST_SKIP() << "no sixteen-byte decoder on this processor";
+  const std::string texts[] = {
+      "=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3",
+      "ab cde=C4=e3 f =3D=3d==41 =4=G1=1G=\t=0a=FF=ff=fF=00 ghijklmnopqrstu=C4 =",
+      "================================================0=1=2=3=4=5=6=7=8=9=A=",
+  };
+  for (const std::string& text : texts) {
+    for (size_t begin = 0; begin < text.size(); ++begin) {
+      for (size_t end = begin; end <= text.size(); ++end) {
+        SCOPED_TRACE(text.substr(begin, end - begin));
+        // What follows the piece: the rest of the text, then hexadecimal digits.
+        std::string input = text.substr(begin) + std::string(32, 'A');
+        std::string output(end - begin + 16, '\0');
+        const auto* s = reinterpret_cast<const unsigned char*>(input.data());
+        const char* stop = decode(s, s + (end - begin), output.data());
+        output.resize(static_cast<size_t>(stop - output.data()));
+        // "." is no digit and keeps the line hard; it comes out as it is.
+        std::string expected = Decoded({text.substr(begin, end - begin) + "."});
+        expected.resize(expected.size() - 3);
+        ASSERT_EQ(output, expected);
+      }
+    }
   }
 }
 
