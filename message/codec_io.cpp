@@ -31,25 +31,47 @@ bool TRangeLines::Fill() {
   return got > 0;
 }
 
-bool TRangeLines::Next(std::string_view& line) {
+size_t TRangeLines::FindLineEnd() {
   size_t scanned = head_;
   for (;;) {
     const void* lf = std::memchr(buffer_.data() + scanned, '\n', tail_ - scanned);
-    if (lf != nullptr) {
-      const size_t at = static_cast<const char*>(lf) - buffer_.data();
-      size_t len = at - head_;
-      if (len > 0 && buffer_[at - 1] == '\r') --len;
-      line = std::string_view(buffer_.data() + head_, len);
-      head_ = at + 1;
-      return true;
-    }
+    if (lf != nullptr) return static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data());
     const size_t kept = tail_ - head_;
-    if (kept == capacity_ || !Fill()) break;
+    if (kept == capacity_ || !Fill()) return std::string::npos;
     scanned = kept;  // Fill() moved the kept bytes to the front
   }
+}
+
+bool TRangeLines::Rest(std::string_view& text) {
   if (head_ == tail_) return false;
-  line = std::string_view(buffer_.data() + head_, tail_ - head_);
+  text = std::string_view(buffer_.data() + head_, tail_ - head_);
   head_ = tail_;
+  return true;
+}
+
+bool TRangeLines::Next(std::string_view& line) {
+  const size_t at = FindLineEnd();
+  if (at == std::string::npos) return Rest(line);
+  size_t len = at - head_;
+  if (len > 0 && buffer_[at - 1] == '\r') --len;
+  line = std::string_view(buffer_.data() + head_, len);
+  head_ = at + 1;
+  return true;
+}
+
+bool TRangeLines::NextLines(size_t most, std::string_view& lines) {
+  const size_t first = FindLineEnd();
+  if (first == std::string::npos) return Rest(lines);
+  size_t end = first + 1;
+  const size_t window = head_ + (tail_ - head_ < most ? tail_ - head_ : most);
+  if (end < window) {
+    const void* last = memrchr(buffer_.data() + end, '\n', window - end);
+    if (last != nullptr) {
+      end = static_cast<size_t>(static_cast<const char*>(last) - buffer_.data()) + 1;
+    }
+  }
+  lines = std::string_view(buffer_.data() + head_, end - head_);
+  head_ = end;
   return true;
 }
 

@@ -16,7 +16,7 @@ class TRangeLines {
   // A line longer than this is returned in pieces of this size; mail lines are far
   // shorter, so only a hostile input meets it. Smaller ranges get a buffer of their size.
   static constexpr size_t kBufferSize = 1 << 20;
-  // A line returned is followed by at least this many readable bytes of the buffer
+  // A text returned is followed by at least this many readable bytes of the buffer
   // (whatever they hold), for decoders that read ahead in blocks.
   static constexpr size_t kReadAhead = 32;
 
@@ -26,11 +26,22 @@ class TRangeLines {
   // The next line without its line end (LF, and a CR right before it); false at the end
   // of the range. The text stays valid until the next call.
   bool Next(std::string_view& line);
+  // The next lines as one text, their line ends kept: whole lines each ending in LF, at
+  // most `most` bytes of them unless the first alone is longer; or the text Next() would
+  // return when no line end follows within the buffer (a piece of a long line, or the
+  // range's last line). False at the end of the range. The text stays valid until the
+  // next call.
+  bool NextLines(size_t most, std::string_view& lines);
   // The stream position just after the line returned last.
   int64_t Position() const { return bufferStart_ + static_cast<int64_t>(head_); }
 
  private:
   bool Fill();
+  // The offset of the next line end, read into the buffer as needed; npos when none
+  // follows within the buffer.
+  size_t FindLineEnd();
+  // The bytes of the buffer not yet returned, as the last line or a piece of a long line.
+  bool Rest(std::string_view& text);
 
   TStream& stream_;
   int64_t end_;

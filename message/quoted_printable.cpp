@@ -64,16 +64,6 @@ void AppendEncoded(unsigned char c, bool lastOfParagraph, std::string& line,
   }
 }
 
-// Whether `line` is soft: it ends in "=", perhaps followed by blanks that a transport
-// added. A soft line loses the "=" and those blanks.
-bool CutSoftBreak(std::string_view& line) {
-  size_t end = line.size();
-  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-  if (end == 0 || line[end - 1] != '=') return false;
-  line = line.substr(0, end - 1);
-  return true;
-}
-
 // Bit 8k + 7 set where byte k of `word` is "=": exact for every byte, no carries.
 inline uint64_t EqualsBytes(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
@@ -131,21 +121,48 @@ char* DecodeText(const unsigned char* s, const unsigned char* end, char* p) {
   return p;
 }
 
-// Decodes one line into `out` with `decode`: a soft line loses its final "=", a hard line
-// gets CR LF.
-void DecodeLine(std::string_view line, TBufferedOutput& out, TQuotedPrintableText decode) {
-  const bool soft = CutSoftBreak(line);
-  // The decoders may write past their output (never past the room: the output never
-  // overtakes the input).
-  constexpr size_t kSlack = 16;
+// The byte-wise decoder of the text from `s` to the first LF or `end`, leaving `s` there.
+char* DecodeToLineEnd(const unsigned char*& s, const unsigned char* end, char* p) {
+  const void* lf = std::memchr(s, '\n', static_cast<size_t>(end - s));
+  const unsigned char* const stop = lf != nullptr ? static_cast<const unsigned char*>(lf) : end;
+  p = DecodeText(s, stop, p);
+  s = stop;
+  return p;
+}
+
+// Ends the output `p` of the decoded line [begin, end). A soft line ends in "=", perhaps
+// followed by blanks that a transport added: it loses them, which the decoders copied as
+// they are (none of them is a digit that could complete an escape). A hard line gets CR LF.
+char* EndLine(const unsigned char* begin, const unsigned char* end, char* p) {
+  const unsigned char* text = end;
+  while (text > begin && (text[-1] == ' ' || text[-1] == '\t')) --text;
+  if (text > begin && text[-1] == '=') return p - (end - text + 1);
+  *p++ = '\r';
+  *p++ = '\n';
+  return p;
+}
+
+// The decoders may write past their output (never past the room: the output never
+// overtakes the input).
+constexpr size_t kSlack = 16;
+
+// Decodes one line of a list into `out`.
+void DecodeLine(std::string_view line, TBufferedOutput& out) {
   char* const begin = out.Reserve(line.size() + 2 + kSlack);
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
-  char* p = decode(s, s + line.size(), begin);
-  if (!soft) {
-    *p++ = '\r';
-    *p++ = '\n';
-  }
-  out.Commit(static_cast<size_t>(p - begin));
+  char* p = DecodeText(s, s + line.size(), begin);
+  out.Commit(static_cast<size_t>(EndLine(s, s + line.size(), p) - begin));
+}
+
+// The lines of a range are taken from its buffer in texts of up to this many bytes, with
+// one room of output for each text.
+constexpr size_t kLinesAtOnce = 32 << 10;
+
+// Room for the output of `size` bytes of lines: each line gives at most its length and
+// CR LF, and a text holds at most one line per byte, or one line when it is longer than
+// kLinesAtOnce.
+size_t RoomFor(size_t size) {
+  return size + (size < kLinesAtOnce ? size : kLinesAtOnce) + 2 + kSlack;
 }
 
 }  // namespace
@@ -201,29 +218,57 @@ void TQuotedPrintable::Decode() {
   if (lines_ != nullptr) {
     for (const std::string& line : *lines_) {
       if (Cancel) break;
-      DecodeLine(line, out, DecodeText);
+      DecodeLine(line, out);
       pump_.Pump();
     }
   } else {
-    // The lines of a range lie in a buffer that can be read past their end.
-    const TQuotedPrintableText fast = QuotedPrintableSimdDecoder();
-    const TQuotedPrintableText decode = fast != nullptr ? fast : DecodeText;
-    TRangeLines lines(*input_, start_, size_);
-    std::string_view line;
-    bool started = false;
-    size_t emptyLines = 0;  // held back until a line with text shows they are not the last
-    while (!Cancel && lines.Next(line)) {
-      if (line.empty() && !keepEdgeLines_) {
+    DecodeRange(out);
+  }
+  out.Flush();
+}
+
+// Many lines at a time: the decoder runs from each line's start to its LF, and the line
+// end is seen to afterwards (a CR before the LF and a soft break were copied as they are).
+void TQuotedPrintable::DecodeRange(TBufferedOutput& out) {
+  // The texts of a range lie in a buffer that can be read past their end.
+  const TQuotedPrintableLine fast = QuotedPrintableSimdDecoder();
+  const TQuotedPrintableLine decode = fast != nullptr ? fast : DecodeToLineEnd;
+  TRangeLines lines(*input_, start_, size_);
+  std::string_view text;
+  bool started = false;
+  size_t emptyLines = 0;  // held back until a line with text shows they are not the last
+  while (!Cancel && lines.NextLines(kLinesAtOnce, text)) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = s + text.size();
+    char* p = out.Reserve(RoomFor(text.size()));
+    while (!Cancel && s < end) {
+      const bool empty = *s == '\n' || (*s == '\r' && end - s >= 2 && s[1] == '\n');
+      if (empty && !keepEdgeLines_) {
         emptyLines += started ? 1 : 0;
+        s += *s == '\n' ? 1 : 2;
         continue;
       }
       started = true;
-      for (; emptyLines > 0; --emptyLines) out.Append("\r\n");
-      DecodeLine(line, out, decode);
+      if (emptyLines > 0) {
+        for (; emptyLines > 0; --emptyLines) out.Append("\r\n");
+        p = out.Reserve(RoomFor(static_cast<size_t>(end - s)));
+      }
+      const unsigned char* const begin = s;
+      char* const written = p;
+      p = decode(s, end, p);
+      const unsigned char* lineEnd = s;
+      if (s < end) {  // at the LF
+        ++s;
+        if (lineEnd > begin && lineEnd[-1] == '\r') {
+          --lineEnd;
+          --p;
+        }
+      }
+      p = EndLine(begin, lineEnd, p);
+      out.Commit(static_cast<size_t>(p - written));
       pump_.Pump();
     }
   }
-  out.Flush();
 }
 
 }  // namespace kestrel

@@ -14,6 +14,8 @@
 
 namespace kestrel {
 
+class TBufferedOutput;
+
 // Appends the encoded lines of one paragraph (a text without line breaks) to `lines`.
 void EncodeQuotedPrintableParagraph(std::string_view paragraph, std::vector<std::string>& lines);
 
@@ -50,6 +52,8 @@ class TQuotedPrintable {
   bool Cancel = false;
 
  private:
+  void DecodeRange(TBufferedOutput& out);
+
   TStream* stream_ = nullptr;
   std::vector<std::string>* encoded_ = nullptr;
   const std::vector<std::string>* lines_ = nullptr;

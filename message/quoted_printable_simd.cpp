@@ -63,16 +63,18 @@ __attribute__((target("ssse3"))) TBlock LoadBlock(const unsigned char* s) {
 // Sixteen bytes a step, whatever they hold: an escape is an "=" whose next two bytes are
 // digits, wherever it lies, so each step finds its escapes on its own; digits of an
 // escape at the end of one step that lie in the next are carried over as lanes to drop.
-__attribute__((target("ssse3,popcnt"))) char* DecodeSsse3(const unsigned char* s,
+__attribute__((target("ssse3,popcnt"))) char* DecodeSsse3(const unsigned char*& s,
                                                           const unsigned char* end, char* out) {
   if (s >= end) return out;
   const __m128i equals = _mm_set1_epi8('=');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
-  TBlock block = LoadBlock(s);
+  const unsigned char* at = s;
+  TBlock block = LoadBlock(at);
   unsigned carried = 0;  // lanes of this step that are digits of the last step's escape
-  while (s < end) {
-    const size_t left = static_cast<size_t>(end - s);
-    const TBlock next = LoadBlock(s + 16);
+  for (;;) {
+    const size_t left = static_cast<size_t>(end - at);
+    const TBlock next = LoadBlock(at + 16);
     const __m128i digitPair = _mm_min_epu8(_mm_alignr_epi8(next.digit, block.digit, 1),
                                            _mm_alignr_epi8(next.digit, block.digit, 2));
     // Both digits must lie in the text.
@@ -80,38 +82,50 @@ __attribute__((target("ssse3,popcnt"))) char* DecodeSsse3(const unsigned char* s
     const __m128i isEscape = _mm_and_si128(
         _mm_andnot_si128(_mm_cmpeq_epi8(digitPair, zero), _mm_cmpeq_epi8(block.text, equals)),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstLanes + 16 - inText)));
-    const __m128i byte = _mm_or_si128(_mm_slli_epi16(_mm_alignr_epi8(next.value, block.value, 1), 4),
-                                      _mm_alignr_epi8(next.value, block.value, 2));
+    const __m128i byte =
+        _mm_or_si128(_mm_slli_epi16(_mm_alignr_epi8(next.value, block.value, 1), 4),
+                     _mm_alignr_epi8(next.value, block.value, 2));
     const __m128i decoded =
         _mm_or_si128(_mm_and_si128(isEscape, byte), _mm_andnot_si128(isEscape, block.text));
     const unsigned escapes = static_cast<unsigned>(_mm_movemask_epi8(isEscape));
     const unsigned digits = escapes << 1 | escapes << 2 | carried;
     carried = digits >> 16;
-    const unsigned taken = left < 16 ? (1u << left) - 1 : 0xFFFF;
+    // The lanes of the text up to the first LF (no digit, so no escape runs across it).
+    const unsigned inRange = left < 16 ? (1u << left) - 1 : 0xFFFF;
+    const unsigned lineFeeds =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block.text, lineFeed))) & inRange;
+    const unsigned taken = lineFeeds != 0 ? (lineFeeds & (0u - lineFeeds)) - 1 : inRange;
     const unsigned keep = ~digits & taken;
-    const __m128i packed = _mm_shuffle_epi8(
-        decoded, _mm_set_epi64x(static_cast<long long>(kPack.high[keep >> 8]),
-                                static_cast<long long>(kPack.low[keep & 0xFF])));
+    const __m128i packed =
+        _mm_shuffle_epi8(decoded, _mm_set_epi64x(static_cast<long long>(kPack.high[keep >> 8]),
+                                                 static_cast<long long>(kPack.low[keep & 0xFF])));
     const unsigned lowKept = static_cast<unsigned>(__builtin_popcount(keep & 0xFF));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
     out += lowKept + static_cast<unsigned>(__builtin_popcount(keep >> 8));
-    s += 16;
+    if (lineFeeds != 0) {
+      s = at + __builtin_ctz(lineFeeds);
+      return out;
+    }
+    if (left <= 16) {
+      s = end;
+      return out;
+    }
+    at += 16;
     block = next;
   }
-  return out;
 }
 
 }  // namespace
 
-TQuotedPrintableText QuotedPrintableSimdDecoder() {
+TQuotedPrintableLine QuotedPrintableSimdDecoder() {
   static const bool can = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
   return can ? DecodeSsse3 : nullptr;
 }
 
 #else
 
-TQuotedPrintableText QuotedPrintableSimdDecoder() { return nullptr; }
+TQuotedPrintableLine QuotedPrintableSimdDecoder() { return nullptr; }
 
 #endif
 

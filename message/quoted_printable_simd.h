@@ -4,15 +4,15 @@
 
 namespace kestrel {
 
-// Decodes the text [s, end) of one line (no line end, no soft break) into `out`: "=" and
-// two hexadecimal digits (either case) become that byte, anything else is copied. Returns
-// the end of the output.
-using TQuotedPrintableText = char* (*)(const unsigned char* s, const unsigned char* end,
+// Decodes the text from `s` to the first LF or `end`, whichever comes first, into `out`
+// and leaves `s` there: "=" and two hexadecimal digits (either case) become that byte,
+// anything else is copied (a CR and a soft break too). Returns the end of the output.
+using TQuotedPrintableLine = char* (*)(const unsigned char*& s, const unsigned char* end,
                                        char* out);
 
 // The sixteen-byte decoder, or nullptr when this processor cannot run it. It reads up to
 // 31 bytes past `end`, which must be readable (they do not change the result), and may
 // write up to 16 bytes past the output's end.
-TQuotedPrintableText QuotedPrintableSimdDecoder();
+TQuotedPrintableLine QuotedPrintableSimdDecoder();
 
 }  // namespace kestrel

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "message/codec_errors.h"
+#include "message/codec_io.h"
 #include "message/quoted_printable_simd.h"
 
 namespace kestrel {
@@ -135,33 +138,78 @@ TEST(QPDecode, RangeDecodesAsTheListDoes) {
   all.push_back("=C4=E3 last line without a line end=4");
   TMemoryStream in(text);
   TMemoryStream out;
-  TQuotedPrintable(in, 0, in.Size(), out, TNullPump::Instance(), TQuotedPrintable::TEdgeLines::kKeep)
+  TQuotedPrintable(in, 0, in.Size(), out, TNullPump::Instance(),
+                   TQuotedPrintable::TEdgeLines::kKeep)
       .Decode();
   EXPECT_EQ(out.Bytes(), Decoded(all));
 }
 
+// Lines are taken from the range's buffer many at a time, and a line longer than the
+// buffer is read in pieces of its size; the empty lines at both ends are left out however
+// far they reach.
+TEST(QPDecode, LongRangeDecodesAsTheListDoes) {
+  Lines lines(20000, "");
+  for (int i = 0; i < 3000; ++i) {
+    lines.push_back(std::string(static_cast<size_t>(i % 90), 'x') + "=C4=e3 =3D" +
+                    (i % 7 ? "" : "="));
+  }
+  lines.insert(lines.end(), 30000, "");
+  std::string escapes;
+  for (int i = 0; i < 14000; ++i) escapes += "=41";
+  lines.push_back(escapes);
+  const std::string piece(TRangeLines::kBufferSize, 'a');
+  lines.push_back(piece + "aaaa=C4");
+  lines.push_back("after the long line=");
+  lines.push_back("end");
+  lines.insert(lines.end(), 20000, "");
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i % 2 == 0 ? "\r\n" : "\n");
+
+  // The long line as the range reads it: its first bytes fill the buffer.
+  Lines read = lines;
+  const auto longLine = std::find(read.begin(), read.end(), piece + "aaaa=C4");
+  *longLine = "aaaa=C4";
+  read.insert(longLine, piece);
+  const Lines trimmed(read.begin() + 20000, read.end() - 20000);
+
+  TMemoryStream in(text);
+  TMemoryStream kept;
+  TQuotedPrintable(in, 0, in.Size(), kept, TNullPump::Instance(),
+                   TQuotedPrintable::TEdgeLines::kKeep)
+      .Decode();
+  EXPECT_TRUE(kept.Bytes() == Decoded(read));
+  TMemoryStream shown;
+  TQuotedPrintable(in, 0, in.Size(), shown).Decode();
+  EXPECT_TRUE(shown.Bytes() == Decoded(trimmed));
+}
+
 // The sixteen-byte decoder gives the byte-wise decoder's result for every piece of a text,
-// whatever the bytes after the piece hold.
+// up to the piece's first LF, whatever the bytes after the piece hold.
 TEST(QPDecode, SimdDecoderMatchesTheByteWiseOneAtEveryBoundary) {
-  const TQuotedPrintableText decode = QuotedPrintableSimdDecoder();
+  const TQuotedPrintableLine decode = QuotedPrintableSimdDecoder();
   if (decode == nullptr) GTEST_SKIP() << "no sixteen-byte decoder on this processor";
   const std::string texts[] = {
       "=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3",
       "ab cde=C4=e3 f =3D=3d==41 =4=G1=1G=\t=0a=FF=ff=fF=00 ghijklmnopqrstu=C4 =",
       "================================================0=1=2=3=4=5=6=7=8=9=A=",
+      "ab=C4\n=E3=\n\n=4\n1=C4=E3=C4=E3=C4=E3=C4=E3=C4=E3=\r\n=C4 abcdefghijklmnopqrstuvw=4\nA",
   };
   for (const std::string& text : texts) {
     for (size_t begin = 0; begin < text.size(); ++begin) {
       for (size_t end = begin; end <= text.size(); ++end) {
-        SCOPED_TRACE(text.substr(begin, end - begin));
+        const std::string piece = text.substr(begin, end - begin);
+        SCOPED_TRACE(piece);
         // What follows the piece: the rest of the text, then hexadecimal digits.
-        std::string input = text.substr(begin) + std::string(32, 'A');
-        std::string output(end - begin + 16, '\0');
-        const auto* s = reinterpret_cast<const unsigned char*>(input.data());
-        const char* stop = decode(s, s + (end - begin), output.data());
+        const std::string input = text.substr(begin) + std::string(32, 'A');
+        std::string output(piece.size() + 16, '\0');
+        const auto* const start = reinterpret_cast<const unsigned char*>(input.data());
+        const unsigned char* s = start;
+        const char* stop = decode(s, start + piece.size(), output.data());
         output.resize(static_cast<size_t>(stop - output.data()));
+        const std::string line = piece.substr(0, piece.find('\n'));
+        ASSERT_EQ(static_cast<size_t>(s - start), line.size());
         // "." is no digit and keeps the line hard; it comes out as it is.
-        std::string expected = Decoded({text.substr(begin, end - begin) + "."});
+        std::string expected = Decoded({line + "."});
         expected.resize(expected.size() - 3);
         ASSERT_EQ(output, expected);
       }
