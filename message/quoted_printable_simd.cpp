@@ -47,8 +47,8 @@ struct TBlock {
 
 __attribute__((target("ssse3"))) TBlock LoadBlock(const unsigned char* s) {
   const __m128i nibble = _mm_set1_epi8(0x0F);
-  // By high and low nibble: bit 1 for "0" to "9", bit 2 for "A" to "F" and "a" to "f"; a
-  // byte is a digit when the bits of its two nibbles meet.
+  // By high and low nibble: 1 for "0" to "9", 2 for "A" to "F" and "a" to "f"; a byte is
+  // a digit when the classes of its two nibbles meet.
   const __m128i highClass = _mm_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   const __m128i lowClass = _mm_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0);
   // Added to the low nibble for a digit's value.
