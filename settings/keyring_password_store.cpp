@@ -1,8 +1,11 @@
 #include "settings/keyring_password_store.h"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
+#include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "settings/password_list.h"
 
@@ -10,6 +13,70 @@ namespace kestrel {
 namespace {
 
 constexpr const char* kProtocolAttribute = "protocol";
+
+// libsecret, and the GLib calls made with it, opened when a keyring is first asked for:
+// linked in, it and its dozen libraries would be loaded at every start of the front end,
+// which most commands never use.
+struct TSecretCalls {
+  decltype(&secret_service_get_sync) serviceGet = nullptr;
+  decltype(&secret_password_lookup_sync) lookup = nullptr;
+  decltype(&secret_password_store_sync) store = nullptr;
+  decltype(&secret_password_search_sync) search = nullptr;
+  decltype(&secret_password_clear_sync) clear = nullptr;
+  decltype(&secret_password_free) passwordFree = nullptr;
+  decltype(&secret_retrievable_get_attributes) attributes = nullptr;
+  decltype(&secret_retrievable_retrieve_secret_sync) retrieve = nullptr;
+  decltype(&secret_value_get_text) valueText = nullptr;
+  decltype(&secret_value_unref) valueUnref = nullptr;
+  decltype(&secret_item_get_type) itemType = nullptr;
+  decltype(&secret_item_delete_sync) itemDelete = nullptr;
+  decltype(&g_type_check_instance_is_a) isA = nullptr;
+  decltype(&g_object_unref) objectUnref = nullptr;
+  decltype(&g_error_free) errorFree = nullptr;
+  decltype(&g_hash_table_contains) tableContains = nullptr;
+  decltype(&g_hash_table_unref) tableUnref = nullptr;
+  decltype(&g_list_free_full) listFree = nullptr;
+  bool loaded = false;
+};
+
+// Every call found, or loaded false (no libsecret: no keyring). The library stays open
+// for the process: GLib's types cannot be unloaded.
+TSecretCalls LoadSecretCalls() {
+  TSecretCalls calls;
+  void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return calls;
+  bool found = true;
+  const auto find = [&](auto& call, const char* name) {
+    call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+    found = found && call != nullptr;
+  };
+  find(calls.serviceGet, "secret_service_get_sync");
+  find(calls.lookup, "secret_password_lookup_sync");
+  find(calls.store, "secret_password_store_sync");
+  find(calls.search, "secret_password_search_sync");
+  find(calls.clear, "secret_password_clear_sync");
+  find(calls.passwordFree, "secret_password_free");
+  find(calls.attributes, "secret_retrievable_get_attributes");
+  find(calls.retrieve, "secret_retrievable_retrieve_secret_sync");
+  find(calls.valueText, "secret_value_get_text");
+  find(calls.valueUnref, "secret_value_unref");
+  find(calls.itemType, "secret_item_get_type");
+  find(calls.itemDelete, "secret_item_delete_sync");
+  find(calls.isA, "g_type_check_instance_is_a");
+  find(calls.objectUnref, "g_object_unref");
+  find(calls.errorFree, "g_error_free");
+  find(calls.tableContains, "g_hash_table_contains");
+  find(calls.tableUnref, "g_hash_table_unref");
+  find(calls.listFree, "g_list_free_full");
+  calls.loaded = found;
+  return calls;
+}
+
+// Only called once Connect has found the calls loaded.
+const TSecretCalls& Secret() {
+  static const TSecretCalls calls = LoadSecretCalls();
+  return calls;
+}
 
 const SecretSchema* Schema() {
   static const SecretSchema schema = {
@@ -26,7 +93,7 @@ const SecretSchema* Schema() {
 // Frees a GError; true when there was one.
 bool Failed(GError* error) {
   if (!error) return false;
-  g_error_free(error);
+  Secret().errorFree(error);
   return true;
 }
 
@@ -38,14 +105,15 @@ std::string Label(const std::string& host, const std::string& account, std::stri
 
 std::unique_ptr<TKeyring> TKeyring::Connect() {
   // Without a session bus libsecret would try to start one; there is nothing to talk to.
-  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return nullptr;
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !Secret().loaded) return nullptr;
+  const TSecretCalls& secret = Secret();
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  SecretService* service = secret.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
   if (Failed(error) || !service) return nullptr;
-  g_object_unref(service);
+  secret.objectUnref(service);
   // A lookup that finds nothing proves the service answers.
-  gchar* probe = secret_password_lookup_sync(Schema(), nullptr, &error, "host", "", "account", "", nullptr);
-  if (probe) secret_password_free(probe);
+  gchar* probe = secret.lookup(Schema(), nullptr, &error, "host", "", "account", "", nullptr);
+  if (probe) secret.passwordFree(probe);
   if (Failed(error)) return nullptr;
   return std::unique_ptr<TKeyring>(new TKeyring());
 }
@@ -54,7 +122,7 @@ bool TKeyring::Store(std::string_view host, std::string_view account, std::strin
                      std::string_view password) {
   const std::string h(host), a(account), p(password), r(protocol);
   GError* error = nullptr;
-  const gboolean ok = secret_password_store_sync(
+  const gboolean ok = Secret().store(
       Schema(), SECRET_COLLECTION_DEFAULT, Label(h, a, r).c_str(), p.c_str(), nullptr, &error, "host",
       h.c_str(), "account", a.c_str(), kProtocolAttribute, r.c_str(), nullptr);
   return !Failed(error) && ok;
@@ -64,7 +132,7 @@ bool TKeyring::StoreWithoutProtocol(std::string_view host, std::string_view acco
                                     std::string_view password) {
   const std::string h(host), a(account), p(password);
   GError* error = nullptr;
-  const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT,
+  const gboolean ok = Secret().store(Schema(), SECRET_COLLECTION_DEFAULT,
                                                  ("Kestrel mail password for " + a + " on " + h).c_str(),
                                                  p.c_str(), nullptr, &error, "host", h.c_str(),
                                                  "account", a.c_str(), nullptr);
@@ -75,12 +143,13 @@ std::optional<std::string> TKeyring::Lookup(std::string_view host, std::string_v
                                             std::string_view protocol) {
   const std::string h(host), a(account), r(protocol);
   GError* error = nullptr;
-  gchar* found = secret_password_lookup_sync(Schema(), nullptr, &error, "host", h.c_str(), "account",
+  const TSecretCalls& secret = Secret();
+  gchar* found = secret.lookup(Schema(), nullptr, &error, "host", h.c_str(), "account",
                                              a.c_str(), kProtocolAttribute, r.c_str(), nullptr);
   if (Failed(error)) return std::nullopt;
   if (!found) return MoveOldEntry(h, a);
   std::string password(found);
-  secret_password_free(found);
+  secret.passwordFree(found);
   return password;
 }
 
@@ -89,40 +158,41 @@ std::optional<std::string> TKeyring::Lookup(std::string_view host, std::string_v
 // later must stay cleared). The search, which must look at each entry, runs only when
 // some entry of the host and account exists.
 std::optional<std::string> TKeyring::MoveOldEntry(const std::string& host, const std::string& account) {
+  const TSecretCalls& secret = Secret();
   GError* error = nullptr;
-  gchar* any = secret_password_lookup_sync(Schema(), nullptr, &error, "host", host.c_str(), "account",
+  gchar* any = secret.lookup(Schema(), nullptr, &error, "host", host.c_str(), "account",
                                            account.c_str(), nullptr);
   if (Failed(error) || !any) return std::nullopt;
-  secret_password_free(any);
-  GList* items = secret_password_search_sync(
+  secret.passwordFree(any);
+  GList* items = secret.search(
       Schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr,
       &error, "host", host.c_str(), "account", account.c_str(), nullptr);
   if (Failed(error)) return std::nullopt;
   std::optional<std::string> password;
   for (GList* item = items; item != nullptr; item = item->next) {
     auto* retrievable = static_cast<SecretRetrievable*>(item->data);
-    GHashTable* attributes = secret_retrievable_get_attributes(retrievable);
-    const bool old = attributes && !g_hash_table_contains(attributes, kProtocolAttribute);
-    if (attributes) g_hash_table_unref(attributes);
+    GHashTable* attributes = secret.attributes(retrievable);
+    const bool old = attributes && !secret.tableContains(attributes, kProtocolAttribute);
+    if (attributes) secret.tableUnref(attributes);
     if (!old) continue;
     if (!password) {
-      SecretValue* value = secret_retrievable_retrieve_secret_sync(retrievable, nullptr, &error);
+      SecretValue* value = secret.retrieve(retrievable, nullptr, &error);
       if (Failed(error) || !value) continue;
-      const gchar* text = secret_value_get_text(value);
+      const gchar* text = secret.valueText(value);
       if (text) password = std::string(text);
-      secret_value_unref(value);
+      secret.valueUnref(value);
       if (!password || !Store(host, account, kPop3Protocol, *password) ||
           !Store(host, account, kSmtpProtocol, *password)) {
         password.reset();
         continue;  // the old entry stays until it is stored anew
       }
     }
-    if (SECRET_IS_ITEM(retrievable)) {
-      secret_item_delete_sync(SECRET_ITEM(retrievable), nullptr, &error);
+    if (secret.isA(reinterpret_cast<GTypeInstance*>(retrievable), secret.itemType())) {
+      secret.itemDelete(reinterpret_cast<SecretItem*>(retrievable), nullptr, &error);
       Failed(error);
     }
   }
-  g_list_free_full(items, g_object_unref);
+  secret.listFree(items, secret.objectUnref);
   return password;
 }
 
@@ -132,7 +202,7 @@ void TKeyring::Clear(std::string_view host, std::string_view account, std::strin
   // this protocol has an entry of its own, the move has been made.
   if (!Lookup(host, account, protocol)) MoveOldEntry(h, a);
   GError* error = nullptr;
-  secret_password_clear_sync(Schema(), nullptr, &error, "host", h.c_str(), "account", a.c_str(),
+  Secret().clear(Schema(), nullptr, &error, "host", h.c_str(), "account", a.c_str(),
                              kProtocolAttribute, r.c_str(), nullptr);
   Failed(error);
 }
