@@ -61,17 +61,29 @@ TTerminal::TTerminal()
 void TTerminal::AppendOut(std::string& out, std::string_view text) const { conversion_.Append(out, text); }
 
 void TTerminal::AppendMailText(std::string& out, std::string_view text) const {
+  if (Bounded()) {
+    const size_t start = out.size();
+    out.resize(start + MailTextRoom(text));
+    out.resize(static_cast<size_t>(PutMailText(out.data() + start, text) - out.data()));
+    return;
+  }
+  std::string shown;
+  kestrel::cli::AppendMailText(shown, text);
+  AppendOut(out, shown);
+}
+
+size_t TTerminal::MailTextRoom(std::string_view text) const {
+  return conversion_.Room(kestrel::cli::MailTextRoom(text));
+}
+
+char* TTerminal::PutMailText(char* to, std::string_view text) const {
   // Seven-bit text, its controls shown, is the same in every terminal set; text without
   // controls is converted as it is.
-  if (charset::IsSevenBit(text)) {
-    kestrel::cli::AppendMailText(out, text);
-  } else if (!HoldsControl(text)) {
-    AppendOut(out, text);
-  } else {
-    std::string shown;
-    kestrel::cli::AppendMailText(shown, text);
-    AppendOut(out, shown);
-  }
+  if (charset::IsSevenBit(text)) return kestrel::cli::PutMailText(to, text);
+  if (!HoldsControl(text)) return conversion_.Put(to, text);
+  std::string shown;
+  kestrel::cli::AppendMailText(shown, text);
+  return conversion_.Put(to, shown);
 }
 
 std::string TTerminal::Out(std::string_view text) const {

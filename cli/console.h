@@ -28,6 +28,11 @@ class TTerminal {
   // System-set text from mail appended as the terminal shows it: its controls shown
   // (kestrel::cli::AppendMailText), then converted (Out).
   void AppendMailText(std::string& out, std::string_view text) const;
+  // When the terminal's set is UTF-8 or ASCII, the shown text has a known largest size,
+  // MailTextRoom; PutMailText writes it at `to`, which has that room, and returns the end.
+  bool Bounded() const { return conversion_.Bounded(); }
+  size_t MailTextRoom(std::string_view text) const;
+  char* PutMailText(char* to, std::string_view text) const;
   // A terminal argument (a mailbox name) in the system set.
   std::string In(std::string_view text) const;
   void Print(std::FILE* stream, std::string_view text) const;

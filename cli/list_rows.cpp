@@ -59,13 +59,12 @@ void AppendListDate(std::string& out, double date) {
 
 namespace {
 
-// The row with its texts appended by `appendText(out, text)`.
-template <class AppendText>
-void AppendRow(std::string& out, const TMailHead& head, const AppendText& appendText) {
-  // The fields before the texts are written through a pointer into room made for their
-  // longest form: no capacity check per character.
+// The row written through a pointer into room made for its longest form: no capacity
+// check per character. room(text) is the most bytes put(at, text) writes for a text.
+template <class Room, class Put>
+void AppendRow(std::string& out, const TMailHead& head, const Room& room, const Put& put) {
   const size_t start = out.size();
-  out.resize(start + kRowFrameBytes);
+  out.resize(start + kRowFrameBytes + room(head.address) + room(head.subject));
   char* at = out.data() + start;
   at = PutNumber(at, head.number);
   *at++ = '\t';
@@ -74,21 +73,32 @@ void AppendRow(std::string& out, const TMailHead& head, const AppendText& append
   *at++ = head.unread ? 'N' : '-';
   *at++ = head.attachments ? '@' : '-';
   *at++ = '\t';
+  at = put(at, head.address);
+  *at++ = '\t';
+  at = put(at, head.subject);
+  *at++ = '\n';
   out.resize(static_cast<size_t>(at - out.data()));
-  appendText(out, head.address);
-  out += '\t';
-  appendText(out, head.subject);
-  out += '\n';
 }
 
 }  // namespace
 
 void AppendListRow(std::string& out, const TMailHead& head) {
-  AppendRow(out, head, [](std::string& to, std::string_view text) { AppendMailText(to, text); });
+  AppendRow(
+      out, head, [](std::string_view text) { return MailTextRoom(text); },
+      [](char* at, std::string_view text) { return PutMailText(at, text); });
 }
 
 void AppendListRow(std::string& out, const TMailHead& head, const TTerminal& terminal) {
-  AppendRow(out, head, [&terminal](std::string& to, std::string_view text) { terminal.AppendMailText(to, text); });
+  if (!terminal.Bounded()) {
+    // The separators never join a character: the row converts as its texts would.
+    std::string row;
+    AppendListRow(row, head);
+    terminal.AppendOut(out, row);
+    return;
+  }
+  AppendRow(
+      out, head, [&terminal](std::string_view text) { return terminal.MailTextRoom(text); },
+      [&terminal](char* at, std::string_view text) { return terminal.PutMailText(at, text); });
 }
 
 }  // namespace kestrel::cli

@@ -303,16 +303,10 @@ void ReplaceC1Controls(std::string& text) {
   }
 }
 
-// Appends FromSystemReplacing to UTF-8, through the table; four-byte characters go
-// through iconv. Written through a pointer into room made for the longest form.
-void AppendSystemAsUtf8(std::string& out, std::string_view text, std::string_view replacement,
-                        bool replaceC1Controls) {
+// FromSystemReplacing to UTF-8 written at `to`, through the table; four-byte characters
+// go through iconv. Returns the end.
+char* PutSystemAsUtf8(char* to, std::string_view text, std::string_view replacement, bool replaceC1Controls) {
   TTwoByteUtf8Table& table = TTwoByteUtf8Table::Get();
-  // A two-byte character gives three bytes and a four-byte one four; a byte at fault the
-  // replacement.
-  const size_t start = out.size();
-  out.resize(start + text.size() * std::max<size_t>(2, replacement.size()));
-  char* to = out.data() + start;
   const auto put = [&to](std::string_view bytes) {
     std::memcpy(to, bytes.data(), bytes.size());
     to += bytes.size();
@@ -321,38 +315,46 @@ void AppendSystemAsUtf8(std::string& out, std::string_view text, std::string_vie
     put(replaceC1Controls && IsC1Control(utf8) ? kUtf8Replacement : utf8);
   };
   for (size_t at = 0; at < text.size();) {
-    const size_t ascii = SevenBitPrefixLength(text.substr(at));
-    put(text.substr(at, ascii));
-    at += ascii;
-    while (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) {
-      const size_t length = SystemCharLength(text.substr(at));
-      if (length == 2) {
-        const auto& entry = table.Find(static_cast<unsigned char>(text[at]), static_cast<unsigned char>(text[at + 1]));
-        putCharacter(entry.length != 0 ? std::string_view(entry.bytes, entry.length) : replacement);
-      } else {
-        const iconv_t cd = length == 4 ? Converter("UTF-8", kSystemIconvName) : TConverterCache::kInvalid;
-        std::string converted;
-        if (cd != TConverterCache::kInvalid) {
-          Convert(cd, text.substr(at, 4), converted, TOnBadByte::kReplaceSystemChar, replacement);
-        }
-        putCharacter(converted.empty() ? replacement : converted);
-      }
-      at += length;
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      const size_t ascii = SevenBitPrefixLength(text.substr(at));
+      put(text.substr(at, ascii));
+      at += ascii;
+      continue;
     }
+    const size_t length = SystemCharLength(text.substr(at));
+    if (length == 2) {
+      const auto& entry = table.Find(static_cast<unsigned char>(text[at]), static_cast<unsigned char>(text[at + 1]));
+      if (entry.length != 0 && !(replaceC1Controls && IsC1Control({entry.bytes, entry.length}))) {
+        std::memcpy(to, entry.bytes, sizeof entry.bytes);  // within the character's room
+        to += entry.length;
+      } else {
+        putCharacter(entry.length != 0 ? std::string_view(entry.bytes, entry.length) : replacement);
+      }
+    } else {
+      const iconv_t cd = length == 4 ? Converter("UTF-8", kSystemIconvName) : TConverterCache::kInvalid;
+      std::string converted;
+      if (cd != TConverterCache::kInvalid) {
+        Convert(cd, text.substr(at, 4), converted, TOnBadByte::kReplaceSystemChar, replacement);
+      }
+      putCharacter(converted.empty() ? replacement : converted);
+    }
+    at += length;
   }
-  out.resize(static_cast<size_t>(to - out.data()));
+  return to;
 }
 
 // Any character that is not ASCII becomes one replacement.
-void AppendSystemAsAscii(std::string& out, std::string_view text, std::string_view replacement) {
+char* PutSystemAsAscii(char* to, std::string_view text, std::string_view replacement) {
   for (size_t at = 0; at < text.size();) {
     if (static_cast<unsigned char>(text[at]) < 0x80) {
-      out += text[at++];
+      *to++ = text[at++];
     } else {
-      out += replacement;
+      std::memcpy(to, replacement.data(), replacement.size());
+      to += replacement.size();
       at += SystemCharLength(text.substr(at));
     }
   }
+  return to;
 }
 
 }  // namespace
@@ -367,13 +369,30 @@ TDisplayConversion::TDisplayConversion(std::string_view charsetName, std::string
   }
 }
 
-void TDisplayConversion::Append(std::string& out, std::string_view text) const {
+size_t TDisplayConversion::Room(size_t bytes) const {
+  // UTF-8: a two-byte character gives three bytes, a four-byte one four, and a byte at
+  // fault the replacement; ASCII: one byte or the replacement for each.
+  if (target_ == TTarget::kUtf8) return bytes * std::max<size_t>(2, replacement_.size());
+  if (target_ == TTarget::kAscii) return bytes * std::max<size_t>(1, replacement_.size());
+  return 0;
+}
+
+char* TDisplayConversion::Put(char* to, std::string_view text) const {
   if (IsSevenBit(text)) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+  }
+  if (target_ == TTarget::kUtf8) return PutSystemAsUtf8(to, text, replacement_, replaceC1Controls_);
+  return PutSystemAsAscii(to, text, replacement_);
+}
+
+void TDisplayConversion::Append(std::string& out, std::string_view text) const {
+  const size_t start = out.size();
+  if (Bounded()) {
+    out.resize(start + Room(text.size()));
+    out.resize(static_cast<size_t>(Put(out.data() + start, text) - out.data()));
+  } else if (IsSevenBit(text)) {
     out.append(text);
-  } else if (target_ == TTarget::kUtf8) {
-    AppendSystemAsUtf8(out, text, replacement_, replaceC1Controls_);
-  } else if (target_ == TTarget::kAscii) {
-    AppendSystemAsAscii(out, text, replacement_);
   } else {
     const iconv_t cd = Converter(name_, kSystemIconvName);
     std::string converted(text);

@@ -37,6 +37,12 @@ class TDisplayConversion {
                      bool replaceC1Controls = false);
   void Append(std::string& out, std::string_view text) const;
 
+  // True when the conversion of a text has a known largest size (UTF-8 and ASCII); then
+  // Put writes it at `to`, which has room for Room(text.size()) bytes, and returns the end.
+  bool Bounded() const { return target_ != TTarget::kOther; }
+  size_t Room(size_t bytes) const;
+  char* Put(char* to, std::string_view text) const;
+
  private:
   enum class TTarget { kUtf8, kAscii, kOther };
   std::string name_;
