@@ -6,6 +6,7 @@
 #include "cli/command_core.h"
 #include "cli/commands.h"
 #include "cli/list_rows.h"
+#include "cli/list_writer.h"
 #include "store/idx_file.h"
 
 namespace kestrel::cli {
@@ -15,11 +16,7 @@ int List(TCore& core, const TOperands& operands) {
   if (!path) return kExitFailed;
   THeadList heads;
   TMailBox(*path).LoadHeads(heads);
-  TBatchOutput out(stdout);
-  for (const TMailHead& head : heads) {
-    AppendListRow(out.Text(), head, core.Terminal());
-    out.LineDone();
-  }
+  WriteListRows(heads, core.Terminal(), stdout);
   return kExitNormal;
 }
 
