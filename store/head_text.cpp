@@ -15,7 +15,6 @@ namespace kestrel {
 struct THeadTextBlock {
   std::atomic<uint32_t> owners;
   bool large;  // a pool's block of one large page, allocated on its boundary
-  char* Bytes() { return reinterpret_cast<char*>(this + 1); }
 };
 
 namespace {
@@ -57,11 +56,6 @@ THeadText::THeadText(const THeadText& other) : size_(other.size_) {
   if (Shared()) Block()->owners.fetch_add(1, std::memory_order_relaxed);
 }
 
-THeadText::THeadText(THeadText&& other) noexcept : size_(other.size_) {
-  std::memcpy(store_, other.store_, kInPlace);
-  other.size_ = 0;
-}
-
 THeadText& THeadText::operator=(const THeadText& other) {
   if (this != &other) {
     THeadText copy(other);
@@ -89,32 +83,10 @@ THeadText& THeadText::operator=(std::string_view text) {
   THeadText made;
   {
     THeadTextBlock* block = NewBlock(text.size(), 1);
-    std::memcpy(block->Bytes(), text.data(), text.size());
-    made.Point(block, 0, text.size());
+    std::memcpy(reinterpret_cast<char*>(block + 1), text.data(), text.size());
+    made.Point(block, sizeof *block, text.size());
   }
   return *this = std::move(made);
-}
-
-THeadText::~THeadText() { Release(); }
-
-const char* THeadText::data() const { return Shared() ? Block()->Bytes() + Offset() : store_; }
-
-THeadTextBlock* THeadText::Block() const {
-  THeadTextBlock* block;
-  std::memcpy(&block, store_, sizeof block);
-  return block;
-}
-
-uint32_t THeadText::Offset() const {
-  uint32_t offset;
-  std::memcpy(&offset, store_ + sizeof(THeadTextBlock*), sizeof offset);
-  return offset;
-}
-
-void THeadText::Point(THeadTextBlock* block, uint32_t offset, size_t size) {
-  std::memcpy(store_, &block, sizeof block);
-  std::memcpy(store_ + sizeof block, &offset, sizeof offset);
-  size_ = static_cast<uint32_t>(size);
 }
 
 void THeadText::Keep(std::string_view text) {
@@ -125,31 +97,19 @@ void THeadText::Keep(std::string_view text) {
   size_ = static_cast<uint32_t>(text.size());
 }
 
-void THeadText::Release() {
-  if (Shared()) Drop(Block(), 1);
-  size_ = 0;
-}
+void THeadText::LeaveBlock() { Drop(Block(), 1); }
 
 std::ostream& operator<<(std::ostream& out, const THeadText& text) { return out << text.View(); }
 
 THeadTextPool::~THeadTextPool() { Seal(); }
 
-void THeadTextPool::Make(std::string_view text, THeadText& into) {
-  if (text.size() <= THeadText::kInPlace) {
-    into.Keep(text);
-    return;
-  }
-  if (capacity_ - used_ < text.size()) {
-    const size_t next = std::min(std::max(kFirstPoolBlock, 2 * capacity_), kLargestPoolBlock);
-    Seal();
-    capacity_ = std::max(next, text.size());
-    block_ = NewBlock(capacity_, kFillingOwners);
-  }
-  std::memcpy(block_->Bytes() + used_, text.data(), text.size());
-  into.Release();
-  into.Point(block_, static_cast<uint32_t>(used_), text.size());
-  used_ += text.size();
-  ++handedOut_;
+void THeadTextPool::NextBlock(size_t bytes) {
+  const size_t had = capacity_ - std::min(capacity_, sizeof(THeadTextBlock));
+  const size_t next = std::max(std::min(std::max(kFirstPoolBlock, 2 * had), kLargestPoolBlock), bytes);
+  Seal();
+  block_ = NewBlock(next, kFillingOwners);
+  used_ = sizeof(THeadTextBlock);
+  capacity_ = used_ + next;
 }
 
 void THeadTextPool::Seal() {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -20,17 +21,22 @@ class alignas(8) THeadText {
  public:
   THeadText() = default;
   THeadText(const THeadText& other);
-  THeadText(THeadText&& other) noexcept;
+  THeadText(THeadText&& other) noexcept : size_(other.size_) {
+    std::memcpy(store_, other.store_, kInPlace);
+    other.size_ = 0;
+  }
   THeadText& operator=(const THeadText& other);
   THeadText& operator=(THeadText&& other) noexcept;
   // A copy of `text` (a std::string or a quoted text converts).
   THeadText& operator=(std::string_view text);
-  ~THeadText();
+  ~THeadText() { Release(); }
 
   std::string_view View() const { return {data(), size_}; }
   operator std::string_view() const { return View(); }
   operator std::string() const { return std::string(View()); }
-  const char* data() const;
+  const char* data() const {
+    return Shared() ? reinterpret_cast<const char*>(Block()) + Offset() : store_;
+  }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   char back() const { return View().back(); }
@@ -45,12 +51,29 @@ class alignas(8) THeadText {
   static constexpr size_t kInPlace = 12;
 
   bool Shared() const { return size_ > kInPlace; }
-  THeadTextBlock* Block() const;
-  uint32_t Offset() const;
-  void Point(THeadTextBlock* block, uint32_t offset, size_t size);
+  THeadTextBlock* Block() const {
+    THeadTextBlock* block;
+    std::memcpy(&block, store_, sizeof block);
+    return block;
+  }
+  // Where the bytes begin, counted from the start of the block.
+  uint32_t Offset() const {
+    uint32_t offset;
+    std::memcpy(&offset, store_ + sizeof(THeadTextBlock*), sizeof offset);
+    return offset;
+  }
+  void Point(THeadTextBlock* block, uint32_t offset, size_t size) {
+    std::memcpy(store_, &block, sizeof block);
+    std::memcpy(store_ + sizeof block, &offset, sizeof offset);
+    size_ = static_cast<uint32_t>(size);
+  }
   // Holds `text` (at most kInPlace bytes) in place.
   void Keep(std::string_view text);
-  void Release();
+  void Release() {
+    if (Shared()) LeaveBlock();
+    size_ = 0;
+  }
+  void LeaveBlock();
 
   char store_[kInPlace] = {};  // the bytes, or the block and the offset in it
   uint32_t size_ = 0;
@@ -65,13 +88,42 @@ class THeadTextPool {
   THeadTextPool(const THeadTextPool&) = delete;
   THeadTextPool& operator=(const THeadTextPool&) = delete;
 
-  void Make(std::string_view text, THeadText& into);
+  void Make(std::string_view text, THeadText& into) {
+    if (text.size() <= THeadText::kInPlace) return into.Keep(text);
+    if (capacity_ - used_ < text.size()) NextBlock(text.size());
+    CopyText(reinterpret_cast<char*>(block_) + used_, text);
+    into.Release();
+    into.Point(block_, static_cast<uint32_t>(used_), text.size());
+    used_ += text.size();
+    ++handedOut_;
+  }
 
  private:
+  // Copies a text longer than kInPlace: those of up to 64 bytes (as nearly all heads' are)
+  // in overlapping pieces of 8 or 16 bytes, where a call or a string instruction would
+  // cost more than the copy.
+  static void CopyText(char* to, std::string_view text) {
+    const char* from = text.data();
+    const size_t n = text.size();
+    if (n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n <= 64) {
+      std::memcpy(to, from, 32);
+      std::memcpy(to + n - 32, from + n - 32, 32);
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
+  // Seals the block being filled and starts one with room for `bytes` more.
+  void NextBlock(size_t bytes);
   void Seal();
 
   THeadTextBlock* block_ = nullptr;
-  size_t used_ = 0, capacity_ = 0;
+  size_t used_ = 0, capacity_ = 0;  // offsets from the block's start
   uint32_t handedOut_ = 0;  // texts placed in block_ so far
 };
 
