@@ -1,5 +1,8 @@
 #include "text/text_bytes.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kestrel {
 namespace {
 
@@ -26,6 +29,17 @@ bool RangeEqualsNoCase(std::string_view a, size_t at, std::string_view b) {
     k += len;
   }
   return true;
+}
+
+// The other case of an ASCII letter; any other byte itself.
+constexpr char OtherCase(char c) { return AsciiLower(c) == c ? AsciiUpper(c) : AsciiLower(c); }
+
+// Whether `p` starts a character of `s`, given that `known` (<= p) does: the lead bytes
+// right before p pair up from the last character start before them.
+bool StartsCharacter(std::string_view s, size_t known, size_t p) {
+  size_t q = p;
+  while (q > known && IsLeadByte(static_cast<unsigned char>(s[q - 1]))) --q;
+  return (p - q) % 2 == 0;
 }
 
 }  // namespace
@@ -71,12 +85,36 @@ size_t FindAnyChar(std::string_view s, std::string_view set, size_t from) {
 
 size_t FindText(std::string_view s, std::string_view needle, size_t from, bool ignoreCase) {
   if (needle.empty()) return from <= s.size() ? from : kNotFound;
-  for (size_t i = from; i + needle.size() <= s.size(); i += CharLength(s, i)) {
-    const bool match = ignoreCase ? RangeEqualsNoCase(s, i, needle)
-                                  : s.compare(i, needle.size(), needle) == 0;
-    if (match) return i;
+  if (from > s.size() || needle.size() > s.size() - from) return kNotFound;
+  // Only a byte that can begin the needle is looked at further: its first byte, in either
+  // case when that is an ASCII letter (a two-byte first character matches exactly).
+  const char first = needle[0];
+  const char other = ignoreCase && CharLength(needle, 0) == 1 ? OtherCase(first) : first;
+  const size_t end = s.size() - needle.size() + 1;  // candidates lie before it
+  // The next position at or after `at` holding `c`, or `end`.
+  auto next = [&](char c, size_t at) {
+    const void* hit = at < end ? std::memchr(s.data() + at, c, end - at) : nullptr;
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - s.data()) : end;
+  };
+  size_t nextFirst = next(first, from);
+  size_t nextOther = other == first ? end : next(other, from);
+  size_t known = from;  // a character start at or before the next candidate
+  for (;;) {
+    const size_t p = std::min(nextFirst, nextOther);
+    if (p == end) return kNotFound;
+    if (p == nextFirst)
+      nextFirst = next(first, p + 1);
+    else
+      nextOther = next(other, p + 1);
+    if (!StartsCharacter(s, known, p)) {
+      known = p + 1;  // p is the second byte of a character
+      continue;
+    }
+    known = p;
+    const bool match = ignoreCase ? RangeEqualsNoCase(s, p, needle)
+                                  : s.compare(p, needle.size(), needle) == 0;
+    if (match) return p;
   }
-  return kNotFound;
 }
 
 std::string CutText(std::string_view text, size_t width) {

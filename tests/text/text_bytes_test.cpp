@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace kestrel {
 namespace {
 
@@ -61,6 +64,51 @@ TEST(TextBytes, FindsTextAtCharacterBoundaries) {
   EXPECT_EQ(FindText("x" + kTrailA, kTrailA, 0, true), 1u);
   EXPECT_EQ(FindText("abc", ""), 0u);
   EXPECT_EQ(FindText("ab", "abc"), kNotFound);
+}
+
+// The search looks only at bytes that can begin the needle and works out from the lead
+// bytes before one whether it starts a character: checked against a search that steps
+// through every character, over every short text of letters, a delimiter and lead bytes.
+TEST(TextBytes, FindTextAgreesWithAStepByStepSearchOnEveryShortText) {
+  const std::string alphabet = "aA@\x81\xB0";
+  auto reference = [](std::string_view s, std::string_view needle, size_t from, bool ignoreCase) {
+    for (size_t i = from; i + needle.size() <= s.size(); i += CharLength(s, i)) {
+      bool match = true;
+      for (size_t k = 0; k < needle.size() && match;) {
+        const size_t len = CharLength(needle, k);
+        for (size_t j = 0; j < len; ++j) {
+          const bool fold = ignoreCase && len == 1;
+          match = match && (fold ? AsciiLower(s[i + k + j]) == AsciiLower(needle[k + j])
+                                 : s[i + k + j] == needle[k + j]);
+        }
+        k += len;
+      }
+      if (match) return i;
+    }
+    return kNotFound;
+  };
+  auto texts = [&](size_t maxLength) {
+    std::vector<std::string> all{""};
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i].size() == maxLength) continue;
+      for (char c : alphabet) all.push_back(all[i] + c);
+    }
+    return all;
+  };
+  const std::vector<std::string> needles = texts(3);
+  for (const std::string& s : texts(5)) {
+    for (const std::string& needle : needles) {
+      if (needle.empty()) continue;
+      for (size_t from = 0;; from += CharLength(s, from)) {
+        for (bool ignoreCase : {false, true}) {
+          ASSERT_EQ(FindText(s, needle, from, ignoreCase), reference(s, needle, from, ignoreCase))
+              << "text " << testing::PrintToString(s) << " needle " << testing::PrintToString(needle)
+              << " from " << from << (ignoreCase ? " ignoring case" : "");
+        }
+        if (from >= s.size()) break;
+      }
+    }
+  }
 }
 
 TEST(TextBytes, CutNeverEndsInsideATwoByteCharacter) {
