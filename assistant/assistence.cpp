@@ -27,13 +27,13 @@ TAssistence::~TAssistence() {
 }
 
 void TAssistence::LoadRules() {
-  rules_.clear();
+  SetRules({});
   const std::optional<std::string> bytes = ReadFileBytes(path_, kMaxAssistFileBytes);
   if (!bytes) {
     SaveRules();
     return;
   }
-  rules_ = ParseRules(*bytes, path_);
+  SetRules(ParseRules(*bytes, path_));
 }
 
 void TAssistence::SaveRules() { WriteFileAtomically(path_, FormatRules(rules_)); }
@@ -45,15 +45,23 @@ void TAssistence::SaveIfModified() {
 }
 
 void TAssistence::ReplaceRules(std::vector<TOneAction> rules) {
-  rules_ = std::move(rules);
-  for (TOneAction& rule : rules_) rule.CutToWidths();
+  for (TOneAction& rule : rules) rule.CutToWidths();
+  SetRules(std::move(rules));
   modified_ = true;
 }
 
+void TAssistence::SetRules(std::vector<TOneAction> rules) {
+  std::vector<TFoldedRule> folded;
+  folded.reserve(rules.size());
+  for (const TOneAction& rule : rules) folded.push_back(FoldRule(rule));
+  rules_ = std::move(rules);
+  folded_ = std::move(folded);
+}
+
 std::string TAssistence::FindTarget(const THeaderLines& header) const {
-  const TRuleFields fields = RuleFieldsOf(header);
-  for (const TOneAction& rule : rules_) {
-    if (Matches(rule, fields)) return rule.TargetBox;
+  const TRuleFields fields = FoldFields(RuleFieldsOf(header));
+  for (size_t i = 0; i < rules_.size(); ++i) {
+    if (Matches(folded_[i], fields)) return rules_[i].TargetBox;
   }
   return {};
 }

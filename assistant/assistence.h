@@ -12,6 +12,7 @@
 namespace kestrel {
 
 class TPrompt;
+struct TFoldedRule;
 
 class TAssistence {
  public:
@@ -51,8 +52,12 @@ class TAssistence {
   std::string FindTarget(const THeaderLines& header) const;
 
  private:
+  // Sets the rules and their folded conditions together.
+  void SetRules(std::vector<TOneAction> rules);
+
   std::string path_;
   std::vector<TOneAction> rules_;
+  std::vector<TFoldedRule> folded_;  // rules_[i] folded, for FindTarget
   bool modified_ = false;
 };
 

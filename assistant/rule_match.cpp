@@ -10,8 +10,9 @@ std::string DecodedField(const THeaderLines& header, std::string_view name) {
   return DecodeHeaderWord(GetHeaderField(header, name));
 }
 
+// Both texts folded: the letters match in either case, and a two-byte character exactly.
 bool Holds(std::string_view condition, std::string_view value) {
-  return condition.empty() || FindText(value, condition, 0, /*ignoreCase=*/true) != kNotFound;
+  return condition.empty() || FindText(value, condition) != kNotFound;
 }
 
 bool HasCondition(const TOneAction& rule) {
@@ -26,10 +27,24 @@ TRuleFields RuleFieldsOf(const THeaderLines& header) {
           DecodedField(header, "Subject:")};
 }
 
+TFoldedRule FoldRule(const TOneAction& rule) {
+  return {rule.Enabled && HasCondition(rule),
+          FoldFields({rule.FromCond, rule.ToCond, rule.CcCond, rule.SubjectCond})};
+}
+
+TRuleFields FoldFields(const TRuleFields& fields) {
+  return {AsciiLowerCopy(fields.From), AsciiLowerCopy(fields.To), AsciiLowerCopy(fields.Cc),
+          AsciiLowerCopy(fields.Subject)};
+}
+
+bool Matches(const TFoldedRule& rule, const TRuleFields& foldedFields) {
+  const TRuleFields& c = rule.Conditions;
+  return rule.Active && Holds(c.From, foldedFields.From) && Holds(c.To, foldedFields.To) &&
+         Holds(c.Cc, foldedFields.Cc) && Holds(c.Subject, foldedFields.Subject);
+}
+
 bool Matches(const TOneAction& rule, const TRuleFields& fields) {
-  return rule.Enabled && HasCondition(rule) && Holds(rule.FromCond, fields.From) &&
-         Holds(rule.ToCond, fields.To) && Holds(rule.CcCond, fields.Cc) &&
-         Holds(rule.SubjectCond, fields.Subject);
+  return Matches(FoldRule(rule), FoldFields(fields));
 }
 
 bool Matches(const TOneAction& rule, const THeaderLines& header) {

@@ -20,9 +20,20 @@ struct TRuleFields {
 
 TRuleFields RuleFieldsOf(const THeaderLines& header);
 
+// A rule's conditions, or a message's fields, with their ASCII letters folded once
+// (AsciiLowerCopy: two-byte characters are kept as they are), so that many rules are
+// tried on a message without folding either side for each compare.
+struct TFoldedRule {
+  bool Active = false;  // enabled, with at least one condition
+  TRuleFields Conditions;
+};
+TFoldedRule FoldRule(const TOneAction& rule);
+TRuleFields FoldFields(const TRuleFields& fields);
+
 // An enabled rule with at least one condition matches when every condition it has
 // occurs in its field, ASCII letters compared in either case and two-byte characters
 // exactly (a trail byte never matches a pattern letter).
+bool Matches(const TFoldedRule& rule, const TRuleFields& foldedFields);
 bool Matches(const TOneAction& rule, const TRuleFields& fields);
 bool Matches(const TOneAction& rule, const THeaderLines& header);
 

@@ -11,6 +11,7 @@
 #include "assistant/assistence.h"
 #include "tests/assistant/rule_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {
@@ -90,6 +91,10 @@ const TFilingCase kFilingCases[] = {
      {"Subject: \xC4\xE3"},
      {Rule("", "", "", "\xC4\xC3", "A")},
      ""},
+    {"a condition's GBK trail byte 'A' matches only itself",
+     {"Subject: X\x81\x41"},
+     {Rule("", "", "", "x\x81\x61", "Lower"), Rule("", "", "", "x\x81\x41", "Same")},
+     "Same"},
 };
 
 TEST(RuleMatch, FindTargetFilesEachMessageByTheFirstMatchingRule) {
@@ -107,6 +112,27 @@ TEST(RuleMatch, MatchesAgreesOnHeaderLinesAndDecodedFields) {
   EXPECT_TRUE(Matches(rule, kMessage));
   EXPECT_TRUE(Matches(rule, RuleFieldsOf(kMessage)));
   EXPECT_FALSE(Matches(Rule("wang", "", "", "abc", "A", false), kMessage));
+}
+
+// The assistant folds conditions and fields once and then compares them exactly: over
+// every short text of letters, a delimiter and lead bytes, that finds what a search
+// ignoring the case of the unfolded texts finds.
+TEST(RuleMatch, FoldedConditionsMatchAsACaseFreeSearchOfTheTexts) {
+  const std::string alphabet = "aA@\x81\xB0";
+  std::vector<std::string> texts{""};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].size() == 5) continue;
+    for (char c : alphabet) texts.push_back(texts[i] + c);
+  }
+  for (const std::string& condition : texts) {
+    if (condition.empty() || condition.size() > 3) continue;
+    const TFoldedRule rule = FoldRule(Rule("", "", "", condition, "A"));
+    for (const std::string& subject : texts) {
+      ASSERT_EQ(Matches(rule, FoldFields({"", "", "", subject})),
+                FindText(subject, condition, 0, /*ignoreCase=*/true) != kNotFound)
+          << testing::PrintToString(condition) << " in " << testing::PrintToString(subject);
+    }
+  }
 }
 
 struct TDisplayCase {
