@@ -146,6 +146,7 @@ void TAppendFiles::Lock() {
   // writes a new box file).
   if (index_ && (index_->Device() != lock_->Device() || index_->Inode() != lock_->Inode())) index_.reset();
   if (box_ && !box_->NameShowsIt()) box_.reset();
+  if (!index_ || !box_) ends_.reset();
   if (index_) return;
   try {
     index_ = std::make_unique<TFileHandle>(lock_->IndexFileName(), TAccess::kReadWrite);
@@ -155,7 +156,14 @@ void TAppendFiles::Lock() {
   }
 }
 
-void TAppendFiles::Unlock() { lock_->Unlock(); }
+void TAppendFiles::Unlock() {
+  ends_.reset();
+  lock_->Unlock();
+}
+
+const TAppendFiles::TEnds* TAppendFiles::Unchanged() const {
+  return ends_ && ends_->writesAfter == StoreWritesSoFar() ? &*ends_ : nullptr;
+}
 
 bool TAppendFiles::Held() const { return lock_->Held(); }
 
@@ -184,14 +192,15 @@ struct TIdxFile::TAppendTarget {
         files(kept ? *kept : own ? *own : *file.batchPair_),
         lock(files),
         index(files.Index()),
-        oldHeader(file.ReadPlainHeader(index)),
+        known(files.Unchanged()),
+        oldHeader(known ? known->header : file.ReadPlainHeader(index)),
         header(oldHeader),
         box(files.Box()),
-        boxStart(box.Size()),
+        boxStart(known ? known->boxSize : box.Size()),
         boxEnd(boxStart),
-        records(WholeRecords(index.Size())),
+        records(WholeRecords(known ? known->indexSize : index.Size())),
         recordsAt(RecordPosition(records)),
-        lastId(file.LastIdentity(index, header, records)) {
+        lastId(known ? known->lastId : file.LastIdentity(index, header, records)) {
     if (lock.heldBefore) files.CheckAppendAllowed();  // a two-step append may be under way
     if (own && file.appendBatches_ > 0) {
       file.batchPair_ = std::move(own);
@@ -259,8 +268,10 @@ struct TIdxFile::TAppendTarget {
       }
       header.SetCounter(lastId);
       owner.WriteHeaderTo(index, header);
+      const int64_t indexEnd = recordsAt + static_cast<int64_t>(pending.size() * kIdxRecordSize);
       index.WriteAt(recordsAt, pending.data(), pending.size() * kIdxRecordSize);
       if (durable) index.Sync();
+      files.ends_ = TAppendFiles::TEnds{StoreWritesSoFar(), header, boxEnd, indexEnd, lastId};
     } catch (const Exception&) {
       Quietly([&] { index.Truncate(recordsAt); });
       Quietly([&] { owner.WriteHeaderTo(index, oldHeader); });
@@ -331,6 +342,7 @@ struct TIdxFile::TAppendTarget {
   TAppendFiles& files;
   THeldLock lock;
   TFileHandle& index;
+  const TAppendFiles::TEnds* known;  // the files as the last append left them, when unchanged
   TIdxHeader oldHeader;
   TIdxHeader header;
   TFileHandle& box;

@@ -91,10 +91,25 @@ class TAppendFiles {
   TFileHandle& Index() { return *index_; }
   TFileHandle& Box();
 
+  // Where the files stood after the last append, kept while the lock stays held (a
+  // batch's): as long as this process has written no store file since (writesAfter), they
+  // still stand so, since the lock keeps every other program out and every write of this
+  // one is counted (file_handle.h). Forgotten when the lock is let go.
+  struct TEnds {
+    uint64_t writesAfter;
+    TIdxHeader header;
+    int64_t boxSize;
+    int64_t indexSize;
+    int32_t lastId;
+  };
+  // The ends when nothing can have changed them; nullptr otherwise.
+  const TEnds* Unchanged() const;
+
   std::string boxFileName_;
   std::unique_ptr<TPairLock> lock_;
   std::unique_ptr<TFileHandle> index_;
   std::unique_ptr<TFileHandle> box_;
+  std::optional<TEnds> ends_;
 };
 
 class TIdxFile {
@@ -208,12 +223,13 @@ class TIdxFile {
   // Many appends in a row through one object (an import): from the first append of the
   // batch until it ends, the pair stays locked and both files stay open, instead of being
   // opened and locked for each append. Every append is written and flushed as without the
-  // batch; another program's writes wait until the batch ends. Each append still finds
-  // the files' ends and the header in the open files, so writes nested in this thread's
-  // hold (through other objects too) keep their order, and is refused while a nested
-  // two-step append has its text half written (pair_lock.h). Batches nest. A batch ends on the
-  // thread that began it, before its object goes, and takes no other pair's lock
-  // meanwhile (two pairs are locked together only in the order of LockBefore).
+  // batch; another program's writes wait until the batch ends. An append reads the
+  // files' ends and the header again whenever this process has written any store file
+  // since the last one, so writes nested in this thread's hold (through other objects
+  // too) keep their order; it is refused while a nested two-step append has its text half
+  // written (pair_lock.h). Batches nest. A batch ends on the thread that began it, before
+  // its object goes, and takes no other pair's lock meanwhile (two pairs are locked
+  // together only in the order of LockBefore).
   class TAppendBatch {
    public:
     explicit TAppendBatch(TIdxFile& file);
