@@ -1,22 +1,20 @@
 #include "settings/keyring_password_store.h"
 
-#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <cstdlib>
 #include <string>
-#include <type_traits>
 
 #include "settings/password_list.h"
+#include "settings/shared_library.h"
 
 namespace kestrel {
 namespace {
 
 constexpr const char* kProtocolAttribute = "protocol";
 
-// libsecret, and the GLib calls made with it, opened when a keyring is first asked for:
-// linked in, it and its dozen libraries would be loaded at every start of the front end,
-// which most commands never use.
+// libsecret, and the GLib calls made with it, opened when a keyring is first asked for
+// (TSharedLibrary): it needs a dozen libraries, which most runs never use.
 struct TSecretCalls {
   decltype(&secret_service_get_sync) serviceGet = nullptr;
   decltype(&secret_password_lookup_sync) lookup = nullptr;
@@ -39,40 +37,33 @@ struct TSecretCalls {
   bool loaded = false;
 };
 
-// Every call found, or loaded false (no libsecret: no keyring). The library stays open
-// for the process: GLib's types cannot be unloaded.
+// Every call found, or loaded false (no libsecret: no keyring).
 TSecretCalls LoadSecretCalls() {
   TSecretCalls calls;
-  void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return calls;
-  bool found = true;
-  const auto find = [&](auto& call, const char* name) {
-    call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
-    found = found && call != nullptr;
-  };
-  find(calls.serviceGet, "secret_service_get_sync");
-  find(calls.lookup, "secret_password_lookup_sync");
-  find(calls.store, "secret_password_store_sync");
-  find(calls.search, "secret_password_search_sync");
-  find(calls.clear, "secret_password_clear_sync");
-  find(calls.passwordFree, "secret_password_free");
-  find(calls.attributes, "secret_retrievable_get_attributes");
-  find(calls.retrieve, "secret_retrievable_retrieve_secret_sync");
-  find(calls.valueText, "secret_value_get_text");
-  find(calls.valueUnref, "secret_value_unref");
-  find(calls.itemType, "secret_item_get_type");
-  find(calls.itemDelete, "secret_item_delete_sync");
-  find(calls.isA, "g_type_check_instance_is_a");
-  find(calls.objectUnref, "g_object_unref");
-  find(calls.errorFree, "g_error_free");
-  find(calls.tableContains, "g_hash_table_contains");
-  find(calls.tableUnref, "g_hash_table_unref");
-  find(calls.listFree, "g_list_free_full");
-  calls.loaded = found;
+  TSharedLibrary library("libsecret-1.so.0");
+  library.Find(calls.serviceGet, "secret_service_get_sync");
+  library.Find(calls.lookup, "secret_password_lookup_sync");
+  library.Find(calls.store, "secret_password_store_sync");
+  library.Find(calls.search, "secret_password_search_sync");
+  library.Find(calls.clear, "secret_password_clear_sync");
+  library.Find(calls.passwordFree, "secret_password_free");
+  library.Find(calls.attributes, "secret_retrievable_get_attributes");
+  library.Find(calls.retrieve, "secret_retrievable_retrieve_secret_sync");
+  library.Find(calls.valueText, "secret_value_get_text");
+  library.Find(calls.valueUnref, "secret_value_unref");
+  library.Find(calls.itemType, "secret_item_get_type");
+  library.Find(calls.itemDelete, "secret_item_delete_sync");
+  library.Find(calls.isA, "g_type_check_instance_is_a");
+  library.Find(calls.objectUnref, "g_object_unref");
+  library.Find(calls.errorFree, "g_error_free");
+  library.Find(calls.tableContains, "g_hash_table_contains");
+  library.Find(calls.tableUnref, "g_hash_table_unref");
+  library.Find(calls.listFree, "g_list_free_full");
+  calls.loaded = library.AllFound();
   return calls;
 }
 
-// Only called once Connect has found the calls loaded.
+// The calls, looked up on first use; the keyring uses them once Connect found them loaded.
 const TSecretCalls& Secret() {
   static const TSecretCalls calls = LoadSecretCalls();
   return calls;

@@ -5,11 +5,82 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "settings/shared_library.h"
 #include "transfer/mail_base.h"
 
 namespace kestrel {
 
 namespace {
+
+// libssl (and libcrypto under it), opened when the first session is set up
+// (TSharedLibrary): most runs of the front end never connect.
+struct TOpenSslCalls {
+  decltype(&TLS_client_method) clientMethod = nullptr;
+  decltype(&SSL_CTX_new) ctxNew = nullptr;
+  decltype(&SSL_CTX_free) ctxFree = nullptr;
+  decltype(&SSL_CTX_ctrl) ctxCtrl = nullptr;
+  decltype(&SSL_CTX_set_verify) ctxSetVerify = nullptr;
+  decltype(&SSL_CTX_set_default_verify_paths) ctxDefaultPaths = nullptr;
+  decltype(&SSL_CTX_load_verify_locations) ctxLoadLocations = nullptr;
+  decltype(&SSL_new) sslNew = nullptr;
+  decltype(&SSL_free) sslFree = nullptr;
+  decltype(&SSL_ctrl) sslCtrl = nullptr;
+  decltype(&SSL_set_fd) setFd = nullptr;
+  decltype(&SSL_get0_param) param = nullptr;
+  decltype(&X509_VERIFY_PARAM_set1_ip_asc) setIp = nullptr;
+  decltype(&SSL_set_hostflags) setHostFlags = nullptr;
+  decltype(&SSL_set1_host) setHost = nullptr;
+  decltype(&SSL_get_error) getError = nullptr;
+  decltype(&SSL_connect) connect = nullptr;
+  decltype(&SSL_write_ex) write = nullptr;
+  decltype(&SSL_read_ex) read = nullptr;
+  decltype(&SSL_shutdown) shutdown = nullptr;
+  decltype(&SSL_get_verify_result) verifyResult = nullptr;
+  decltype(&X509_verify_cert_error_string) verifyErrorText = nullptr;
+  decltype(&ERR_get_error) errGet = nullptr;
+  decltype(&ERR_clear_error) errClear = nullptr;
+  decltype(&ERR_error_string_n) errText = nullptr;
+  bool loaded = false;
+};
+
+TOpenSslCalls LoadOpenSslCalls() {
+  TOpenSslCalls calls;
+  TSharedLibrary library("libssl.so.3");
+  library.Find(calls.clientMethod, "TLS_client_method");
+  library.Find(calls.ctxNew, "SSL_CTX_new");
+  library.Find(calls.ctxFree, "SSL_CTX_free");
+  library.Find(calls.ctxCtrl, "SSL_CTX_ctrl");
+  library.Find(calls.ctxSetVerify, "SSL_CTX_set_verify");
+  library.Find(calls.ctxDefaultPaths, "SSL_CTX_set_default_verify_paths");
+  library.Find(calls.ctxLoadLocations, "SSL_CTX_load_verify_locations");
+  library.Find(calls.sslNew, "SSL_new");
+  library.Find(calls.sslFree, "SSL_free");
+  library.Find(calls.sslCtrl, "SSL_ctrl");
+  library.Find(calls.setFd, "SSL_set_fd");
+  library.Find(calls.param, "SSL_get0_param");
+  library.Find(calls.setIp, "X509_VERIFY_PARAM_set1_ip_asc");
+  library.Find(calls.setHostFlags, "SSL_set_hostflags");
+  library.Find(calls.setHost, "SSL_set1_host");
+  library.Find(calls.getError, "SSL_get_error");
+  library.Find(calls.connect, "SSL_connect");
+  library.Find(calls.write, "SSL_write_ex");
+  library.Find(calls.read, "SSL_read_ex");
+  library.Find(calls.shutdown, "SSL_shutdown");
+  library.Find(calls.verifyResult, "SSL_get_verify_result");
+  library.Find(calls.verifyErrorText, "X509_verify_cert_error_string");
+  library.Find(calls.errGet, "ERR_get_error");
+  library.Find(calls.errClear, "ERR_clear_error");
+  library.Find(calls.errText, "ERR_error_string_n");
+  calls.loaded = library.AllFound();
+  return calls;
+}
+
+// The calls, looked up on first use; a channel uses them once its constructor found them
+// loaded.
+const TOpenSslCalls& OpenSsl() {
+  static const TOpenSslCalls calls = LoadOpenSslCalls();
+  return calls;
+}
 
 bool IsAddressLiteral(const std::string& host) {
   unsigned char buffer[16];
@@ -20,7 +91,7 @@ bool IsAddressLiteral(const std::string& host) {
 std::string OpenSslErrorText(unsigned long error) {
   if (error == 0) return "the connection ended during the handshake";
   char text[256];
-  ERR_error_string_n(error, text, sizeof text);
+  OpenSsl().errText(error, text, sizeof text);
   return text;
 }
 
@@ -28,44 +99,48 @@ std::string OpenSslErrorText(unsigned long error) {
 
 TTlsChannel::TTlsChannel(int fd, const std::string& host, const std::string& caFile)
     : host_(host) {
-  ctx_ = SSL_CTX_new(TLS_client_method());
+  const TOpenSslCalls& ssl = OpenSsl();
+  if (!ssl.loaded) throw ETlsError("TLS could not be set up for \"" + host + "\"");
+  ctx_ = ssl.ctxNew(ssl.clientMethod());
   if (ctx_ == nullptr) throw ETlsError("TLS could not be set up for \"" + host + "\"");
-  SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
-  SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
-  SSL_CTX_set_default_verify_paths(ctx_);
-  if (!caFile.empty() && SSL_CTX_load_verify_locations(ctx_, caFile.c_str(), nullptr) != 1) {
-    ERR_clear_error();
+  // SSL_CTX_set_min_proto_version, a macro for this call.
+  ssl.ctxCtrl(ctx_, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+  ssl.ctxSetVerify(ctx_, SSL_VERIFY_PEER, nullptr);
+  ssl.ctxDefaultPaths(ctx_);
+  if (!caFile.empty() && ssl.ctxLoadLocations(ctx_, caFile.c_str(), nullptr) != 1) {
+    ssl.errClear();
     throw ETlsError("The CA file \"" + caFile + "\" could not be read (connecting to \"" + host +
                     "\")");
   }
-  ssl_ = SSL_new(ctx_);
+  ssl_ = ssl.sslNew(ctx_);
   if (ssl_ == nullptr) throw ETlsError("TLS could not be set up for \"" + host + "\"");
-  SSL_set_mode(ssl_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  SSL_set_fd(ssl_, fd);
+  // SSL_set_mode, a macro for this call.
+  ssl.sslCtrl(ssl_, SSL_CTRL_MODE, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
+  ssl.setFd(ssl_, fd);
   if (IsAddressLiteral(host)) {
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str());
+    ssl.setIp(ssl.param(ssl_), host.c_str());
   } else {
     // The SNI macro hides an old-style cast; this is the call it stands for.
-    SSL_ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
-             const_cast<char*>(host_.c_str()));
-    SSL_set_hostflags(ssl_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    SSL_set1_host(ssl_, host.c_str());
+    ssl.sslCtrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                const_cast<char*>(host_.c_str()));
+    ssl.setHostFlags(ssl_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    ssl.setHost(ssl_, host.c_str());
   }
 }
 
 TTlsChannel::~TTlsChannel() {
-  SSL_free(ssl_);
-  SSL_CTX_free(ctx_);
+  OpenSsl().sslFree(ssl_);
+  OpenSsl().ctxFree(ctx_);
 }
 
 TTlsChannel::TStep TTlsChannel::StepOf(int result) {
-  switch (SSL_get_error(ssl_, result)) {
+  switch (OpenSsl().getError(ssl_, result)) {
     case SSL_ERROR_WANT_READ: return TStep::kWantRead;
     case SSL_ERROR_WANT_WRITE: return TStep::kWantWrite;
     case SSL_ERROR_ZERO_RETURN: return TStep::kClosed;
     default:
-      lastError_ = ERR_get_error();
-      ERR_clear_error();
+      lastError_ = OpenSsl().errGet();
+      OpenSsl().errClear();
       // A server that simply drops the connection has closed it, as on a plain one.
       if (lastError_ == 0 || ERR_GET_REASON(lastError_) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
         return TStep::kClosed;
@@ -75,36 +150,36 @@ TTlsChannel::TStep TTlsChannel::StepOf(int result) {
 }
 
 TTlsChannel::TStep TTlsChannel::Handshake() {
-  ERR_clear_error();
-  int result = SSL_connect(ssl_);
+  OpenSsl().errClear();
+  int result = OpenSsl().connect(ssl_);
   return result == 1 ? TStep::kDone : StepOf(result);
 }
 
 TTlsChannel::TStep TTlsChannel::Write(const char* data, size_t size, size_t& written) {
-  ERR_clear_error();
-  int result = SSL_write_ex(ssl_, data, size, &written);
+  OpenSsl().errClear();
+  int result = OpenSsl().write(ssl_, data, size, &written);
   return result == 1 ? TStep::kDone : StepOf(result);
 }
 
 TTlsChannel::TStep TTlsChannel::Read(char* data, size_t size, size_t& received) {
-  ERR_clear_error();
-  int result = SSL_read_ex(ssl_, data, size, &received);
+  OpenSsl().errClear();
+  int result = OpenSsl().read(ssl_, data, size, &received);
   return result == 1 ? TStep::kDone : StepOf(result);
 }
 
 std::string TTlsChannel::FailureText() const {
-  long verify = SSL_get_verify_result(ssl_);
+  long verify = OpenSsl().verifyResult(ssl_);
   if (verify != X509_V_OK) {
     return "The certificate of the server \"" + host_ + "\" did not pass the check: " +
-           X509_verify_cert_error_string(verify);
+           OpenSsl().verifyErrorText(verify);
   }
   return "The TLS handshake with the server \"" + host_ + "\" failed: " +
          OpenSslErrorText(lastError_);
 }
 
 void TTlsChannel::Shutdown() {
-  SSL_shutdown(ssl_);
-  ERR_clear_error();
+  OpenSsl().shutdown(ssl_);
+  OpenSsl().errClear();
 }
 
 }  // namespace kestrel
