@@ -14,9 +14,12 @@
 namespace kestrel::cli {
 namespace {
 
-// The rows one thread formats at a time: some 230 KB of text, against which taking a
-// slice and waiting for its turn cost little.
-constexpr size_t kSliceRows = 4096;
+// The rows one thread formats at a time: some 60 KB of text, against which taking a
+// slice and waiting for its turn cost little, in a buffer each thread fills again and
+// again (fresh memory costs a fault per page).
+constexpr size_t kSliceRows = 1024;
+// A row's usual length, rounded up: room made at once for a slice.
+constexpr size_t kUsualRowBytes = 64;
 // Beyond a few threads the writing and the memory's speed set the pace.
 constexpr size_t kMostThreads = 4;
 
@@ -32,6 +35,7 @@ class TListJob {
   // which are being made: a job done by fewer threads still ends.
   void Work() {
     std::string text;
+    text.reserve(kSliceRows * kUsualRowBytes);
     for (size_t slice; (slice = nextSlice_++) < slices_;) {
       text.clear();
       const size_t end = std::min(heads_.size(), (slice + 1) * kSliceRows);

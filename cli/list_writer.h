@@ -10,8 +10,8 @@
 namespace kestrel::cli {
 
 // Writes AppendListRow(head, terminal) of every head, in list order, to `stream`, in
-// pieces of about TBatchOutput::kBatchBytes. A list of a few thousand heads is made on
-// the calling thread alone.
+// pieces of about TBatchOutput::kBatchBytes. A list of a thousand heads or fewer is made
+// on the calling thread alone.
 void WriteListRows(const THeadList& heads, const TTerminal& terminal, std::FILE* stream);
 
 }  // namespace kestrel::cli
