@@ -8,6 +8,7 @@
 #include "store/file_handle.h"
 #include "store/large_pages.h"
 #include "store/mailbox_recovery.h"
+#include "store/maintenance_write_behind.h"
 #include "store/pair_lock.h"
 
 namespace kestrel {
@@ -145,7 +146,10 @@ void TAppendFiles::Lock() {
   // since have been replaced (a compress renames a new pair over the names, deciphering
   // writes a new box file).
   if (index_ && (index_->Device() != lock_->Device() || index_->Inode() != lock_->Inode())) index_.reset();
-  if (box_ && !box_->NameShowsIt()) box_.reset();
+  if (box_ && !box_->NameShowsIt()) {
+    box_.reset();
+    writeBehind_.reset();
+  }
   if (!index_ || !box_) ends_.reset();
   if (index_) return;
   try {
@@ -171,8 +175,15 @@ void TAppendFiles::CheckAppendAllowed() const { lock_->CheckAppendAllowed(); }
 
 // Opened only once the index's header has been read: an enciphered mailbox has no box file.
 TFileHandle& TAppendFiles::Box() {
-  if (!box_) box_ = std::make_unique<TFileHandle>(boxFileName_, TAccess::kReadWrite);
+  if (!box_) {
+    box_ = std::make_unique<TFileHandle>(boxFileName_, TAccess::kReadWrite);
+    writeBehind_ = std::make_unique<TWriteBehind>(box_->Descriptor(), box_->Size(), kWriteBehindBytes);
+  }
   return *box_;
+}
+
+void TAppendFiles::TextsWritten(int64_t end) {
+  if (writeBehind_) writeBehind_->Written(end);
 }
 
 TIdxFile::TAppendBatch::TAppendBatch(TIdxFile& file) : file_(file) { ++file_.appendBatches_; }
@@ -259,10 +270,12 @@ struct TIdxFile::TAppendTarget {
     if (pending.empty()) return;
     try {
       Flush();
-      if (durable)
+      if (durable) {
         box.Sync();
-      else
+      } else {
+        files.TextsWritten(boxEnd);
         MarkUnflushed(owner.BasePath(), recordsAt);
+      }
       if (notice) {
         for (const TIdxRecord& record : pending) notice(record);
       }

@@ -37,6 +37,7 @@ namespace kestrel {
 class TFileHandle;
 class TIdxFile;
 class TPairLock;
+class TWriteBehind;
 
 class EIdxFileError : public Exception {
  public:
@@ -90,6 +91,9 @@ class TAppendFiles {
   void CheckAppendAllowed() const;
   TFileHandle& Index() { return *index_; }
   TFileHandle& Box();
+  // The box's bytes up to `end` are written: the disk starts on them while the writer
+  // goes on (its flush then finds little left), a step at a time.
+  void TextsWritten(int64_t end);
 
   // Where the files stood after the last append, kept while the lock stays held (a
   // batch's): as long as this process has written no store file since (writesAfter), they
@@ -110,6 +114,7 @@ class TAppendFiles {
   std::unique_ptr<TFileHandle> index_;
   std::unique_ptr<TFileHandle> box_;
   std::optional<TEnds> ends_;
+  std::unique_ptr<TWriteBehind> writeBehind_;  // of box_
 };
 
 class TIdxFile {

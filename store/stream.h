@@ -48,6 +48,7 @@ class TMemoryStream final : public TStream {
 
   const std::string& Bytes() const { return bytes_; }
   void Clear();
+  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
 
  private:
   std::string bytes_;

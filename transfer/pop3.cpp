@@ -393,7 +393,7 @@ std::unique_ptr<TMessageBody> TPOP3::ReceiveOne(const TFetch& fetch, TFetchKind 
                                                 const std::vector<TFetch>& fetches, size_t window,
                                                 size_t& sentAhead, int32_t& size) {
   size = GetMessageSize(fetch.number);
-  auto body = std::make_unique<TMessageBody>(kind == TFetchKind::kRetrieve ? size : 0);
+  auto body = std::make_unique<TMessageBody>(kind == TFetchKind::kRetrieve ? size : 0, memoryLimit_);
   while (sentAhead < fetches.size() && sentAhead < index + window) {
     std::string number = std::to_string(fetches[sentAhead].number);
     SendCommand(kind == TFetchKind::kRetrieve ? "RETR " + number : "TOP " + number + " 1");
@@ -491,7 +491,7 @@ void TPOP3::ProcessMarks() {
     if (mark == remotemark::kFetchKeep || mark == remotemark::kFetchDelete) {
       currentIndex_ = number;
       int32_t size = GetMessageSize(number);
-      auto body = std::make_unique<TMessageBody>(size);
+      auto body = std::make_unique<TMessageBody>(size, memoryLimit_);
       SendCommand("RETR " + std::to_string(number));
       ReadMultiline(*body, size);
       Deliver(std::move(body), size, uidl);

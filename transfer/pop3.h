@@ -74,6 +74,9 @@ class TPOP3 : public TMailBase {
   const std::vector<TUidlEntry>& NewUidls() const { return newUidls_; }
   // The remote mailbox's list for this connection, or null for an ordinary receive.
   void SetMarks(std::vector<TMsgHeader>* marks) { marks_ = marks; }
+  // Fetched messages up to this size are held in memory, larger ones in a temporary file
+  // (kMemoryMessageLimit unless set).
+  void SetMemoryLimit(int64_t bytes) { memoryLimit_ = bytes; }
 
   int32_t MessageCount() const { return messageCount_; }
   int32_t MailboxOctets() const { return mailboxOctets_; }
@@ -150,6 +153,7 @@ class TPOP3 : public TMailBase {
   int32_t toFetch_ = 0;
   int32_t received_ = 0;
   bool uidlSupported_ = false;
+  int64_t memoryLimit_ = kMemoryMessageLimit;
   // Per session: the identifiers the server gave (up to a gap in its list), and the
   // messages fetched and handed on.
   std::unordered_map<int32_t, std::string> serverUidls_;

@@ -1,5 +1,6 @@
 #include "transfer/pop3_message.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <stdlib.h>
 #include <unistd.h>
@@ -41,9 +42,12 @@ std::string PeekField(std::string_view text, std::string_view name) {
 
 }  // namespace
 
-TMessageBody::TMessageBody(int64_t expectedSize) {
-  if (expectedSize <= kMemoryMessageLimit) {
-    stream_ = std::make_unique<TMemoryStream>();
+TMessageBody::TMessageBody(int64_t expectedSize, int64_t memoryLimit) : memoryLimit_(memoryLimit) {
+  if (expectedSize <= memoryLimit_) {
+    auto memory = std::make_unique<TMemoryStream>();
+    // Room for what the server announced, so that a large text is not copied as it grows.
+    memory->Reserve(static_cast<size_t>(std::max<int64_t>(expectedSize, 0)));
+    stream_ = std::move(memory);
   } else {
     OpenTempFile();
   }
@@ -65,7 +69,7 @@ void TMessageBody::OpenTempFile() {
 }
 
 void TMessageBody::Write(std::string_view bytes) {
-  if (tempFileName_.empty() && stream_->Size() + static_cast<int64_t>(bytes.size()) > kMemoryMessageLimit) {
+  if (tempFileName_.empty() && stream_->Size() + static_cast<int64_t>(bytes.size()) > memoryLimit_) {
     std::unique_ptr<TStream> memory = std::move(stream_);
     OpenTempFile();
     stream_->Write(static_cast<TMemoryStream&>(*memory).Bytes());

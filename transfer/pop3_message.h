@@ -1,7 +1,8 @@
 #pragma once
 // One message (or header) fetched by TPOP3, as handed to its OnMessage handler. The text
-// is kept in memory up to 8192 bytes and in an owner-only temporary file above that, so
-// that a large message never sits whole in memory; the file goes with the message.
+// is kept in memory up to 8192 bytes (or the limit its owner sets) and in an owner-only
+// temporary file above that, so that a large message never sits whole in memory; the file
+// goes with the message.
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,8 @@
 
 namespace kestrel {
 
-// Above this size a message is received into a temporary file.
+// Above this size a message is received into a temporary file, unless its owner sets
+// another limit.
 inline constexpr int64_t kMemoryMessageLimit = 8192;
 
 // Where a message's text is written while it arrives: a memory stream, or a temporary
@@ -21,9 +23,9 @@ inline constexpr int64_t kMemoryMessageLimit = 8192;
 // server announced, so that memory stays the same however large a message is.
 class TMessageBody {
  public:
-  // A body fit for a message of `expectedSize` bytes. Raises EFileException when the
-  // temporary file cannot be made.
-  explicit TMessageBody(int64_t expectedSize);
+  // A body fit for a message of `expectedSize` bytes, in memory up to `memoryLimit` bytes.
+  // Raises EFileException when the temporary file cannot be made.
+  explicit TMessageBody(int64_t expectedSize, int64_t memoryLimit = kMemoryMessageLimit);
   ~TMessageBody();
   TMessageBody(const TMessageBody&) = delete;
   TMessageBody& operator=(const TMessageBody&) = delete;
@@ -38,6 +40,7 @@ class TMessageBody {
  private:
   void OpenTempFile();
 
+  int64_t memoryLimit_;
   std::unique_ptr<TStream> stream_;
   std::string tempFileName_;
 };

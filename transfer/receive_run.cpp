@@ -118,6 +118,7 @@ void TReceiveRun::ConfigureSession(TReceiveSession& session, const TOneConnectio
   auto remembered = manager_.Passwords().Lookup(connection.POP3Server, connection.Account);
   session.SetPassword(remembered ? *remembered : connection.Password);
   session.SetLeaveOnServer(connection.LeaveIt);
+  session.SetMemoryLimit(kFilingMemoryLimit);
 }
 
 void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& request,

@@ -40,6 +40,10 @@ class TSystemManager;
 inline constexpr uint32_t kNoServerText = 646;    // "请先设置服务器信息"
 inline constexpr uint32_t kNewMailText = 785;     // "收到 %d 封新邮件"
 inline constexpr uint32_t kNoNewMailText = 786;   // "对不起，没有新邮件"
+// Messages up to this size are held in memory while they are fetched and filed, so that
+// their text is written once, into the mailbox; a larger one (or one that grows past it)
+// goes through a temporary file. One message is held at a time, so memory stays bounded.
+inline constexpr int64_t kFilingMemoryLimit = int64_t{2} << 20;
 // Raised (with the connection's name) for a connection whose identifier file has no name.
 inline constexpr const char* kNoUidlFileText = "No identifier file is set for the connection ";
 

@@ -304,6 +304,53 @@ TEST_F(Pop3FaultsTest, AMessageLargerThanItsListedSizeMovesToAFileAsItArrives) {
   EXPECT_EQ(texts[0], large);
 }
 
+// The owner's memory limit decides the same way: the announced size picks where a
+// message starts, and one that grows past the limit moves to its file as it arrives, so a
+// size that lies never holds more than the limit in memory.
+TEST_F(Pop3FaultsTest, AMessageStaysInMemoryUpToTheOwnersLimitAndMovesToAFileBeyondIt) {
+  constexpr int64_t kLimit = 64 * 1024;
+  struct Row {
+    const char* name;
+    size_t actual;
+    std::string listed;
+    bool inFile;
+  } rows[] = {
+      {"within the limit", 20000, "20000", false},
+      {"announced small, grows past the limit", 5 * kLimit, "66", true},
+      {"announced above the limit", 20000, "100000", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = "Subject: sized\r\n\r\n";
+    while (text.size() < row.actual) text += "a line of the body that keeps going\r\n";
+    ScriptedServer server;
+    LoggedIn(server)
+        .Expect("STAT")
+        .Send("+OK 1 " + row.listed + "\r\n")
+        .Expect("UIDL")
+        .Send("+OK\r\n1 uid-one\r\n.\r\n")
+        .Expect("LIST")
+        .Send("+OK\r\n1 " + row.listed + "\r\n.\r\n")
+        .Expect("RETR 1")
+        .Send("+OK\r\n" + text + ".\r\n")
+        .Expect("QUIT")
+        .Send("+OK\r\n")
+        .Run();
+    auto pop = Client(server);
+    pop->SetLeaveOnServer(true);
+    pop->SetMemoryLimit(kLimit);
+    bool inFile = true;
+    std::string received;
+    pop->OnMessage = [&](TPOP3&, TMailMessage& message) {
+      inFile = !message.TempFileName().empty();
+      received = ReadAll(message.Stream());
+    };
+    pop->ReceiveMail();
+    EXPECT_EQ(inFile, row.inFile);
+    EXPECT_EQ(received, text);
+  }
+}
+
 struct FaultRow {
   const char* name;
   std::function<void(ScriptedServer&)> script;

@@ -192,6 +192,45 @@ TEST_F(ReceiveDovecotTest, MessagesAreFlushedInBatchesBeforeTheirIdentifiersAndT
   EXPECT_EQ(server->MessageFiles(), 0u);
 }
 
+// Files as the run does and notes, for each message, whether its text came from memory.
+class SourceRecordingFiler final : public TMessageFiler {
+ public:
+  void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) override {
+    fromMemory.push_back(dynamic_cast<TMemoryStream*>(&text) != nullptr);
+    filer_.Append(box, head, text, notice);
+  }
+  void Sync() override { filer_.Sync(); }
+  std::vector<bool> fromMemory;
+
+ private:
+  TMailboxFiler filer_;
+};
+
+// A message up to the filing limit is written once, into the mailbox, from memory; a
+// larger one comes through its temporary file. Both are stored exactly.
+TEST_F(ReceiveDovecotTest, MessagesUpToTheFilingLimitAreFiledFromMemoryLargerOnesThroughAFile) {
+  const std::vector<std::string> texts = {TestMessage("Middle", 6000), TestMessage("Huge", 130000)};
+  ASSERT_LT(texts[0].size() * 2, static_cast<size_t>(kFilingMemoryLimit));
+  ASSERT_GT(texts[1].size(), static_cast<size_t>(kFilingMemoryLimit));
+  server->ResetMailbox(texts);
+  Open();
+  SourceRecordingFiler filer;
+  run->SetFiler(filer);
+  prompt.Expect();
+  EXPECT_EQ(Receive(), 2);
+  EXPECT_EQ(filer.fromMemory, (std::vector<bool>{true, false}));
+  const THeadList heads = Heads();
+  ASSERT_EQ(heads.size(), 2u);
+  TMailBox inbox(MailFile("in"));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string expected;
+    for (char c : texts[i]) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    TMemoryStream stored;
+    ASSERT_TRUE(inbox.ReadMessage(heads[i].number, stored));
+    EXPECT_EQ(stored.Bytes(), expected) << heads[i].subject;
+  }
+}
+
 TEST_F(ReceiveDovecotTest, AFilingFailureEndsWithResetSoTheServerDeletesNothing) {
   server->ResetMailbox(TestMessages(5));
   const size_t logouts = server->Logouts();
