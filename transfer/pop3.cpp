@@ -133,15 +133,24 @@ void TPOP3::Connect() {
 }
 
 void TPOP3::SendCommand(std::string_view command) {
+  std::string line;
+  AddCommandLine(line, command);
+  SendLines(line);
+}
+
+void TPOP3::AddCommandLine(std::string& lines, std::string_view command) {
   // A line break inside a value (a user name, a password) would smuggle in a command.
   if (command.find_first_of("\r\n") != std::string_view::npos) {
     throw EMailError("A POP3 command may not hold a line break");
   }
   bool isPassword = command.size() >= 4 && EqualsNoCase(command.substr(0, 4), "PASS");
   RaiseCommandChange(isPassword ? std::string_view("PASS <...>") : command);
-  std::string line(command);
-  line += "\r\n";
-  if (SendBytes(line) != TIoResult::kOk) {
+  lines += command;
+  lines += "\r\n";
+}
+
+void TPOP3::SendLines(std::string_view lines) {
+  if (SendBytes(lines) != TIoResult::kOk) {
     if (Canceled()) throw ECanceledError();
     throw ESocketError(SocketErrorMessage(LoadText(kTextSendFailed)));
   }
@@ -388,16 +397,21 @@ void TPOP3::Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, const 
 }
 
 // Sends the command of message `index`, and while the server pipelines and no size needs
-// asking for, those of the next few, so that the server never waits for the client.
+// asking for, those of the next few, so that the server never waits for the client. The
+// window is topped up once half of it has been answered, all its new commands in one
+// send: a long series costs one send for every few messages.
 std::unique_ptr<TMessageBody> TPOP3::ReceiveOne(const TFetch& fetch, TFetchKind kind, size_t index,
                                                 const std::vector<TFetch>& fetches, size_t window,
                                                 size_t& sentAhead, int32_t& size) {
   size = GetMessageSize(fetch.number);
   auto body = std::make_unique<TMessageBody>(kind == TFetchKind::kRetrieve ? size : 0, memoryLimit_);
-  while (sentAhead < fetches.size() && sentAhead < index + window) {
-    std::string number = std::to_string(fetches[sentAhead].number);
-    SendCommand(kind == TFetchKind::kRetrieve ? "RETR " + number : "TOP " + number + " 1");
-    ++sentAhead;
+  if (sentAhead <= index + window / 2) {
+    std::string lines;
+    for (; sentAhead < fetches.size() && sentAhead < index + window; ++sentAhead) {
+      std::string number = std::to_string(fetches[sentAhead].number);
+      AddCommandLine(lines, kind == TFetchKind::kRetrieve ? "RETR " + number : "TOP " + number + " 1");
+    }
+    if (!lines.empty()) SendLines(lines);
   }
   ReadMultiline(*body, size);
   return body;

@@ -109,6 +109,9 @@ class TPOP3 : public TMailBase {
   enum class TFetchKind { kRetrieve, kHeaders };
 
   void SendCommand(std::string_view command);
+  // A command line added to `lines` (traced now), and the lines sent in one go.
+  void AddCommandLine(std::string& lines, std::string_view command);
+  void SendLines(std::string_view lines);
   std::string ReadReply();
   [[noreturn]] void RaiseReceiveFailure(TIoResult result);
   void ReadCapabilities();
