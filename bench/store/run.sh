@@ -2,7 +2,9 @@
 # Mail store figures in alternating rounds beside their peers (bench/rounds.sh):
 #  - loading the header list (LoadHeads) of 10,000, 100,000 and 1,000,000 messages beside
 #    cat(1) reading the index to /dev/null; Kestrel's figure is the load inside its process,
-#    cat's the whole run of cat, its start-up (about a millisecond) included;
+#    cat's the whole run of cat, its start-up (about a millisecond) included; below each, the
+#    floor of that load measured on its own: the index read in the same blocks without making
+#    heads, and filling as much fresh memory as the heads and their texts take;
 #  - sorting 100,000 heads (no peer);
 #  - marking 10,000 of 100,000 messages read beside cat of that index;
 #  - moving 10,000 messages of about 4 KB to another mailbox (flushed) beside dd(1) copying
@@ -18,6 +20,8 @@ bench_scratch store 1500000
 
 load_ours() { "$bench" load "$base"; }
 load_peer() { rounds_time cat "$base.IND"; }
+read_floor() { "$bench" read "$base"; }
+fresh_floor() { "$bench" fresh "$base"; }
 index_peer() { rounds_time cat "$work/dir/mail/in.IND"; }
 unread_ours() { "$bench" unread "$work/dir" "$(next_round ours)"; }
 # The number of this side's next round, counted in a file: the functions run in subshells.
@@ -41,6 +45,8 @@ for count in 10000 100000 1000000; do
   base=$work/heads$count
   "$bench" generate "$base" "$count" 200
   rounds_row "LoadHeads ($count heads)" load_ours "cat index > /dev/null" load_peer
+  rounds_alone "  floor: reading the index" read_floor
+  rounds_alone "  floor: fresh memory of the heads" fresh_floor
   rm -f "$base".*
 done
 

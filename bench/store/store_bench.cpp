@@ -2,6 +2,11 @@
 // operation prints its own seconds (the work inside the process, without its start-up).
 //   store_bench generate BASE COUNT BYTES  writes a mailbox of COUNT messages of about BYTES
 //   store_bench load BASE                  LoadHeads
+//   store_bench read BASE                  the floor of its reading: the index read in blocks
+//                                          of the size LoadHeads reads, without any heads
+//   store_bench fresh BASE                 the floor of its memory: filling as many bytes of
+//                                          fresh memory (large pages asked for) as LoadHeads
+//                                          allocates for that mailbox
 //   store_bench sort BASE KEY ASCENDING    SortHeads of the loaded list (the load not timed)
 //   store_bench init DIR                   a mail directory (settings, an inbox of 100,000
 //                                          messages of about 4 KB, a user mailbox "bench")
@@ -9,12 +14,17 @@
 //   store_bench move DIR ROUND             TransferMessages of 10,000 inbox messages to "bench"
 //   store_bench moved-bytes DIR ROUND      the box bytes (texts and separators) that move moves
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +36,7 @@
 #include "resources/text_table.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"
+#include "store/large_pages.h"
 #include "store/msg_attach_list.h"
 
 namespace kestrel {
@@ -97,6 +108,43 @@ void Generate(const std::string& base, int count, size_t bodyBytes) {
   made.WriteHeader(header);
 }
 
+// Reads the whole index as LoadHeads does (blocks of 512 records into one buffer).
+void ReadIndex(const std::string& base) {
+  const TFileHandle index(base + kIndexExtension, TFileHandle::TAccess::kRead);
+  std::vector<TIdxRecord> block(512);
+  for (int64_t at = 0;;) {
+    const size_t got = index.ReadAt(at, block.data(), block.size() * sizeof(TIdxRecord));
+    if (got == 0) return;
+    at += static_cast<int64_t>(got);
+  }
+}
+
+// Bytes of this process's memory in use (resident).
+size_t ResidentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long long pages = 0, resident = 0;
+  if (statm == nullptr || std::fscanf(statm, "%llu %llu", &pages, &resident) != 2)
+    throw std::runtime_error("cannot read /proc/self/statm");
+  std::fclose(statm);
+  return static_cast<size_t>(resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The fresh memory that loading the mailbox's heads fills (the list and its texts).
+size_t HeadBytes(const std::string& base) {
+  TMailBox box(base);
+  const size_t before = ResidentBytes();
+  THeadList heads;
+  box.LoadHeads(heads);
+  return ResidentBytes() - before;
+}
+
+// Fills that many bytes of fresh memory, as the heads fill theirs.
+void FillFresh(size_t bytes) {
+  std::unique_ptr<char[]> memory(new char[bytes]);
+  PreferLargePages(memory.get(), bytes);
+  std::memset(memory.get(), 1, bytes);
+}
+
 // The 10,000 messages of a round: every tenth, a different set each round.
 std::vector<int32_t> Selection(int round) {
   std::vector<int32_t> numbers;
@@ -154,6 +202,11 @@ int Main(int argc, char** argv) {
     TMailBox box(args[1]);
     THeadList heads;
     PrintSeconds([&] { box.LoadHeads(heads); });
+  } else if (is("read", 2)) {
+    PrintSeconds([&] { ReadIndex(args[1]); });
+  } else if (is("fresh", 2)) {
+    const size_t bytes = HeadBytes(args[1]);
+    PrintSeconds([&] { FillFresh(bytes); });
   } else if (is("sort", 4)) {
     THeadList heads;
     TMailBox(args[1]).LoadHeads(heads);
@@ -173,7 +226,7 @@ int Main(int argc, char** argv) {
   } else if (is("moved-bytes", 3)) {
     std::printf("%lld\n", static_cast<long long>(MovedBytes(args[1], std::atoi(args[2].c_str()))));
   } else {
-    std::fprintf(stderr, "usage: store_bench generate|load|sort|init|unread|move|moved-bytes ...\n");
+    std::fprintf(stderr, "usage: store_bench generate|load|read|fresh|sort|init|unread|move|moved-bytes ...\n");
     return 2;
   }
   return 0;
