@@ -14,17 +14,16 @@ namespace kestrel {
 
 struct THeadTextBlock {
   std::atomic<uint32_t> owners;
-  bool large;  // a pool's block of one large page, allocated on its boundary
+  bool large;  // one large page of its own (MapLargePage)
 };
 
 namespace {
 
 // Bytes of text in a pool's first block (some hundreds of heads); each further block is
 // twice as large, up to one large page (the block's bookkeeping included), which is then
-// allocated on a large page's boundary so that it fills with a few faults.
+// mapped on a large page of its own so that it fills with one fault.
 constexpr size_t kFirstPoolBlock = 16 * 1024;
 constexpr size_t kLargestPoolBlock = kLargePageBytes - sizeof(THeadTextBlock);
-constexpr std::align_val_t kLargeAlignment{kLargePageBytes};
 // A block being filled by a pool counts this many owners more than it has, so that no
 // text made from it (and copied or destroyed meanwhile) can free it before the pool has
 // counted them all.
@@ -33,9 +32,7 @@ constexpr uint32_t kFillingOwners = 1u << 31;
 THeadTextBlock* NewBlock(size_t bytes, uint32_t owners) {
   const size_t total = sizeof(THeadTextBlock) + bytes;
   if (total != kLargePageBytes) return new (::operator new(total)) THeadTextBlock{{owners}, false};
-  void* memory = ::operator new(total, kLargeAlignment);
-  PreferLargePages(memory, total);
-  return new (memory) THeadTextBlock{{owners}, true};
+  return new (MapLargePage()) THeadTextBlock{{owners}, true};
 }
 
 void Drop(THeadTextBlock* block, uint32_t owners) {
@@ -43,7 +40,7 @@ void Drop(THeadTextBlock* block, uint32_t owners) {
     const bool large = block->large;
     block->~THeadTextBlock();
     if (large)
-      ::operator delete(block, kLargeAlignment);
+      UnmapLargePage(block);
     else
       ::operator delete(block);
   }

@@ -12,4 +12,11 @@ inline constexpr size_t kLargePageBytes = size_t{2} << 20;
 // Asks for large pages for the whole large pages of [begin, begin + bytes). Only a hint.
 void PreferLargePages(const void* begin, size_t bytes);
 
+// kLargePageBytes of fresh memory on a large page's boundary, large pages asked for; mapped
+// apart from the heap, so that it neither wastes the heap's room on the alignment nor
+// changes how the heap serves others. Raises std::bad_alloc.
+void* MapLargePage();
+// Gives back memory of MapLargePage.
+void UnmapLargePage(void* page);
+
 }  // namespace kestrel
