@@ -103,17 +103,21 @@ TTlsChannel::TTlsChannel(int fd, const std::string& host, const std::string& caF
   if (!ssl.loaded) throw ETlsError("TLS could not be set up for \"" + host + "\"");
   ctx_ = ssl.ctxNew(ssl.clientMethod());
   if (ctx_ == nullptr) throw ETlsError("TLS could not be set up for \"" + host + "\"");
+  // A constructor that throws runs no destructor: the context goes here.
+  const auto fail = [&](const std::string& text) {
+    ssl.ctxFree(ctx_);
+    throw ETlsError(text);
+  };
   // SSL_CTX_set_min_proto_version, a macro for this call.
   ssl.ctxCtrl(ctx_, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
   ssl.ctxSetVerify(ctx_, SSL_VERIFY_PEER, nullptr);
   ssl.ctxDefaultPaths(ctx_);
   if (!caFile.empty() && ssl.ctxLoadLocations(ctx_, caFile.c_str(), nullptr) != 1) {
     ssl.errClear();
-    throw ETlsError("The CA file \"" + caFile + "\" could not be read (connecting to \"" + host +
-                    "\")");
+    fail("The CA file \"" + caFile + "\" could not be read (connecting to \"" + host + "\")");
   }
   ssl_ = ssl.sslNew(ctx_);
-  if (ssl_ == nullptr) throw ETlsError("TLS could not be set up for \"" + host + "\"");
+  if (ssl_ == nullptr) fail("TLS could not be set up for \"" + host + "\"");
   // SSL_set_mode, a macro for this call.
   ssl.sslCtrl(ssl_, SSL_CTRL_MODE, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
   ssl.setFd(ssl_, fd);

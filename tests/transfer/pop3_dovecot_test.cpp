@@ -262,6 +262,22 @@ TEST_F(Pop3DovecotTest, CertificateChecksRefuseTheServerBeforeAnyPassword) {
   EXPECT_EQ(sandbox.MessageFiles(), 1u);
 }
 
+TEST_F(Pop3DovecotTest, AnUnreadableCaFileIsNamedBeforeAnyPassword) {
+  sandbox.ResetMailbox({kSmall});
+  const std::string missing = sandbox.caFile + ".missing";
+  auto pop = Client(TConnectionSecurity::kImplicitTls, sandbox.pop3sPort, "localhost", missing);
+  try {
+    pop->ReceiveMail();
+    ADD_FAILURE() << "the server was accepted";
+  } catch (const ETlsError& error) {
+    EXPECT_NE(error.Message().find("The CA file \"" + missing + "\" could not be read"),
+              std::string::npos)
+        << error.Message();
+  }
+  EXPECT_FALSE(TraceMentions("PASS"));
+  EXPECT_TRUE(fetched.empty());
+}
+
 TEST_F(Pop3DovecotTest, StartTlsRequiredButNotOfferedEndsBeforeTheLogin) {
   sandbox.ResetMailbox({kSmall});
   auto pop = Client(TConnectionSecurity::kStartTls, sandbox.plainPort);
