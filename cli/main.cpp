@@ -7,6 +7,7 @@
 // with "-"); without it the executable's directory, or ~/.config/kestrel. A command line
 // that is not understood is refused before any file is touched.
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -66,6 +67,16 @@ int RunOnCore(const TCommand& command, TContext& context, const TOperands& opera
   }
 }
 
+// Output that did not reach its file (a full disk) fails the run: the standard output is
+// flushed here, before the process ends, so that its error can still be told.
+int CheckOutput(int code, TConsolePrompt& prompt) {
+  const int error = std::fflush(stdout) != 0 ? errno : 0;
+  if (error == 0 && !std::ferror(stdout)) return code;
+  prompt.Ask(kestrel::EFileException(kestrel::EFileException::kWrite, "standard output", error).Message(),
+             kestrel::TMsgKind::kError, kestrel::msgbtn::kOK);
+  return kExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +113,7 @@ int main(int argc, char** argv) {
     prompt.Ask(e.Message(), kestrel::TMsgKind::kError, kestrel::msgbtn::kOK);
     code = kExitFailed;
   }
+  code = CheckOutput(code, prompt);
   // Also an error reported while the core closed (a settings file that cannot be written).
   return code == kestrel::kExitNormal && prompt.Errors() > 0 ? kExitFailed : code;
 }

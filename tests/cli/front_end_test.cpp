@@ -49,8 +49,8 @@ class FrontEndTest : public ::testing::Test {
   }
 
   FrontEndOutcome Run(const std::string& arguments, const std::string& input = {},
-                      const std::string& locale = "C.UTF-8") {
-    return RunFrontEnd("-d " + dir.path() + " " + arguments, input, locale);
+                      const std::string& locale = "C.UTF-8", const std::string& outputFile = {}) {
+    return RunFrontEnd("-d " + dir.path() + " " + arguments, input, locale, outputFile);
   }
 
   // The password kept for the slot, read as the windows read it (no keyring).
@@ -180,6 +180,13 @@ TEST_F(FrontEndTest, EveryReportedErrorEndsWithExitCodeOne) {
     EXPECT_EQ(outcome.exitCode, row.exitCode);
     EXPECT_NE(outcome.err, "");
   }
+}
+
+TEST_F(FrontEndTest, OutputThatDoesNotReachItsFileIsAnError) {
+  Store("Subject: s\r\n\r\nbody\r\n");
+  const FrontEndOutcome outcome = Run("list inbox", {}, "C.UTF-8", "/dev/full");
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("No space left on device"), std::string::npos) << outcome.err;
 }
 
 TEST_F(FrontEndTest, PasswordsAreStoredAndForgottenPerAccount) {

@@ -13,8 +13,10 @@ struct FrontEndOutcome {
 
 // Runs the front end with `arguments` (shell words, quoted by the caller) and `input` on
 // its standard input, with the environment's locale set to `locale` and no session bus
-// (so no desktop keyring).
+// (so no desktop keyring). Its standard output is kept in `out`, or goes to `outputFile`
+// when one is named.
 FrontEndOutcome RunFrontEnd(const std::string& arguments, const std::string& input = {},
-                            const std::string& locale = "C.UTF-8");
+                            const std::string& locale = "C.UTF-8",
+                            const std::string& outputFile = {});
 
 }  // namespace kestrel::test
