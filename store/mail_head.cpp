@@ -40,9 +40,10 @@ struct TNulBits {
 #if defined(__SSE2__)
     for (size_t w = 0; w < words.size(); ++w) {
       for (size_t part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(area + 64 * w + 16 * part));
-        const auto nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-        words[w] |= static_cast<uint64_t>(nuls) << (16 * part);
+        const auto* at = reinterpret_cast<const __m128i*>(area + 64 * w + 16 * part);
+        const __m128i nuls = _mm_cmpeq_epi8(_mm_loadu_si128(at), _mm_setzero_si128());
+        words[w] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(nuls)))
+                    << (16 * part);
       }
     }
 #else
@@ -55,7 +56,8 @@ struct TNulBits {
   // The position of the first NUL at or after `from`; the area's size when there is none.
   size_t From(size_t from) const {
     for (size_t w = from / 64; w < words.size(); ++w) {
-      const uint64_t later = from > 64 * w ? words[w] >> (from - 64 * w) << (from - 64 * w) : words[w];
+      const size_t skip = from > 64 * w ? from - 64 * w : 0;
+      const uint64_t later = words[w] >> skip << skip;
       if (later != 0) return 64 * w + static_cast<size_t>(std::countr_zero(later));
     }
     return kHeadTextsSize;
