@@ -19,9 +19,10 @@ struct THeadTextBlock {
 
 namespace {
 
-// Bytes of text in a pool's first block (some hundreds of heads); each further block is
-// twice as large, up to one large page (the block's bookkeeping included), which is then
-// mapped on a large page of its own so that it fills with one fault.
+// Bytes of text in a pool's first block at least (some hundreds of heads; more when the pool is
+// told how many heads come); each further block is twice as large, up to one large page (the
+// block's bookkeeping included), which is then mapped on a large page of its own so that it
+// fills with one fault.
 constexpr size_t kFirstPoolBlock = 16 * 1024;
 constexpr size_t kLargestPoolBlock = kLargePageBytes - sizeof(THeadTextBlock);
 // A block being filled by a pool counts this many owners more than it has, so that no
@@ -102,7 +103,8 @@ THeadTextPool::~THeadTextPool() { Seal(); }
 
 void THeadTextPool::NextBlock(size_t bytes) {
   const size_t had = capacity_ - std::min(capacity_, sizeof(THeadTextBlock));
-  const size_t next = std::max(std::min(std::max(kFirstPoolBlock, 2 * had), kLargestPoolBlock), bytes);
+  const size_t first = std::max(kFirstPoolBlock, firstBlock_);
+  const size_t next = std::max(std::min(std::max(first, 2 * had), kLargestPoolBlock), bytes);
   Seal();
   block_ = NewBlock(next, kFillingOwners);
   used_ = sizeof(THeadTextBlock);

@@ -84,6 +84,8 @@ class alignas(8) THeadText {
 class THeadTextPool {
  public:
   THeadTextPool() = default;
+  // For about `heads` heads: the first block is sized for their texts (up to a large page).
+  explicit THeadTextPool(size_t heads) : firstBlock_(heads * kBytesPerHead) {}
   ~THeadTextPool();
   THeadTextPool(const THeadTextPool&) = delete;
   THeadTextPool& operator=(const THeadTextPool&) = delete;
@@ -122,6 +124,10 @@ class THeadTextPool {
   void NextBlock(size_t bytes);
   void Seal();
 
+  // The texts of a head take about this many bytes in a block.
+  static constexpr size_t kBytesPerHead = 32;
+
+  size_t firstBlock_ = 0;
   THeadTextBlock* block_ = nullptr;
   size_t used_ = 0, capacity_ = 0;  // offsets from the block's start
   uint32_t handedOut_ = 0;  // texts placed in block_ so far

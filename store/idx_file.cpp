@@ -849,9 +849,10 @@ void TMailBox::AppendMessage(TMailHead& head, TStream& stream, bool durable,
 void TMailBox::LoadHeads(THeadList& list) {
   const TFileHandle index(IndexFileName(), TAccess::kRead);
   const size_t had = list.size();
-  list.reserve(had + static_cast<size_t>(WholeRecords(index.Size())));
+  const auto records = static_cast<size_t>(WholeRecords(index.Size()));
+  list.reserve(had + records);
   PreferLargePages(list.data() + had, (list.capacity() - had) * sizeof(TMailHead));
-  THeadTextPool texts;
+  THeadTextPool texts(records);
   ForEachRecord(index, [&](const TIdxRecord& r, int64_t) {
     if (!r.Deleted()) ReadHeadOf(r, list.emplace_back(), &texts);
     return true;
