@@ -77,24 +77,34 @@ size_t CheckTexts(TMailBox& box, std::set<std::pair<int, int>>* seen) {
   return heads.size();
 }
 
+// Starts two writer processes on the mailbox, numbered 1 and 2.
+void StartWriters(pid_t (&writers)[2], void (*writer)(const std::string&, int), const std::string& base) {
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    if (writers[w] == 0) writer(base, w + 1);
+  }
+}
+
+// Waits for both writers; each must have ended without a fault.
+void AwaitWriters(const pid_t (&writers)[2]) {
+  for (pid_t writer : writers) {
+    ASSERT_GE(writer, 0) << "no writer process could be started";
+    int status = -1;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
 TEST(IdxConcurrency, TwoWritingProcessesLoseNothingAndAReaderSeesWholeMessages) {
   test::TempDir dir;
   const std::string base = dir.File("in");
   { TMailBox create(base); }
   pid_t writers[2];
-  for (int w = 0; w < 2; ++w) {
-    writers[w] = ::fork();
-    ASSERT_GE(writers[w], 0);
-    if (writers[w] == 0) Writer(base, w + 1);
-  }
+  StartWriters(writers, Writer, base);
   // Reads while the writers run, as a window listing the mailbox would.
   TMailBox reader(base);
   for (int round = 0; round < 20; ++round) CheckTexts(reader, nullptr);
-  for (pid_t writer : writers) {
-    int status = -1;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  AwaitWriters(writers);
   std::set<std::pair<int, int>> seen;
   EXPECT_EQ(CheckTexts(reader, &seen), 2u * kPerWriter);
   std::set<int32_t> identities;
@@ -285,16 +295,8 @@ TEST(IdxConcurrency, AppendsThroughKeptFilesTakeTurnsAndFollowFilesReplacedInBet
   const std::string base = dir.File("in");
   TMailBox box(base);
   pid_t writers[2];
-  for (int w = 0; w < 2; ++w) {
-    writers[w] = ::fork();
-    ASSERT_GE(writers[w], 0);
-    if (writers[w] == 0) KeptFilesWriter(base, w + 1);
-  }
-  for (pid_t writer : writers) {
-    int status = -1;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  StartWriters(writers, KeptFilesWriter, base);
+  AwaitWriters(writers);
   std::set<std::pair<int, int>> seen;
   EXPECT_EQ(CheckTexts(box, &seen), 2u * kPerWriter);
 
