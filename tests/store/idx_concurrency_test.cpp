@@ -28,6 +28,15 @@ std::string TextOf(int writer, int k) {
          std::string(static_cast<size_t>(37 * k % 5000), static_cast<char>('a' + writer));
 }
 
+// The summary of writer's message k, not yet stored: CheckTexts finds the text from it.
+TMailHead HeadOf(int writer, int k) {
+  TMailHead head;
+  head.number = kNoMessage;
+  head.address = "writer " + std::to_string(writer);
+  head.subject = std::to_string(k);
+  return head;
+}
+
 // Each writer mixes the ways of adding a message: the one-call append, the two-step append
 // with the text written by the caller, and a batch of appends flushed once at the end.
 [[noreturn]] void Writer(const std::string& base, int writer) {
@@ -35,10 +44,7 @@ std::string TextOf(int writer, int k) {
   try {
     TMailBox box(base);
     for (int k = 0; k < kPerWriter; ++k) {
-      TMailHead head;
-      head.number = kNoMessage;
-      head.address = "writer " + std::to_string(writer);
-      head.subject = std::to_string(k);
+      TMailHead head = HeadOf(writer, k);
       if (k % 3 == 1) {
         TFileStream file(box.BeginAppend(), TFileStream::TMode::kAppend);
         file.Write(TextOf(writer, k));
@@ -142,9 +148,7 @@ TEST(IdxConcurrency, ABatchHoldsTheLockToItsEndAndNestedAppendsLandAtTheTrueEnd)
   TMailBox box(base);
   TMailBox other(base);
   auto append = [](TMailBox& to, int writer, int k) {
-    TMailHead head;
-    head.address = "writer " + std::to_string(writer);
-    head.subject = std::to_string(k);
+    TMailHead head = HeadOf(writer, k);
     TMemoryStream text{TextOf(writer, k)};
     to.AppendMessage(head, text, /*durable=*/false);
   };
@@ -165,10 +169,7 @@ TEST(IdxConcurrency, ABatchHoldsTheLockToItsEndAndNestedAppendsLandAtTheTrueEnd)
     EXPECT_THROW(append(box, 1, 7), Exception);
     file.Write(TextOf(2, 7).substr(20));
     file.Flush();
-    TMailHead head;
-    head.number = kNoMessage;
-    head.address = "writer 2";
-    head.subject = "7";
+    TMailHead head = HeadOf(2, 7);
     other.CompleteAppend(head);
     box.Sync();
   }
@@ -187,9 +188,7 @@ TEST(IdxConcurrency, AnAppendWaitingForACompressLandsInTheCompressedMailbox) {
   const std::string base = dir.File("in");
   TMailBox box(base);
   for (int k = 0; k < 400; ++k) {
-    TMailHead head;
-    head.address = "writer 1";
-    head.subject = std::to_string(k);
+    TMailHead head = HeadOf(1, k);
     TMemoryStream text{TextOf(1, k)};
     box.AppendMessage(head, text);
     if (k % 2 == 0) box.DeleteMessage(head.number);
@@ -206,9 +205,7 @@ TEST(IdxConcurrency, AnAppendWaitingForACompressLandsInTheCompressedMailbox) {
     int status = ::read(go[0], &byte, 1) == 1 ? 0 : 4;
     try {
       TMailBox other(base);
-      TMailHead head;
-      head.address = "writer 2";
-      head.subject = "7";
+      TMailHead head = HeadOf(2, 7);
       TMemoryStream text{TextOf(2, 7)};
       other.AppendMessage(head, text);
     } catch (const std::exception&) {
@@ -239,9 +236,7 @@ TEST(IdxConcurrency, UnflushedAppendsAreMarkedAndTheirLostTextsHiddenAfterAPower
   test::TempDir dir;
   const std::string base = dir.File("in");
   TMailBox box(base);
-  TMailHead head;
-  head.address = "writer 1";
-  head.subject = "0";
+  TMailHead head = HeadOf(1, 0);
   TMemoryStream first{TextOf(1, 0)};
   box.AppendMessage(head, first, /*durable=*/false);
   ASSERT_TRUE(FileExists(UnflushedMarkerOf(base)));
@@ -276,10 +271,7 @@ TEST(IdxConcurrency, UnflushedAppendsAreMarkedAndTheirLostTextsHiddenAfterAPower
     TMailBox box(base);
     TAppendFiles kept(box);
     for (int k = 0; k < kPerWriter; ++k) {
-      TMailHead head;
-      head.number = kNoMessage;
-      head.address = "writer " + std::to_string(writer);
-      head.subject = std::to_string(k);
+      TMailHead head = HeadOf(writer, k);
       TMemoryStream text{TextOf(writer, k)};
       box.AppendMessage(head, text, /*durable=*/false, {}, &kept);
     }
@@ -303,10 +295,7 @@ TEST(IdxConcurrency, AppendsThroughKeptFilesTakeTurnsAndFollowFilesReplacedInBet
   TAppendFiles kept(box);
   int k = 0;
   auto append = [&] {
-    TMailHead head;
-    head.number = kNoMessage;
-    head.address = "writer 3";
-    head.subject = std::to_string(k);
+    TMailHead head = HeadOf(3, k);
     TMemoryStream text{TextOf(3, k++)};
     box.AppendMessage(head, text, /*durable=*/false, {}, &kept);
     return head.number;
