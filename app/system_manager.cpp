@@ -5,7 +5,7 @@
 #include "settings/root_files.h"
 #include "settings/window_hub.h"
 #include "assistant/assist_file.h"
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 #include "message/mail_address.h"
 #include "message/msg_encode.h"
 #include "resources/text_table.h"
@@ -54,8 +54,8 @@ TSystemManager::~TSystemManager() {
   }
 }
 
-TAssistence& TSystemManager::Assistant() {
-  if (!assistant_) assistant_ = std::make_unique<TAssistence>(RootFilePath(setup_, kAssistFileName), prompt_);
+TMailAssistant& TSystemManager::Assistant() {
+  if (!assistant_) assistant_ = std::make_unique<TMailAssistant>(RootFilePath(setup_, kAssistFileName), prompt_);
   return *assistant_;
 }
 

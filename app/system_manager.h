@@ -26,7 +26,7 @@
 namespace kestrel {
 
 class TAddressBox;
-class TAssistence;
+class TMailAssistant;
 class TPrompt;
 class TWindowHub;
 
@@ -61,7 +61,7 @@ class TSystemManager {
   // missing rule file or book is created then) or, without a mail directory, on first use
   // (Exception with text 640 when it is not set). A damaged rule file is reported and the
   // assistant starts without rules.
-  TAssistence& Assistant();
+  TMailAssistant& Assistant();
   TAddressBox& DefaultAddressBook();
 
   // The sender as an outgoing address item: "name <address>", the name quoted when it
@@ -99,7 +99,7 @@ class TSystemManager {
   TMessageOperations operations_;
   TCheckState checkState_;
   TRuntimeAddress names_;
-  std::unique_ptr<TAssistence> assistant_;
+  std::unique_ptr<TMailAssistant> assistant_;
   std::unique_ptr<TAddressBox> addressBook_;
 };
 

@@ -44,8 +44,8 @@ class TRuleReader {
   std::string_view fileName_;
 };
 
-TOneAction ReadRule(TRuleReader& reader) {
-  TOneAction rule;
+TFilterRule ReadRule(TRuleReader& reader) {
+  TFilterRule rule;
   rule.Enabled = reader.LowByte() != 0;
   rule.ActionKind = reader.LowByte();
   rule.FromCond = reader.Text();
@@ -68,7 +68,7 @@ void PutText(std::string& out, std::string_view text) {
   out.append(text);
 }
 
-void PutRule(std::string& out, const TOneAction& rule) {
+void PutRule(std::string& out, const TFilterRule& rule) {
   PutWord(out, rule.Enabled ? 1 : 0);
   PutWord(out, rule.ActionKind);
   PutText(out, rule.FromCond);
@@ -81,20 +81,20 @@ void PutRule(std::string& out, const TOneAction& rule) {
 
 }  // namespace
 
-std::vector<TOneAction> ParseRules(std::string_view bytes, std::string_view fileName) {
+std::vector<TFilterRule> ParseRules(std::string_view bytes, std::string_view fileName) {
   TRuleReader reader(bytes, fileName);
   reader.Skip(kAssistSignature.size());
   const uint16_t count = reader.Word();
-  std::vector<TOneAction> rules;
+  std::vector<TFilterRule> rules;
   for (uint16_t i = 0; i < count; ++i) rules.push_back(ReadRule(reader));
   return rules;
 }
 
-std::string FormatRules(const std::vector<TOneAction>& rules) {
+std::string FormatRules(const std::vector<TFilterRule>& rules) {
   if (rules.size() > kMaxRules) throw Exception("Too many assistant rules");
   std::string out(kAssistSignature);
   PutWord(out, rules.size());
-  for (const TOneAction& rule : rules) PutRule(out, rule);
+  for (const TFilterRule& rule : rules) PutRule(out, rule);
   return out;
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assistant/one_action.h"
+#include "assistant/filter_rule.h"
 
 namespace kestrel {
 
@@ -27,10 +27,10 @@ inline constexpr size_t kMaxAssistFileBytes =
 // last rule are ignored, a text is cut at its first zero byte. A file shorter than its
 // count says, or with a text longer than kRuleTextWidth (never written so), is damaged:
 // EFileException kRead naming `fileName`.
-std::vector<TOneAction> ParseRules(std::string_view bytes, std::string_view fileName);
+std::vector<TFilterRule> ParseRules(std::string_view bytes, std::string_view fileName);
 
 // The file bytes of `rules`; every text is cut to kRuleTextWidth. More than kMaxRules
 // rules raise Exception, since the count would wrap.
-std::string FormatRules(const std::vector<TOneAction>& rules);
+std::string FormatRules(const std::vector<TFilterRule>& rules);
 
 }  // namespace kestrel

@@ -15,7 +15,7 @@ bool Holds(std::string_view condition, std::string_view value) {
   return condition.empty() || FindText(value, condition) != kNotFound;
 }
 
-bool HasCondition(const TOneAction& rule) {
+bool HasCondition(const TFilterRule& rule) {
   return !rule.FromCond.empty() || !rule.ToCond.empty() || !rule.CcCond.empty() ||
          !rule.SubjectCond.empty();
 }
@@ -27,7 +27,7 @@ TRuleFields RuleFieldsOf(const THeaderLines& header) {
           DecodedField(header, "Subject:")};
 }
 
-TFoldedRule FoldRule(const TOneAction& rule) {
+TFoldedRule FoldRule(const TFilterRule& rule) {
   return {rule.Enabled && HasCondition(rule),
           FoldFields({rule.FromCond, rule.ToCond, rule.CcCond, rule.SubjectCond})};
 }
@@ -43,11 +43,11 @@ bool Matches(const TFoldedRule& rule, const TRuleFields& foldedFields) {
          Holds(c.Cc, foldedFields.Cc) && Holds(c.Subject, foldedFields.Subject);
 }
 
-bool Matches(const TOneAction& rule, const TRuleFields& fields) {
+bool Matches(const TFilterRule& rule, const TRuleFields& fields) {
   return Matches(FoldRule(rule), FoldFields(fields));
 }
 
-bool Matches(const TOneAction& rule, const THeaderLines& header) {
+bool Matches(const TFilterRule& rule, const THeaderLines& header) {
   return Matches(rule, RuleFieldsOf(header));
 }
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "assistant/assistence.h"
-#include "assistant/one_action.h"
+#include "assistant/mail_assistant.h"
+#include "assistant/filter_rule.h"
 
 namespace kestrel {
 
@@ -27,14 +27,14 @@ struct TFoldedRule {
   bool Active = false;  // enabled, with at least one condition
   TRuleFields Conditions;
 };
-TFoldedRule FoldRule(const TOneAction& rule);
+TFoldedRule FoldRule(const TFilterRule& rule);
 TRuleFields FoldFields(const TRuleFields& fields);
 
 // An enabled rule with at least one condition matches when every condition it has
 // occurs in its field, ASCII letters compared in either case and two-byte characters
 // exactly (a trail byte never matches a pattern letter).
 bool Matches(const TFoldedRule& rule, const TRuleFields& foldedFields);
-bool Matches(const TOneAction& rule, const TRuleFields& fields);
-bool Matches(const TOneAction& rule, const THeaderLines& header);
+bool Matches(const TFilterRule& rule, const TRuleFields& fields);
+bool Matches(const TFilterRule& rule, const THeaderLines& header);
 
 }  // namespace kestrel

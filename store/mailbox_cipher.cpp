@@ -202,7 +202,7 @@ TPwHashLimits TPwHashLimits::Interactive() {
   return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
 
-TCondorEncrypt::TCondorEncrypt(TDirection direction, std::string_view key, std::string source,
+TMailboxCipher::TMailboxCipher(TDirection direction, std::string_view key, std::string source,
                                std::string destination)
     : direction_(direction),
       key_(key),
@@ -210,9 +210,9 @@ TCondorEncrypt::TCondorEncrypt(TDirection direction, std::string_view key, std::
       destination_(std::move(destination)),
       limits_(TPwHashLimits::Interactive()) {}
 
-TCondorEncrypt::~TCondorEncrypt() { sodium_memzero(key_.data(), key_.size()); }
+TMailboxCipher::~TMailboxCipher() { sodium_memzero(key_.data(), key_.size()); }
 
-void TCondorEncrypt::Process() {
+void TMailboxCipher::Process() {
   EnsureSodium();
   percent_ = 0;
   if (direction_ == kEncipher)
@@ -221,7 +221,7 @@ void TCondorEncrypt::Process() {
     Decipher();
 }
 
-bool TCondorEncrypt::CheckPassword() {
+bool TMailboxCipher::CheckPassword() {
   EnsureSodium();
   TSource source(source_);
   TWiped<TStreamState> state;
@@ -229,12 +229,12 @@ bool TCondorEncrypt::CheckPassword() {
   return OpenStream(source, source_, "Not a encrypted file: ", key_, state.value, header);
 }
 
-void TCondorEncrypt::Report(uint64_t done, uint64_t total) {
+void TMailboxCipher::Report(uint64_t done, uint64_t total) {
   percent_ = total == 0 ? 100 : static_cast<int>(done * 100 / total);
   if (progress_) progress_(*this);
 }
 
-void TCondorEncrypt::Encipher() {
+void TMailboxCipher::Encipher() {
   if (!LimitsAcceptable(limits_)) throw Exception("Unsupported password hash limits");
   TSource source(source_);
   const int64_t total = source.Size();
@@ -277,7 +277,7 @@ void TCondorEncrypt::Encipher() {
   destination.Commit();
 }
 
-void TCondorEncrypt::Decipher() {
+void TMailboxCipher::Decipher() {
   TSource source(source_);
   const int64_t size = source.Size();
   TWiped<TStreamState> state;

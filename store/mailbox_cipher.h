@@ -42,16 +42,16 @@ inline constexpr uint64_t kMaxMemLimit = uint64_t{1} << 30;
 inline constexpr char kEncipheredExtension[] = ".BO~";
 
 // Enciphers or deciphers one file into another. Lives for one command.
-class TCondorEncrypt {
+class TMailboxCipher {
  public:
   enum TDirection : uint8_t { kDecipher = 0, kEncipher = 1 };
   // Called while processing, with Percent() set; the windows let their events through in it.
-  using TProgressEvent = std::function<void(const TCondorEncrypt&)>;
+  using TProgressEvent = std::function<void(const TMailboxCipher&)>;
 
-  TCondorEncrypt(TDirection direction, std::string_view key, std::string source, std::string destination);
-  ~TCondorEncrypt();  // wipes the password
-  TCondorEncrypt(const TCondorEncrypt&) = delete;
-  TCondorEncrypt& operator=(const TCondorEncrypt&) = delete;
+  TMailboxCipher(TDirection direction, std::string_view key, std::string source, std::string destination);
+  ~TMailboxCipher();  // wipes the password
+  TMailboxCipher(const TMailboxCipher&) = delete;
+  TMailboxCipher& operator=(const TMailboxCipher&) = delete;
 
   void SetProgressEvent(TProgressEvent event) { progress_ = std::move(event); }
   // The hash limits written when enciphering (Interactive() unless set).
@@ -89,9 +89,9 @@ class TCondorEncrypt {
 // mailbox readable with the password (mailbox_recovery.h settles the leftover file).
 // Raise "Mailbox Already encrypted" / "Mailbox is not encrypted"; a wrong password raises
 // "Incorrect Password" with nothing changed.
-void EncryptMailbox(TIdxFile& box, std::string_view password, TCondorEncrypt::TProgressEvent progress = {},
+void EncryptMailbox(TIdxFile& box, std::string_view password, TMailboxCipher::TProgressEvent progress = {},
                     TPwHashLimits limits = TPwHashLimits::Interactive());
-void DecryptMailbox(TIdxFile& box, std::string_view password, TCondorEncrypt::TProgressEvent progress = {});
+void DecryptMailbox(TIdxFile& box, std::string_view password, TMailboxCipher::TProgressEvent progress = {});
 // Whether the password opens the encrypted mailbox (its key-check chunk only).
 bool CheckMailboxPassword(TIdxFile& box, std::string_view password);
 

@@ -18,7 +18,7 @@ void TakeLock(TPairLock& lock, const TIdxFile& box) {
 }
 
 // Runs the cipher, then makes the flag name the new file, then drops the old one.
-void Replace(TIdxFile& box, TCondorEncrypt& cipher, bool encrypted) {
+void Replace(TIdxFile& box, TMailboxCipher& cipher, bool encrypted) {
   cipher.Process();
   box.SetEncrypted(encrypted);
   DeleteFileIfPresent(cipher.Source());
@@ -27,30 +27,30 @@ void Replace(TIdxFile& box, TCondorEncrypt& cipher, bool encrypted) {
 
 }  // namespace
 
-void EncryptMailbox(TIdxFile& box, std::string_view password, TCondorEncrypt::TProgressEvent progress,
+void EncryptMailbox(TIdxFile& box, std::string_view password, TMailboxCipher::TProgressEvent progress,
                     TPwHashLimits limits) {
   RecoverMailboxFiles(box.BasePath());
   if (box.IsEncrypted()) throw Exception("Mailbox Already encrypted");
   TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
-  TCondorEncrypt cipher(TCondorEncrypt::kEncipher, password, box.BoxFileName(), EncipheredFileOf(box));
+  TMailboxCipher cipher(TMailboxCipher::kEncipher, password, box.BoxFileName(), EncipheredFileOf(box));
   cipher.SetLimits(limits);
   cipher.SetProgressEvent(std::move(progress));
   Replace(box, cipher, true);
 }
 
-void DecryptMailbox(TIdxFile& box, std::string_view password, TCondorEncrypt::TProgressEvent progress) {
+void DecryptMailbox(TIdxFile& box, std::string_view password, TMailboxCipher::TProgressEvent progress) {
   RecoverMailboxFiles(box.BasePath());
   if (!box.IsEncrypted()) throw Exception("Mailbox is not encrypted");
   TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
-  TCondorEncrypt cipher(TCondorEncrypt::kDecipher, password, EncipheredFileOf(box), box.BoxFileName());
+  TMailboxCipher cipher(TMailboxCipher::kDecipher, password, EncipheredFileOf(box), box.BoxFileName());
   cipher.SetProgressEvent(std::move(progress));
   Replace(box, cipher, false);
 }
 
 bool CheckMailboxPassword(TIdxFile& box, std::string_view password) {
-  return TCondorEncrypt(TCondorEncrypt::kDecipher, password, EncipheredFileOf(box), {}).CheckPassword();
+  return TMailboxCipher(TMailboxCipher::kDecipher, password, EncipheredFileOf(box), {}).CheckPassword();
 }
 
 }  // namespace kestrel

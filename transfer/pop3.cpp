@@ -92,7 +92,7 @@ void RaiseLoginRefusal(std::string_view reply) {
 
 }  // namespace
 
-TPOP3::TPOP3(TPump& pump, TPrompt& prompt) : TMailBase(pump), prompt_(prompt) {
+TPOP3::TPOP3(TPump& pump, TPrompt& prompt) : TSocketSession(pump), prompt_(prompt) {
   SetStatus(mailstatus::kIdle);
 }
 
@@ -110,12 +110,12 @@ void TPOP3::Reset() {
   mailboxOctets_ = 0;
   rememberPassword_ = false;
   SetStatus(mailstatus::kIdle);
-  TMailBase::Reset();
+  TSocketSession::Reset();
 }
 
 void TPOP3::Cancel() {
   SetStatus(mailstatus::kCanceled);
-  TMailBase::Cancel();
+  TSocketSession::Cancel();
 }
 
 void TPOP3::Connect() {
@@ -123,7 +123,7 @@ void TPOP3::Connect() {
   uidlListed_ = sizesListed_ = false;
   uidlByNumber_.clear();
   sizeTokenByNumber_.clear();
-  TMailBase::Connect();
+  TSocketSession::Connect();
   ReadReply();  // the greeting says nothing the session needs
   ReadCapabilities();
   if (Security() == TConnectionSecurity::kStartTls) {

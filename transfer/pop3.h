@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "transfer/mail_base.h"
+#include "transfer/socket_session.h"
 #include "transfer/pop3_marks.h"
 #include "transfer/pop3_message.h"
 
@@ -44,7 +44,7 @@ struct TUidlEntry {
   int32_t number = 0;
 };
 
-class TPOP3 : public TMailBase {
+class TPOP3 : public TSocketSession {
  public:
   // `prompt` shows the warnings of a session (re-enter the password, a bad size, a
   // header that cannot be read).

@@ -61,7 +61,7 @@ std::vector<std::string> UpperWords(std::string_view text) {
 
 TRawSMTP::TRawSMTP(TPump& pump, TPrompt& prompt, const std::string& mailboxPath,
                    std::vector<int32_t> messages)
-    : TMailBase(pump),
+    : TSocketSession(pump),
       prompt_(prompt),
       messages_(std::move(messages)),
       mailbox_(std::make_unique<TMailBox>(mailboxPath)),
@@ -91,11 +91,11 @@ void TRawSMTP::SetCredentials(std::string account, std::string password, bool lo
 
 void TRawSMTP::Cancel() {
   SetStatus(mailstatus::kCanceled);
-  TMailBase::Cancel();
+  TSocketSession::Cancel();
 }
 
 void TRawSMTP::Connect() {
-  TMailBase::Connect();
+  TSocketSession::Connect();
   CheckReply(ReadReply(kGreetingSeconds));
 }
 
@@ -103,7 +103,7 @@ namespace {
 // The session's time-out raised to at least `seconds` for one call, then restored.
 class TLongerWait {
  public:
-  TLongerWait(TMailBase& session, int seconds) : session_(session), saved_(session.TimeOut()) {
+  TLongerWait(TSocketSession& session, int seconds) : session_(session), saved_(session.TimeOut()) {
     if (seconds > saved_) session_.SetTimeOut(static_cast<int16_t>(seconds));
   }
   ~TLongerWait() { session_.SetTimeOut(saved_); }
@@ -111,7 +111,7 @@ class TLongerWait {
   TLongerWait& operator=(const TLongerWait&) = delete;
 
  private:
-  TMailBase& session_;
+  TSocketSession& session_;
   int16_t saved_;
 };
 }  // namespace

@@ -27,7 +27,7 @@
 #include "settings/exception.h"
 #include "store/idx_record.h"
 #include "store/msg_identify.h"
-#include "transfer/mail_base.h"
+#include "transfer/socket_session.h"
 #include "transfer/raw_smtp_reply.h"
 
 namespace kestrel {
@@ -43,7 +43,7 @@ class ERawSmtpError : public Exception {
   using Exception::Exception;
 };
 
-class TRawSMTP : public TMailBase {
+class TRawSMTP : public TSocketSession {
  public:
   // The outbox at `mailboxPath` (base path of its .IND/.BOX pair) and the identities of
   // the messages to send, in order.

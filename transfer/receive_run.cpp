@@ -5,7 +5,7 @@
 #include "settings/root_files.h"
 #include "app/system_manager.h"
 #include "settings/window_hub.h"
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "resources/text_table.h"
@@ -58,7 +58,7 @@ bool AutoCheckTick(TSystemManager& manager) {
   return true;
 }
 
-TReceiveRun::TReceiveRun(TSystemManager& manager, TAssistence& assistant,
+TReceiveRun::TReceiveRun(TSystemManager& manager, TMailAssistant& assistant,
                          TPasswordStore& passwords, TPump& pump)
     : manager_(manager), assistant_(assistant), passwords_(passwords), pump_(pump) {}
 

@@ -26,7 +26,7 @@
 
 namespace kestrel {
 
-class TAssistence;
+class TMailAssistant;
 class TIdentifierLog;
 class TMailBox;
 class TMailMessage;
@@ -113,7 +113,7 @@ bool AutoCheckTick(TSystemManager& manager);
 
 class TReceiveRun {
  public:
-  TReceiveRun(TSystemManager& manager, TAssistence& assistant, TPasswordStore& passwords,
+  TReceiveRun(TSystemManager& manager, TMailAssistant& assistant, TPasswordStore& passwords,
               TPump& pump);
   ~TReceiveRun();
   TReceiveRun(const TReceiveRun&) = delete;
@@ -148,7 +148,7 @@ class TReceiveRun {
   void AnnounceNewMail(int total);
 
   TSystemManager& manager_;
-  TAssistence& assistant_;
+  TMailAssistant& assistant_;
   TPasswordStore& passwords_;
   TPump& pump_;
   TMailboxFiler defaultFiler_;

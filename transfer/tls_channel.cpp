@@ -6,7 +6,7 @@
 #include <openssl/x509v3.h>
 
 #include "settings/shared_library.h"
-#include "transfer/mail_base.h"
+#include "transfer/socket_session.h"
 
 namespace kestrel {
 

@@ -30,8 +30,8 @@ std::string ReceiveResultText(int total) {
                    : std::string(LoadText(kNoNewMailText));
 }
 
-void AttachDisplay(TMailBase& session, TJobDisplay& display) {
-  session.OnStatusChange = [&display](TMailBase& sender, std::string_view params) {
+void AttachDisplay(TSocketSession& session, TJobDisplay& display) {
+  session.OnStatusChange = [&display](TSocketSession& sender, std::string_view params) {
     const uint8_t status = sender.Status();
     if (status == mailstatus::kReceivingOne) {
       if (auto* pop = dynamic_cast<TPOP3*>(&sender)) {
@@ -41,8 +41,8 @@ void AttachDisplay(TMailBase& session, TJobDisplay& display) {
     display.ShowStatus(std::string(StatusText(status)) + std::string(params));
     display.ShowCommand({});
   };
-  session.OnProgress = [&display](TMailBase& sender) { display.ShowPercent(sender.Percent()); };
-  session.OnCommandChange = [&display](TMailBase&, std::string_view text) {
+  session.OnProgress = [&display](TSocketSession& sender) { display.ShowPercent(sender.Percent()); };
+  session.OnCommandChange = [&display](TSocketSession&, std::string_view text) {
     display.ShowCommand(text);
   };
 }

@@ -12,7 +12,7 @@
 
 namespace kestrel {
 
-class TMailBase;
+class TSocketSession;
 class TRawSMTP;
 class TReceiveRun;
 class TReceiveSession;
@@ -40,7 +40,7 @@ std::string CounterText(int32_t toFetch, int32_t currentIndex);
 std::string ReceiveResultText(int total);
 
 // Connects the session's status, progress and trace events to the display.
-void AttachDisplay(TMailBase& session, TJobDisplay& display);
+void AttachDisplay(TSocketSession& session, TJobDisplay& display);
 
 // Asks the user for the password of `address` ("<account> on <host>"); false when the
 // user cancelled. The password typed is remembered for the rest of the run; `keep` set

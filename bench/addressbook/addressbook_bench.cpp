@@ -13,7 +13,7 @@
 #include "addressbook/address_entries.h"
 #include "addressbook/address_import.h"
 #include "settings/exception.h"
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 
 namespace kestrel {
 namespace {
@@ -39,7 +39,7 @@ size_t Lookup(const char* base, const char* nicknames) {
 }
 
 size_t Rules(const char* ruleFile, const char* subjects) {
-  TAssistence assistant(ruleFile);
+  TMailAssistant assistant(ruleFile);
   size_t filed = 0;
   for (const std::string& subject : Lines(subjects)) {
     filed += !assistant.FindTarget({"From: a@b.cn", "Subject: " + subject}).empty();

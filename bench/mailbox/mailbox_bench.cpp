@@ -114,7 +114,7 @@ int MakeMh(const std::string& dir, int count) {
   return 0;
 }
 
-void Paint(ui::TF_tree& tree) {
+void Paint(ui::TMailboxWindow& tree) {
   QCoreApplication::processEvents();
   tree.List()->viewport()->repaint();
 }
@@ -131,11 +131,11 @@ struct TShownWindow {
   TSilentPrompt prompt;
   TNullWindowHub hub;
   TSystemManager manager;
-  ui::TDlg_find find;
-  ui::TF_tree tree{manager, find, nullptr};
+  ui::TFindDialog find;
+  ui::TMailboxWindow tree{manager, find, nullptr};
 };
 
-void OpenBig(ui::TF_tree& tree) {
+void OpenBig(ui::TMailboxWindow& tree) {
   tree.SelectBox(static_cast<ui::TBoxListModel*>(tree.Outline()->model())->RowOfName("big"));
   Paint(tree);
 }
@@ -149,7 +149,7 @@ int Show(const std::string& dir) {
 
 int Run(const std::string& dir) {
   TShownWindow shown(dir);
-  ui::TF_tree& tree = shown.tree;
+  ui::TMailboxWindow& tree = shown.tree;
   TSystemManager& manager = shown.manager;
 
   auto start = Clock::now();

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "settings/exception.h"
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 #include "text/charset.h"
 #include "store/idx_file.h"
 #include "tests/support/scripted_seams.h"

@@ -1,5 +1,5 @@
 // The rule file: its bytes as rule records and back, damaged files, and the life of the
-// file under TAssistence.
+// file under TMailAssistant.
 
 #include "assistant/assist_file.h"
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "settings/exception.h"
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 #include "tests/assistant/rule_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,7 +40,7 @@ const std::string kFullRecord = W(1) + W(1) + T(std::string(255, 'f')) + T("t") 
 struct TCanonicalFile {
   const char* name;
   std::string bytes;
-  std::vector<TOneAction> rules;
+  std::vector<TFilterRule> rules;
 };
 
 // Files as the program writes them: reading and writing again gives the same bytes.
@@ -59,7 +59,7 @@ const TCanonicalFile kCanonicalFiles[] = {
 TEST(AssistFile, CanonicalFilesRoundTripByteForByte) {
   for (const TCanonicalFile& file : kCanonicalFiles) {
     SCOPED_TRACE(file.name);
-    const std::vector<TOneAction> rules = ParseRules(file.bytes, "assist.dat");
+    const std::vector<TFilterRule> rules = ParseRules(file.bytes, "assist.dat");
     EXPECT_EQ(rules, file.rules);
     EXPECT_EQ(FormatRules(rules), file.bytes);
   }
@@ -68,7 +68,7 @@ TEST(AssistFile, CanonicalFilesRoundTripByteForByte) {
 struct TLenientFile {
   const char* name;
   std::string bytes;
-  std::vector<TOneAction> rules;
+  std::vector<TFilterRule> rules;
   std::string rewritten;
 };
 
@@ -97,29 +97,29 @@ const TLenientFile kLenientFiles[] = {
 TEST(AssistFile, LenientFilesReadAndRewriteCanonically) {
   for (const TLenientFile& file : kLenientFiles) {
     SCOPED_TRACE(file.name);
-    const std::vector<TOneAction> rules = ParseRules(file.bytes, "assist.dat");
+    const std::vector<TFilterRule> rules = ParseRules(file.bytes, "assist.dat");
     EXPECT_EQ(rules, file.rules);
     EXPECT_EQ(FormatRules(rules), file.rewritten);
   }
 }
 
 TEST(AssistFile, WritingCutsTextsTo255Bytes) {
-  const std::vector<TOneAction> rules{Rule(std::string(300, 'x'), "", "", "", "Work")};
-  const std::vector<TOneAction> back = ParseRules(FormatRules(rules), "assist.dat");
+  const std::vector<TFilterRule> rules{Rule(std::string(300, 'x'), "", "", "", "Work")};
+  const std::vector<TFilterRule> back = ParseRules(FormatRules(rules), "assist.dat");
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].FromCond, std::string(255, 'x'));
 }
 
-TEST(Assistence, HandedOverRulesAreCutAsTheFileKeepsThem) {
+TEST(MailAssistant, HandedOverRulesAreCutAsTheFileKeepsThem) {
   test::TempDir dir;
-  TAssistence assistant(dir.File("assist.dat"));
+  TMailAssistant assistant(dir.File("assist.dat"));
   assistant.ReplaceRules({Rule("", "", "", std::string(300, 's'), std::string(256, 'b'))});
   EXPECT_EQ(assistant.Rules()[0].SubjectCond, std::string(255, 's'));
   EXPECT_EQ(assistant.Rules()[0].TargetBox, std::string(255, 'b'));
 }
 
 TEST(AssistFile, MoreRulesThanTheCountHoldsAreRefused) {
-  EXPECT_THROW(FormatRules(std::vector<TOneAction>(kMaxRules + 1)), Exception);
+  EXPECT_THROW(FormatRules(std::vector<TFilterRule>(kMaxRules + 1)), Exception);
 }
 
 struct THostileFile {
@@ -155,30 +155,30 @@ TEST(AssistFile, DamagedFilesRaiseTheReadError) {
   }
 }
 
-TEST(Assistence, MissingFileIsCreatedAsHeaderAndZeroCount) {
+TEST(MailAssistant, MissingFileIsCreatedAsHeaderAndZeroCount) {
   test::TempDir dir;
-  TAssistence assistant(dir.File("assist.dat"));
+  TMailAssistant assistant(dir.File("assist.dat"));
   EXPECT_TRUE(assistant.Rules().empty());
   EXPECT_FALSE(assistant.Modified());
   EXPECT_EQ(dir.Read("assist.dat"), kHeader + W(0));
 }
 
-TEST(Assistence, ChangedRulesReachTheFileWhenTheAssistantGoes) {
+TEST(MailAssistant, ChangedRulesReachTheFileWhenTheAssistantGoes) {
   test::TempDir dir;
-  const std::vector<TOneAction> rules{Rule("boss", "", "", "", "Work"),
+  const std::vector<TFilterRule> rules{Rule("boss", "", "", "", "Work"),
                                       Rule("", "", "x", "", "Y", false)};
   {
-    TAssistence assistant(dir.File("assist.dat"));
+    TMailAssistant assistant(dir.File("assist.dat"));
     assistant.ReplaceRules(rules);
     EXPECT_TRUE(assistant.Modified());
     EXPECT_EQ(dir.Read("assist.dat"), kHeader + W(0));  // not before
   }
-  EXPECT_EQ(TAssistence(dir.File("assist.dat")).Rules(), rules);
+  EXPECT_EQ(TMailAssistant(dir.File("assist.dat")).Rules(), rules);
 }
 
-TEST(Assistence, SaveIfModifiedWritesOnceAndShowsFailures) {
+TEST(MailAssistant, SaveIfModifiedWritesOnceAndShowsFailures) {
   test::TempDir dir;
-  TAssistence assistant(dir.File("assist.dat"));
+  TMailAssistant assistant(dir.File("assist.dat"));
   assistant.ReplaceRules({Rule("a", "", "", "", "B")});
   assistant.SaveIfModified();
   EXPECT_FALSE(assistant.Modified());
@@ -186,26 +186,26 @@ TEST(Assistence, SaveIfModifiedWritesOnceAndShowsFailures) {
             kHeader + W(1) + W(1) + W(1) + T("a") + T("") + T("") + T("") + T("B") + W(1));
 
   std::filesystem::create_directory(dir.File("sub"));
-  TAssistence lost(dir.File("sub/assist.dat"));
+  TMailAssistant lost(dir.File("sub/assist.dat"));
   std::filesystem::remove_all(dir.File("sub"));  // nowhere left to write to
   lost.ReplaceRules({Rule("a", "", "", "", "B")});
   EXPECT_THROW(lost.SaveIfModified(), EFileException);
   EXPECT_TRUE(lost.Modified());
 }
 
-TEST(Assistence, DamagedFileIsReportedAndLeftAsItIs) {
+TEST(MailAssistant, DamagedFileIsReportedAndLeftAsItIs) {
   test::TempDir dir;
   const std::string damaged = kHeader + W(3) + kWorkRecord;
   dir.Write("assist.dat", damaged);
-  EXPECT_THROW(TAssistence assistant(dir.File("assist.dat")), EFileException);
+  EXPECT_THROW(TMailAssistant assistant(dir.File("assist.dat")), EFileException);
   EXPECT_EQ(dir.Read("assist.dat"), damaged);
 }
 
-TEST(Assistence, FileLargerThanAnyRuleFileIsRefused) {
+TEST(MailAssistant, FileLargerThanAnyRuleFileIsRefused) {
   test::TempDir dir;
   dir.Write("assist.dat", kHeader + W(1) + kWorkRecord);
   std::filesystem::resize_file(dir.File("assist.dat"), kMaxAssistFileBytes + 1);  // sparse
-  EXPECT_THROW(TAssistence assistant(dir.File("assist.dat")), EFileException);
+  EXPECT_THROW(TMailAssistant assistant(dir.File("assist.dat")), EFileException);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "assistant/one_action.h"
+#include "assistant/filter_rule.h"
 
 namespace kestrel::test {
 
-inline TOneAction Rule(std::string from, std::string to, std::string cc, std::string subject,
+inline TFilterRule Rule(std::string from, std::string to, std::string cc, std::string subject,
                        std::string target, bool enabled = true) {
-  TOneAction rule;
+  TFilterRule rule;
   rule.Enabled = enabled;
   rule.FromCond = std::move(from);
   rule.ToCond = std::move(to);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 #include "tests/assistant/rule_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "text/text_bytes.h"
@@ -21,7 +21,7 @@ using test::Rule;
 struct TFilingCase {
   const char* name;
   THeaderLines header;
-  std::vector<TOneAction> rules;
+  std::vector<TFilterRule> rules;
   std::string target;  // empty: the inbox
 };
 
@@ -99,7 +99,7 @@ const TFilingCase kFilingCases[] = {
 
 TEST(RuleMatch, FindTargetFilesEachMessageByTheFirstMatchingRule) {
   test::TempDir dir;
-  TAssistence assistant(dir.File("assist.dat"));
+  TMailAssistant assistant(dir.File("assist.dat"));
   for (const TFilingCase& c : kFilingCases) {
     SCOPED_TRACE(c.name);
     assistant.ReplaceRules(c.rules);
@@ -108,7 +108,7 @@ TEST(RuleMatch, FindTargetFilesEachMessageByTheFirstMatchingRule) {
 }
 
 TEST(RuleMatch, MatchesAgreesOnHeaderLinesAndDecodedFields) {
-  const TOneAction rule = Rule("wang", "", "", "abc", "A");
+  const TFilterRule rule = Rule("wang", "", "", "abc", "A");
   EXPECT_TRUE(Matches(rule, kMessage));
   EXPECT_TRUE(Matches(rule, RuleFieldsOf(kMessage)));
   EXPECT_FALSE(Matches(Rule("wang", "", "", "abc", "A", false), kMessage));
@@ -137,7 +137,7 @@ TEST(RuleMatch, FoldedConditionsMatchAsACaseFreeSearchOfTheTexts) {
 
 struct TDisplayCase {
   const char* name;
-  TOneAction rule;
+  TFilterRule rule;
   std::string text;
 };
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "app/system_manager.h"
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 #include "resources/text_table.h"
 #include "settings/file_io.h"
 #include "settings/keyring_password_store.h"
@@ -281,7 +281,7 @@ TEST_F(FrontEndTest, AnExportedMailboxImportsByteForByteFiledByTheRules) {
     RecordingHub hub;
     TSystemManager manager(there.filePath, hub, prompt);
     workBase = JoinPath(manager.Setup().MailRoot(), manager.Registry().NewBox("Work"));
-    TOneAction rule;
+    TFilterRule rule;
     rule.SubjectCond = "FOR WORK";
     rule.TargetBox = "Work";
     manager.Assistant().ReplaceRules({rule});

@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kestrel;
-  std::vector<TOneAction> rules;
+  std::vector<TFilterRule> rules;
   try {
     rules = ParseRules({reinterpret_cast<const char*>(data), size}, "assist.dat");
   } catch (const EFileException&) {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (ParseRules(FormatRules(rules), "assist.dat") != rules) std::abort();
   const TRuleFields fields{"Wang <w@x.cn>", "\xC0\xEE <l@x.cn>", "", "Re: \x81\x41 news"};
-  for (const TOneAction& rule : rules) {
+  for (const TFilterRule& rule : rules) {
     Matches(rule, fields);
     RuleDisplayText(rule);
   }

@@ -34,16 +34,16 @@ class CipherTest : public ::testing::Test {
  protected:
   void Encipher(const std::string& plain, const std::string& password, const std::string& to = "box.BO~") {
     dir.Write("box.BOX", plain);
-    TCondorEncrypt cipher(TCondorEncrypt::kEncipher, password, dir.File("box.BOX"), dir.File(to));
+    TMailboxCipher cipher(TMailboxCipher::kEncipher, password, dir.File("box.BOX"), dir.File(to));
     cipher.SetLimits(kTestLimits);
     cipher.Process();
   }
   void Decipher(const std::string& password, const std::string& from = "box.BO~") {
-    TCondorEncrypt cipher(TCondorEncrypt::kDecipher, password, dir.File(from), dir.File("out.BOX"));
+    TMailboxCipher cipher(TMailboxCipher::kDecipher, password, dir.File(from), dir.File("out.BOX"));
     cipher.Process();
   }
   bool Check(const std::string& password, const std::string& from = "box.BO~") {
-    return TCondorEncrypt(TCondorEncrypt::kDecipher, password, dir.File(from), {}).CheckPassword();
+    return TMailboxCipher(TMailboxCipher::kDecipher, password, dir.File(from), {}).CheckPassword();
   }
   void Patch(size_t at, char value) {
     std::string bytes = dir.Read("box.BO~");
@@ -72,7 +72,7 @@ TEST_F(CipherTest, RoundTripsEverySizeAroundTheChunkBoundary) {
 
 TEST_F(CipherTest, HeaderCarriesTheHashLimitsAndEachFileIsFresh) {
   dir.Write("box.BOX", "Subject: x\r\n\r\nbody\r\n");
-  TCondorEncrypt first(TCondorEncrypt::kEncipher, "pw", dir.File("box.BOX"), dir.File("a.BO~"));
+  TMailboxCipher first(TMailboxCipher::kEncipher, "pw", dir.File("box.BOX"), dir.File("a.BO~"));
   first.Process();  // default limits
   const std::string a = dir.Read("a.BO~");
   auto little = [&](size_t at) {
@@ -161,16 +161,16 @@ TEST_F(CipherTest, FileErrorsKeepTheirTexts) {
   EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "short.BO~"); }), EFileException(EFileException::kRead, dir.File("short.BO~")).Message());
   EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "missing.BO~"); }), "Can not open file: " + dir.File("missing.BO~"));
   dir.Write("box.BOX", "x");
-  TCondorEncrypt cipher(TCondorEncrypt::kEncipher, "pw", dir.File("box.BOX"), dir.File("no/such/dir.BO~"));
+  TMailboxCipher cipher(TMailboxCipher::kEncipher, "pw", dir.File("box.BOX"), dir.File("no/such/dir.BO~"));
   EXPECT_EQ(test::RaisedMessage([&] { cipher.Process(); }), "Can not create file: " + dir.File("no/such/dir.BO~"));
 }
 
 TEST_F(CipherTest, ProgressClimbsToHundred) {
   dir.Write("box.BOX", Bytes(5 * kChunk, 9));
-  TCondorEncrypt cipher(TCondorEncrypt::kEncipher, "pw", dir.File("box.BOX"), dir.File("box.BO~"));
+  TMailboxCipher cipher(TMailboxCipher::kEncipher, "pw", dir.File("box.BOX"), dir.File("box.BO~"));
   cipher.SetLimits(kTestLimits);
   std::vector<int> seen;
-  cipher.SetProgressEvent([&](const TCondorEncrypt& c) { seen.push_back(c.Percent()); });
+  cipher.SetProgressEvent([&](const TMailboxCipher& c) { seen.push_back(c.Percent()); });
   cipher.Process();
   ASSERT_EQ(seen.size(), 5u);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -236,7 +236,7 @@ TEST_F(MailboxCipherTest, RecoveryKeepsTheFileTheFlagNames) {
     TMailBox box(base);
     TPairLock lock(base + ".IND");  // as the cipher holds it
     ASSERT_TRUE(lock.TryAcquire());
-    TCondorEncrypt(TCondorEncrypt::kEncipher, "pw", base + ".BOX", base + ".BO~").Process();
+    TMailboxCipher(TMailboxCipher::kEncipher, "pw", base + ".BOX", base + ".BO~").Process();
     box.SetEncrypted(true);
   }
   const std::string sealed = dir.Read("work.BO~");
@@ -253,7 +253,7 @@ TEST_F(MailboxCipherTest, RecoveryKeepsTheFileTheFlagNames) {
     TMailBox box(base);
     TPairLock lock(base + ".IND");  // as the cipher holds it
     ASSERT_TRUE(lock.TryAcquire());
-    TCondorEncrypt(TCondorEncrypt::kDecipher, "pw", base + ".BO~", base + ".BOX").Process();
+    TMailboxCipher(TMailboxCipher::kDecipher, "pw", base + ".BO~", base + ".BOX").Process();
     box.SetEncrypted(false);
   }
   RecoverMailboxFiles(base);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/text_table.h"
-#include "transfer/mail_base.h"
+#include "transfer/socket_session.h"
 #include "transfer/receive_run.h"
 #include "transfer/transfer_jobs.h"
 

@@ -83,7 +83,7 @@ class Pop3DovecotTest : public ::testing::Test {
     pop->SetPassword(sandbox.password);
     pop->SetLeaveOnServer(true);
     pop->SetTimeOut(10);
-    pop->OnCommandChange = [this](TMailBase&, std::string_view line) { trace.emplace_back(line); };
+    pop->OnCommandChange = [this](TSocketSession&, std::string_view line) { trace.emplace_back(line); };
     pop->OnMessage = [this](TPOP3& sender, TMailMessage& message) {
       Fetched item;
       item.text = ReadAll(message.Stream());

@@ -67,7 +67,7 @@ class Pop3FaultsTest : public ::testing::Test {
     pop->SetUserName("test");
     pop->SetPassword("secret");
     pop->SetTimeOut(2);
-    pop->OnCommandChange = [this](TMailBase&, std::string_view line) { trace.emplace_back(line); };
+    pop->OnCommandChange = [this](TSocketSession&, std::string_view line) { trace.emplace_back(line); };
     pop->OnMessage = [this](TPOP3&, TMailMessage& message) {
       texts.push_back(ReadAll(message.Stream()));
       tempFiles.push_back(message.TempFileName());

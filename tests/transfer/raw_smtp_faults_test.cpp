@@ -36,7 +36,7 @@ class SmtpFaults : public ::testing::Test {
     session->SetTimeOut(2);
     session->SetClientName("client.test");
     session->OnMessageSent = [this](TRawSMTP&, int32_t id) { sent.push_back(id); };
-    session->OnCommandChange = [this](TMailBase&, std::string_view line) {
+    session->OnCommandChange = [this](TSocketSession&, std::string_view line) {
       trace.emplace_back(line);
     };
     return session;
@@ -93,7 +93,7 @@ TEST_F(SmtpFaults, RepliesSplitAcrossReadsAreReadWhole) {
                                     Quit()}));
   auto session = Session(server, {id});
   std::vector<uint8_t> statuses;
-  session->OnStatusChange = [&](TMailBase& sender, std::string_view) {
+  session->OnStatusChange = [&](TSocketSession& sender, std::string_view) {
     statuses.push_back(sender.Status());
   };
   session->SendRun();

@@ -82,7 +82,7 @@ class SmtpServer : public ::testing::Test {
     session->SetTimeOut(20);
     session->SetCredentials(server.Value("SMTP_USER"), std::move(password));
     session->OnMessageSent = [this](TRawSMTP&, int32_t id) { sent.push_back(id); };
-    session->OnCommandChange = [this](TMailBase&, std::string_view line) {
+    session->OnCommandChange = [this](TSocketSession&, std::string_view line) {
       trace.emplace_back(line);
     };
     return session;

@@ -266,10 +266,10 @@ TEST_F(ReceiveDovecotTest, RulesFileIntoUserMailboxesAndAMissingBoxFallsBackToTh
                         TestMessage("Lost and found")});
   Open();
   const std::string workBase = manager->Registry().NewBox("Work");
-  TOneAction toWork;
+  TFilterRule toWork;
   toWork.SubjectCond = "FOR WORK";
   toWork.TargetBox = "work";  // names compare without letter case
-  TOneAction toGone;
+  TFilterRule toGone;
   toGone.SubjectCond = "lost";
   toGone.TargetBox = "Gone";
   assistant->ReplaceRules({toWork, toGone});

@@ -23,7 +23,7 @@
 #include "settings/startup.h"
 #include "app/system_manager.h"
 #include "assistant/assist_file.h"
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 #include "store/idx_file.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
@@ -132,7 +132,7 @@ class ReceiveFixture : public ::testing::Test {
   void Open() {
     manager = std::make_unique<TSystemManager>(location.filePath, hub, prompt);
     passwords = std::make_unique<TSettingsPasswordStore>(manager->Setup(), location.directory, nullptr);
-    assistant = std::make_unique<TAssistence>(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
+    assistant = std::make_unique<TMailAssistant>(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
     run = std::make_unique<TReceiveRun>(*manager, *assistant, *passwords, pump);
   }
   void Close() {
@@ -185,7 +185,7 @@ class ReceiveFixture : public ::testing::Test {
   QuietDisplay display;
   std::unique_ptr<TSystemManager> manager;
   std::unique_ptr<TSettingsPasswordStore> passwords;
-  std::unique_ptr<TAssistence> assistant;
+  std::unique_ptr<TMailAssistant> assistant;
   std::unique_ptr<TReceiveRun> run;
 };
 

@@ -9,7 +9,7 @@
 #include "settings/startup.h"
 #include "app/system_manager.h"
 #include "assistant/assist_file.h"
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/stream.h"
@@ -175,7 +175,7 @@ TEST_F(ReceiveRunTest, WithoutADefaultServerTheRunOnlySaysSo) {
   TConnections others(manager->Setup(), *passwords);
   others.Items() = {Connection("x", "1.uid")};
   others.Save();
-  TAssistence assistant(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
+  TMailAssistant assistant(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
   TReceiveRun run(*manager, assistant, *passwords, TNullPump::Instance());
   bool ran = false;
   prompt.Expect();
@@ -192,7 +192,7 @@ TEST_F(ReceiveRunTest, WithoutADefaultServerTheRunOnlySaysSo) {
 TEST_F(ReceiveRunTest, TheRunHoldsTheReceivingFlagAndClearsTheClockAfterwards) {
   manager->Setup().Write(setting::kPOP3Host, "pop.example.test");
   manager->Setup().Write(setting::kPOP3Account, "me");
-  TAssistence assistant(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
+  TMailAssistant assistant(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
   TReceiveRun run(*manager, assistant, *passwords, TNullPump::Instance());
   manager->CheckState().ticks = 77;
   bool receiving = false;
@@ -208,7 +208,7 @@ TEST_F(ReceiveRunTest, TheRunHoldsTheReceivingFlagAndClearsTheClockAfterwards) {
 }
 
 TEST_F(ReceiveRunTest, AConnectionWithoutIdentifierFileIsRefusedBeforeConnecting) {
-  TAssistence assistant(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
+  TMailAssistant assistant(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
   TReceiveRun run(*manager, assistant, *passwords, TNullPump::Instance());
   TReceiveSession session(TNullPump::Instance(), prompt);
   std::vector<TOneConnection> list = {Connection("bare", "")};

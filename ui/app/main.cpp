@@ -15,7 +15,7 @@
 #include "settings/startup.h"
 #include "ui/app/app_setup.h"
 #include "ui/app/single_instance.h"
-#include "ui/frame/main_frame.h"
+#include "ui/frame/main_window.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/message_box.h"
 #include "ui/shared/ui_window_hub.h"
@@ -43,8 +43,8 @@ int Run(int argc, char** argv, QApplication& app) {
 
   TUiWindowHub hub;
   TWindowPump pump;
-  std::unique_ptr<TF_main> frame;
-  if (!RunCommand(prompt, [&] { frame = std::make_unique<TF_main>(location.filePath, hub, prompt, pump); })) {
+  std::unique_ptr<TMainWindow> frame;
+  if (!RunCommand(prompt, [&] { frame = std::make_unique<TMainWindow>(location.filePath, hub, prompt, pump); })) {
     return kExitAlreadyRunning;
   }
   const std::string mailRoot = frame->Manager().Setup().MailRoot();
@@ -54,7 +54,7 @@ int Run(int argc, char** argv, QApplication& app) {
   }
   if (!RunCommand(prompt, [&] { frame->CreateMailboxWindow(); })) return kExitAlreadyRunning;
   if (const std::optional<std::string> mailto = MailtoArgument(commandLine)) frame->KeepMailto(*mailto);
-  QObject::connect(&instance, &TSingleInstance::Started, frame.get(), &TF_main::StartedAgain);
+  QObject::connect(&instance, &TSingleInstance::Started, frame.get(), &TMainWindow::StartedAgain);
 
   frame->show();
   app.exec();

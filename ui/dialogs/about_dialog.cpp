@@ -21,7 +21,7 @@ constexpr int kIconSize = 48;
 constexpr int kTitleRoom = 30;  // above the version line, for the painted name
 }  // namespace
 
-TDlg_about::TDlg_about(QWidget* parent) : QDialog(parent) {
+TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TDlg_about"));
   setWindowTitle(QStringLiteral("About"));
   icon_ = new QLabel(this);
@@ -55,7 +55,7 @@ TDlg_about::TDlg_about(QWidget* parent) : QDialog(parent) {
   FixDialog(*this);
 }
 
-void TDlg_about::paintEvent(QPaintEvent* event) {
+void TAboutDialog::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   // The product name, embossed: white up and left, shadow down and right, then the text.
   QPainter painter(this);

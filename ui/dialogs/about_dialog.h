@@ -1,5 +1,5 @@
 #pragma once
-// TDlg_about: the program's name, icon and version (from the build), and a word of thanks.
+// TAboutDialog: the program's name, icon and version (from the build), and a word of thanks.
 
 #include <QDialog>
 
@@ -9,11 +9,11 @@ class QPushButton;
 
 namespace kestrel::ui {
 
-class TDlg_about final : public QDialog {
+class TAboutDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TDlg_about(QWidget* parent = nullptr);
+  explicit TAboutDialog(QWidget* parent = nullptr);
 
   QLabel* L_version;
   QLabel* L_author;

@@ -13,7 +13,7 @@
 
 namespace kestrel::ui {
 
-TDlg_find::TDlg_find(QWidget* parent) : QDialog(parent) {
+TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TDlg_find"));
   setWindowTitle(T(720));
   auto* label = new QLabel(T(721), this);
@@ -53,8 +53,8 @@ TDlg_find::TDlg_find(QWidget* parent) : QDialog(parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-std::string TDlg_find::Text() const { return FromQt(E_find->text()); }
-bool TDlg_find::HeadersOnly() const { return CBonlyhead->isChecked(); }
-bool TDlg_find::MatchCase() const { return CBcasesense->isChecked(); }
+std::string TFindDialog::Text() const { return FromQt(E_find->text()); }
+bool TFindDialog::HeadersOnly() const { return CBonlyhead->isChecked(); }
+bool TFindDialog::MatchCase() const { return CBcasesense->isChecked(); }
 
 }  // namespace kestrel::ui

@@ -13,10 +13,10 @@ class QPushButton;
 
 namespace kestrel::ui {
 
-class TDlg_find : public QDialog {
+class TFindDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TDlg_find(QWidget* parent = nullptr);
+  explicit TFindDialog(QWidget* parent = nullptr);
 
   // The text as system bytes, and the two choices.
   std::string Text() const;

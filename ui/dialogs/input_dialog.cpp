@@ -12,7 +12,7 @@
 
 namespace kestrel::ui {
 
-TDlg_input::TDlg_input(QWidget* parent) : QDialog(parent) {
+TInputDialog::TInputDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TDlg_input"));
   setWindowTitle(QStringLiteral("Kestrel"));
   L_prompt = new QLabel(this);
@@ -30,7 +30,7 @@ TDlg_input::TDlg_input(QWidget* parent) : QDialog(parent) {
   layout->addWidget(MakeOkCancel(*this).box);
 }
 
-bool TDlg_input::Ask(const QString& prompt, bool password, std::string& text) {
+bool TInputDialog::Ask(const QString& prompt, bool password, std::string& text) {
   L_prompt->setText(prompt);
   L_prompt->setAccessibleName(prompt);
   E_input->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);

@@ -1,5 +1,5 @@
 #pragma once
-// TDlg_input: one line of text asked for with a prompt, shown as typed or masked (a
+// TInputDialog: one line of text asked for with a prompt, shown as typed or masked (a
 // mailbox's decryption password, an address book's name).
 
 #include <QDialog>
@@ -11,13 +11,13 @@ class QLineEdit;
 
 namespace kestrel::ui {
 
-class TDlg_input final : public QDialog {
+class TInputDialog final : public QDialog {
   Q_OBJECT
 
  public:
   static constexpr int kMaxLength = 255;
 
-  explicit TDlg_input(QWidget* parent = nullptr);
+  explicit TInputDialog(QWidget* parent = nullptr);
 
   // Shows `prompt`; true on OK. `text` (system character set) is what was typed, in both
   // cases; with `password` every character shows as "*".

@@ -23,7 +23,7 @@ constexpr uint32_t kRememberText = 702;  // "记住口令 "
 constexpr int kMaxPasswordLength = 255;
 }  // namespace
 
-TDlg_password::TDlg_password(QWidget* parent) : QDialog(parent) {
+TPasswordDialog::TPasswordDialog(QWidget* parent) : QDialog(parent) {
   InitDialogPictures();
   setObjectName(QStringLiteral("TDlg_password"));
   setWindowTitle(T(kCaptionText));
@@ -57,7 +57,7 @@ TDlg_password::TDlg_password(QWidget* parent) : QDialog(parent) {
   FixDialog(*this);
 }
 
-bool TDlg_password::Ask(const QString& address, std::string& password, bool& remember) {
+bool TPasswordDialog::Ask(const QString& address, std::string& password, bool& remember) {
   L_address->setText(address);
   E_password->clear();
   E_password->setFocus();

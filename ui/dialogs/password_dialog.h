@@ -1,5 +1,5 @@
 #pragma once
-// TDlg_password: asks for the password of one account ("account on host") when a session
+// TPasswordDialog: asks for the password of one account ("account on host") when a session
 // has none. The remember box keeps the password in the password store (the desktop
 // keyring, or the scrambled settings key) for later runs; unticked, the password is kept
 // only for the rest of this run. Each time it is shown the field is emptied and focused.
@@ -15,11 +15,11 @@ class QPushButton;
 
 namespace kestrel::ui {
 
-class TDlg_password final : public QDialog {
+class TPasswordDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TDlg_password(QWidget* parent = nullptr);
+  explicit TPasswordDialog(QWidget* parent = nullptr);
 
   // Shows the box for `address`; true on OK, with the typed password (system character
   // set) and the state of the remember box. Any other close means the user cancelled.

@@ -1,4 +1,4 @@
-// The commands of TF_main and the rules that enable them.
+// The commands of TMainWindow and the rules that enable them.
 
 #include <QApplication>
 #include <QFile>
@@ -18,9 +18,9 @@
 #include "settings/window_hub.h"
 #include "store/idx_file.h"
 #include "store/maintenance.h"
-#include "ui/frame/main_frame.h"
+#include "ui/frame/main_window.h"
 #include "ui/dialogs/about_dialog.h"
-#include "ui/dialogs/box_name_dialog.h"
+#include "ui/dialogs/mailbox_name_dialog.h"
 #include "ui/dialogs/find_dialog.h"
 #include "ui/progress/transfer_commands.h"
 #include "ui/shared/child_window.h"
@@ -41,11 +41,11 @@ std::string BytesOf(const QAction* action) { return action->data().toByteArray()
 
 }  // namespace
 
-std::optional<std::string> TF_main::Selection(std::vector<int32_t>& numbers) {
+std::optional<std::string> TMainWindow::Selection(std::vector<int32_t>& numbers) {
   return manager_->GetSelection(numbers);
 }
 
-void TF_main::UpdateCommands() {
+void TMainWindow::UpdateCommands() {
   Run([this] {
     const bool selected = manager_->HasSelection();
     for (QToolButton* button : {Btn_transfer, Btn_delete}) button->setEnabled(selected);
@@ -53,11 +53,11 @@ void TF_main::UpdateCommands() {
   });
 }
 
-void TF_main::ApplyMessageRule(bool selected) {
+void TMainWindow::ApplyMessageRule(bool selected) {
   for (QAction* item : messageItems_) item->setEnabled(selected);
 }
 
-void TF_main::UpdateMenus() {
+void TMainWindow::UpdateMenus() {
   TChildWindow* child = ActiveChild();
   TActiveWindow active;
   if (child) {
@@ -78,7 +78,7 @@ void TF_main::UpdateMenus() {
   ApplyMessageRule(active.hasSelection);
 }
 
-void TF_main::UpdateBoxMenu() {
+void TMainWindow::UpdateBoxMenu() {
   for (QAction* item : {M_box_rename, M_box_delete, M_box_encrypt, M_box_compressone, M_box_property}) {
     item->setEnabled(false);
   }
@@ -95,7 +95,7 @@ void TF_main::UpdateBoxMenu() {
   // Encrypting and the properties wait for their dialogs.
 }
 
-void TF_main::UpdateLabelMenu() {
+void TMainWindow::UpdateLabelMenu() {
   const QList<QAction*> items = M_msg_label->actions();
   for (int label = 0; label < items.size(); ++label) {
     items[label]->setText(label == 0 ? T(kNoLabelText)
@@ -103,7 +103,7 @@ void TF_main::UpdateLabelMenu() {
   }
 }
 
-void TF_main::TransferMenuChanged() {
+void TMainWindow::TransferMenuChanged() {
   const std::vector<std::string> names = manager_->Registry().BuildTransferMenu();
   for (QMenu* menu : {M_msg_transfer, Pop_transfer}) {
     menu->clear();
@@ -117,28 +117,28 @@ void TF_main::TransferMenuChanged() {
   }
 }
 
-void TF_main::OnJobRunning(bool running) {
+void TMainWindow::OnJobRunning(bool running) {
   for (QAction* item : jobItems_) item->setEnabled(!running);
   Btn_check->setEnabled(!running);
 }
 
-void TF_main::GetNewMail() {
+void TMainWindow::GetNewMail() {
   if (pump_.JobRunning()) return;
   ReceiveNewMail({this, *manager_, PasswordStore(), pump_});
 }
 
-void TF_main::SendQueue() {
+void TMainWindow::SendQueue() {
   if (pump_.JobRunning()) return;
   ui::SendQueue({this, *manager_, PasswordStore(), pump_});
 }
 
-void TF_main::SendOne(int32_t number) {
+void TMainWindow::SendOne(int32_t number) {
   Run([this, number] {
     if (!pump_.JobRunning()) SendMessages({this, *manager_, PasswordStore(), pump_}, {number});
   });
 }
 
-void TF_main::SaveAs() {
+void TMainWindow::SaveAs() {
   const QString file = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("Text Files (*.TXT)"));
   if (file.isEmpty()) return;
   std::vector<int32_t> numbers;
@@ -153,30 +153,30 @@ void TF_main::SaveAs() {
                     prompt_, pump_);
 }
 
-void TF_main::Find(bool showDialog) {
+void TMainWindow::Find(bool showDialog) {
   if (!find_) return;
   if (showDialog && find_->exec() != QDialog::Accepted) return;
   if (!find_->Text().empty()) hub_.Post(notify::kFindNext, 0, 0);
 }
 
-void TF_main::NewBox() {
+void TMainWindow::NewBox() {
   std::string name;
-  if (TDlg_boxname(manager_->Registry(), this).Ask(T(840), name)) manager_->Registry().NewBox(name);
+  if (TMailboxNameDialog(manager_->Registry(), this).Ask(T(840), name)) manager_->Registry().NewBox(name);
 }
 
-void TF_main::RenameCurrentBox() {
+void TMainWindow::RenameCurrentBox() {
   TBoxObject* current = manager_->Registry().CurrentBox();
   if (!current || current->Kind() != boxkind::kUser) return;
   const std::string oldName = current->Name();
   std::string name = oldName;
-  if (TDlg_boxname(manager_->Registry(), this).Ask(T(841, {std::string_view(oldName)}), name)) {
+  if (TMailboxNameDialog(manager_->Registry(), this).Ask(T(841, {std::string_view(oldName)}), name)) {
     manager_->Registry().RenameBox(oldName, name);
   }
 }
 
-void TF_main::About() { TDlg_about(this).exec(); }
+void TMainWindow::About() { TAboutDialog(this).exec(); }
 
-void TF_main::EditRequest(const char* slot) {
+void TMainWindow::EditRequest(const char* slot) {
   // Only an edit control of the active child takes the request.
   QWidget* focus = QApplication::focusWidget();
   QMdiSubWindow* active = mdiArea_->activeSubWindow();
@@ -186,7 +186,7 @@ void TF_main::EditRequest(const char* slot) {
   }
 }
 
-void TF_main::SortClicked(QAction* item) {
+void TMainWindow::SortClicked(QAction* item) {
   if (item != M_sort_ascender) {
     for (QAction* sortItem : sortItems_) sortItem->setChecked(false);
     item->setChecked(true);
@@ -198,7 +198,7 @@ void TF_main::SortClicked(QAction* item) {
   hub_.Post(notify::kSetSortOrder, static_cast<uint16_t>(key), M_sort_ascender->isChecked() ? 1 : 0);
 }
 
-void TF_main::StepMessage(bool forward) {
+void TMainWindow::StepMessage(bool forward) {
   TChildWindow* child = ActiveChild();
   if (!child) return;
   if (child->ChildKind() == TChildKind::kMailbox) {
@@ -216,14 +216,14 @@ void TF_main::StepMessage(bool forward) {
   child->StepMsg(TMsgIdentify{*box, neighbour});
 }
 
-void TF_main::TransferTo(const std::string& boxName) {
+void TMainWindow::TransferTo(const std::string& boxName) {
   std::vector<int32_t> numbers;
   if (const std::optional<std::string> box = Selection(numbers)) {
     manager_->Operations().TransferMessages(*box, numbers, boxName);
   }
 }
 
-void TF_main::Delete() {
+void TMainWindow::Delete() {
   std::vector<int32_t> numbers;
   if (const std::optional<std::string> box = Selection(numbers)) {
     THourglass hourglass;
@@ -231,21 +231,21 @@ void TF_main::Delete() {
   }
 }
 
-void TF_main::MarkUnread(bool unread) {
+void TMainWindow::MarkUnread(bool unread) {
   std::vector<int32_t> numbers;
   if (const std::optional<std::string> box = Selection(numbers)) {
     manager_->Operations().SetUnread(*box, numbers, unread ? 1 : 0);
   }
 }
 
-void TF_main::SetLabel(int label) {
+void TMainWindow::SetLabel(int label) {
   std::vector<int32_t> numbers;
   if (const std::optional<std::string> box = Selection(numbers)) {
     manager_->Operations().SetLabel(*box, numbers, static_cast<uint16_t>(label));
   }
 }
 
-void TF_main::CompressCurrentBox() {
+void TMainWindow::CompressCurrentBox() {
   TBoxObject* current = manager_->Registry().CurrentBox();
   if (!current) return;
   THourglass hourglass;
@@ -253,7 +253,7 @@ void TF_main::CompressCurrentBox() {
   Compress(box, pump_);
 }
 
-void TF_main::DeleteCurrentBox() {
+void TMainWindow::DeleteCurrentBox() {
   TBoxObject* current = manager_->Registry().CurrentBox();
   if (!current || current->Kind() != boxkind::kUser) return;
   const std::string name = current->Name();
@@ -263,7 +263,7 @@ void TF_main::DeleteCurrentBox() {
   }
 }
 
-void TF_main::EmptyTrash() {
+void TMainWindow::EmptyTrash() {
   const std::string trash(LoadText(kTrashNameText));
   const std::string question =
       LoadFormat(683, {std::string_view(trash)}) + "\r\n\r\n" + LoadFormat(684, {std::string_view(trash)});
@@ -272,9 +272,9 @@ void TF_main::EmptyTrash() {
   }
 }
 
-void TF_main::ClearPasswords() { manager_->Passwords().Clear(); }
+void TMainWindow::ClearPasswords() { manager_->Passwords().Clear(); }
 
-void TF_main::ArrangeIcons() {
+void TMainWindow::ArrangeIcons() {
   // The minimised children in a row along the bottom of the area, left to right.
   int x = 0;
   for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder)) {
@@ -285,7 +285,7 @@ void TF_main::ArrangeIcons() {
   }
 }
 
-void TF_main::UpdateWindowMenu() {
+void TMainWindow::UpdateWindowMenu() {
   // The list of children follows the separator: "&1 title" and so on, the active one checked.
   const QList<QAction*> items = M_win->actions();
   for (qsizetype i = items.indexOf(windowListSeparator_) + 1; i < items.size(); ++i) {

@@ -1,4 +1,4 @@
-// The main menu of TF_main: every item with its text, access key and shortcut, in the
+// The main menu of TMainWindow: every item with its text, access key and shortcut, in the
 // order and groups the user knows.
 
 #include <QActionGroup>
@@ -9,7 +9,7 @@
 
 #include "app/system_manager.h"
 #include "settings/window_hub.h"
-#include "ui/frame/main_frame.h"
+#include "ui/frame/main_window.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/text_convert.h"
 #include "ui/shared/ui_window_hub.h"
@@ -21,7 +21,7 @@ QKeySequence Keys(const char* keys) { return QKeySequence(QString::fromLatin1(ke
 
 }  // namespace
 
-QAction* TF_main::Item(QMenu* menu, uint32_t textNumber, const char* name,
+QAction* TMainWindow::Item(QMenu* menu, uint32_t textNumber, const char* name,
                        std::function<void()> command) {
   QAction* action = menu->addAction(T(textNumber));
   action->setObjectName(QString::fromLatin1(name));
@@ -33,7 +33,7 @@ QAction* TF_main::Item(QMenu* menu, uint32_t textNumber, const char* name,
   return action;
 }
 
-void TF_main::CreateMenus() {
+void TMainWindow::CreateMenus() {
   menuBar()->setObjectName(QStringLiteral("MainMenu1"));
   for (QMenu* menu : {CreateFileMenu(), CreateEditMenu(), CreateViewMenu(), CreateMessageMenu(),
                       CreateBoxMenu(), CreateToolsMenu(), CreateWindowMenu(), CreateHelpMenu()}) {
@@ -43,11 +43,11 @@ void TF_main::CreateMenus() {
     connect(menu, &QMenu::aboutToShow, this, [this] { Run([this] { UpdateMenus(); }); });
   }
   connect(M_box, &QMenu::aboutToShow, this, [this] { Run([this] { UpdateBoxMenu(); }); });
-  connect(M_msg_label, &QMenu::aboutToShow, this, &TF_main::UpdateLabelMenu);
-  connect(M_win, &QMenu::aboutToShow, this, &TF_main::UpdateWindowMenu);
+  connect(M_msg_label, &QMenu::aboutToShow, this, &TMainWindow::UpdateLabelMenu);
+  connect(M_win, &QMenu::aboutToShow, this, &TMainWindow::UpdateWindowMenu);
 }
 
-QMenu* TF_main::CreateFileMenu() {
+QMenu* TMainWindow::CreateFileMenu() {
   M_file = new QMenu(T(1000), this);
   M_file->setObjectName(QStringLiteral("M_file"));
   M_file_open = Item(M_file, 1001, "M_file_open", [this] { hub_.Post(notify::kOpenCurrentMsg, 0, 0); });
@@ -71,7 +71,7 @@ QMenu* TF_main::CreateFileMenu() {
   return M_file;
 }
 
-QMenu* TF_main::CreateEditMenu() {
+QMenu* TMainWindow::CreateEditMenu() {
   M_edit = new QMenu(T(1010), this);
   M_edit->setObjectName(QStringLiteral("M_edit"));
   M_edit_undo = Item(M_edit, 1011, "M_edit_undo", [this] { EditRequest("undo"); });
@@ -120,7 +120,7 @@ QMenu* TF_main::CreateEditMenu() {
   return M_edit;
 }
 
-QMenu* TF_main::CreateViewMenu() {
+QMenu* TMainWindow::CreateViewMenu() {
   M_view = new QMenu(T(1100), this);
   M_view->setObjectName(QStringLiteral("M_view"));
   M_tools_toolbar = Item(M_view, 1061, "M_tools_toolbar", [this] {
@@ -145,7 +145,7 @@ QMenu* TF_main::CreateViewMenu() {
   return M_view;
 }
 
-QMenu* TF_main::CreateMessageMenu() {
+QMenu* TMainWindow::CreateMessageMenu() {
   M_msg = new QMenu(T(1030), this);
   M_msg->setObjectName(QStringLiteral("M_msg"));
   // Ctrl+W belongs to word wrap, which comes first; this item only shows the keys.
@@ -175,7 +175,7 @@ QMenu* TF_main::CreateMessageMenu() {
   return M_msg;
 }
 
-QMenu* TF_main::CreateBoxMenu() {
+QMenu* TMainWindow::CreateBoxMenu() {
   M_box = new QMenu(T(1050), this);
   M_box->setObjectName(QStringLiteral("M_box"));
   Item(M_box, 1051, "M_box_new", [this] { NewBox(); });
@@ -192,7 +192,7 @@ QMenu* TF_main::CreateBoxMenu() {
   return M_box;
 }
 
-QMenu* TF_main::CreateToolsMenu() {
+QMenu* TMainWindow::CreateToolsMenu() {
   M_tools = new QMenu(T(1060), this);
   M_tools->setObjectName(QStringLiteral("M_tools"));
   Item(M_tools, 1066, "M_tools_remote");
@@ -205,7 +205,7 @@ QMenu* TF_main::CreateToolsMenu() {
   return M_tools;
 }
 
-QMenu* TF_main::CreateWindowMenu() {
+QMenu* TMainWindow::CreateWindowMenu() {
   M_win = new QMenu(T(1070), this);
   M_win->setObjectName(QStringLiteral("M_win"));
   Item(M_win, 1071, "M_win_cascade", [this] { mdiArea_->cascadeSubWindows(); })->setShortcut(Keys("Shift+F5"));
@@ -215,7 +215,7 @@ QMenu* TF_main::CreateWindowMenu() {
   return M_win;
 }
 
-QMenu* TF_main::CreateHelpMenu() {
+QMenu* TMainWindow::CreateHelpMenu() {
   M_help = new QMenu(T(1080), this);
   M_help->setObjectName(QStringLiteral("M_help"));
   Item(M_help, 1083, "M_help_contents");  // there is no help file to open

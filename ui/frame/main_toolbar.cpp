@@ -1,4 +1,4 @@
-// The toolbar of TF_main: picture buttons in a row from x = 16, y = 3, without gaps;
+// The toolbar of TMainWindow: picture buttons in a row from x = 16, y = 3, without gaps;
 // large ones (65 x 39) show their caption under the picture, small ones (32 x 24) the
 // picture alone. The toolbar is 6 higher than its buttons. Every button has its caption
 // as accessible name and tooltip, so a picture-only button still says what it does.
@@ -9,7 +9,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "ui/frame/main_frame.h"
+#include "ui/frame/main_window.h"
 #include "ui/shared/text_convert.h"
 
 // The pictures of a static library are registered by hand.
@@ -26,7 +26,7 @@ constexpr int kToolbarMargin = 6;
 
 }  // namespace
 
-QToolButton* TF_main::Button(uint32_t textNumber, const char* name, const char* picture,
+QToolButton* TMainWindow::Button(uint32_t textNumber, const char* name, const char* picture,
                              std::function<void()> command) {
   auto* button = new QToolButton(P_toolbar);
   button->setObjectName(QString::fromLatin1(name));
@@ -47,7 +47,7 @@ QToolButton* TF_main::Button(uint32_t textNumber, const char* name, const char* 
   return button;
 }
 
-void TF_main::CreateToolbar() {
+void TMainWindow::CreateToolbar() {
   InitFramePictures();
   // Flat buttons draw no focus of their own: the one the keyboard is on gets a frame.
   P_toolbar->setStyleSheet(QStringLiteral(
@@ -72,7 +72,7 @@ void TF_main::CreateToolbar() {
   Button(525, "Btn_addressbook", "icon_addressbook");
 }
 
-void TF_main::LayoutToolbar(bool large) {
+void TMainWindow::LayoutToolbar(bool large) {
   const QSize size = large ? kLargeButton : kSmallButton;
   int x = kLeft;
   for (QToolButton* button : buttons_) {
@@ -83,7 +83,7 @@ void TF_main::LayoutToolbar(bool large) {
   P_toolbar->setFixedHeight(size.height() + kToolbarMargin);
 }
 
-void TF_main::CreateStatusBar() {
+void TMainWindow::CreateStatusBar() {
   statusBar()->setObjectName(QStringLiteral("P_status"));
   P_info = new QLabel(statusBar());
   P_info->setObjectName(QStringLiteral("P_info"));

@@ -48,8 +48,8 @@ constexpr size_t kMaxPreviewBytes = 8u << 20;
 constexpr int kSectionOfKey[] = {-1, mailcol::kDate, mailcol::kAttr, mailcol::kSize,
                                  mailcol::kFrom, mailcol::kSubject, mailcol::kLabel};
 
-void Post(QObject* target, void (TF_tree::*slot)()) {
-  QMetaObject::invokeMethod(target, [target, slot] { (static_cast<TF_tree*>(target)->*slot)(); },
+void Post(QObject* target, void (TMailboxWindow::*slot)()) {
+  QMetaObject::invokeMethod(target, [target, slot] { (static_cast<TMailboxWindow*>(target)->*slot)(); },
                             Qt::QueuedConnection);
 }
 
@@ -74,7 +74,7 @@ int SortKeyOfSection(int section) {
   return sortkey::kNone;
 }
 
-TF_tree::TF_tree(TSystemManager& manager, TDlg_find& find, TFrameWindow* frame, QWidget* parent)
+TMailboxWindow::TMailboxWindow(TSystemManager& manager, TFindDialog& find, TFrameWindow* frame, QWidget* parent)
     : QWidget(parent), manager_(manager), find_(find), frame_(frame) {
   setObjectName(QStringLiteral("TF_tree"));
   setProperty("tag", kTag);
@@ -96,9 +96,9 @@ TF_tree::TF_tree(TSystemManager& manager, TDlg_find& find, TFrameWindow* frame, 
       Qt::QueuedConnection);
 }
 
-TF_tree::~TF_tree() = default;
+TMailboxWindow::~TMailboxWindow() = default;
 
-void TF_tree::BuildLayout() {
+void TMailboxWindow::BuildLayout() {
   auto* leftPanel = new QWidget(this);
   leftPanel->setObjectName(QStringLiteral("LeftPanel"));
   auto* caption = new QLabel(T(801), leftPanel);
@@ -167,13 +167,13 @@ void TF_tree::BuildLayout() {
   boxPopup_->setObjectName(QStringLiteral("PM_box"));
 }
 
-void TF_tree::ConnectSignals() {
+void TMailboxWindow::ConnectSignals() {
   // Every handler runs through the command runner: a failure is shown, never thrown on.
   const auto guarded = [this](auto&& handler) {
     return [this, handler](auto&&... args) { RunCommand(manager_.Prompt(), [&] { handler(args...); }); };
   };
   connect(timer_, &QTimer::timeout, this, [this] { RunCommand(manager_.Prompt(), [this] { TimerStep(); }); });
-  connect(readTimer_, &QTimer::timeout, this, &TF_tree::MarkPreviewRead);
+  connect(readTimer_, &QTimer::timeout, this, &TMailboxWindow::MarkPreviewRead);
   connect(outline_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           guarded([this](const QModelIndex& current, const QModelIndex&) {
             if (current.isValid()) SelectBox(current.row());
@@ -182,28 +182,28 @@ void TF_tree::ConnectSignals() {
   connect(outline_, &TBoxOutline::RightPressed, this,
           guarded([this](int row, const QPoint& at) { BoxPopup(row, at); }));
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { Post(this, &TF_tree::ShowPreview); });
+          [this] { Post(this, &TMailboxWindow::ShowPreview); });
   connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this] { Post(this, &TF_tree::ShowPreview); });
+          [this] { Post(this, &TMailboxWindow::ShowPreview); });
   connect(list_->header(), &QHeaderView::sectionClicked, this, guarded([this](int section) { HeaderClicked(section); }));
   connect(list_, &QAbstractItemView::doubleClicked, this, [this] { OpenCurrentMsg(); });
-  connect(list_, &TMailListView::EnterPressed, this, &TF_tree::OpenCurrentMsg);
-  connect(list_, &TMailListView::DeletePressed, this, &TF_tree::DeleteSelected);
+  connect(list_, &TMailListView::EnterPressed, this, &TMailboxWindow::OpenCurrentMsg);
+  connect(list_, &TMailListView::DeletePressed, this, &TMailboxWindow::DeleteSelected);
   connect(list_, &TMailListView::RightPressed, this, [this](const QPoint& at) {
-    Post(this, &TF_tree::ShowPreview);
+    Post(this, &TMailboxWindow::ShowPreview);
     if (messagePopup_) messagePopup_->popup(at);
   });
   connect(filter_, &QLineEdit::textChanged, this, guarded([this](const QString& text) { FilterChanged(text); }));
 }
 
-void TF_tree::ApplyFonts() {
+void TMailboxWindow::ApplyFonts() {
   const QFont listFont = SettingFont(manager_.Setup(), TFontKind::kMailList);
   list_->setFont(listFont);
   outline_->setFont(listFont);
   preview_->SetTextFont(SettingFont(manager_.Setup(), TFontKind::kMessage));
 }
 
-void TF_tree::ApplyLabels() {
+void TMailboxWindow::ApplyLabels() {
   TLabelLook look;
   const TCachedSettings& settings = manager_.Settings();
   for (int n = 1; n <= kLabelCount; ++n) {
@@ -215,12 +215,12 @@ void TF_tree::ApplyLabels() {
   listModel_->SetLabelLook(std::move(look));
 }
 
-TBoxObject* TF_tree::CurrentBox() const {
+TBoxObject* TMailboxWindow::CurrentBox() const {
   const QModelIndex current = outline_->currentIndex();
   return current.isValid() ? boxModel_->BoxAt(current.row()) : nullptr;
 }
 
-void TF_tree::SelectBox(int row) {
+void TMailboxWindow::SelectBox(int row) {
   if (row < 0 || row >= boxModel_->rowCount()) return;
   if (outline_->currentIndex().row() != row) {
     // The outline's current-row signal brings us back here.
@@ -230,7 +230,7 @@ void TF_tree::SelectBox(int row) {
   LoadCurrentBox();
 }
 
-void TF_tree::LoadCurrentBox() {
+void TMailboxWindow::LoadCurrentBox() {
   TBoxObject* box = CurrentBox();
   if (!box) return;
   currentBoxName_ = box->Name();
@@ -260,20 +260,20 @@ void TF_tree::LoadCurrentBox() {
   boxModel_->SetUnread(outline_->currentIndex().row(), listModel_->UnreadCount());
 }
 
-void TF_tree::ShowStatus() {
+void TMailboxWindow::ShowStatus() {
   if (!frame_) return;
   frame_->ShowStatusText(
       T(813, {static_cast<int64_t>(listModel_->AllHeads().size()), static_cast<int64_t>(listModel_->UnreadCount())}));
 }
 
-void TF_tree::PostUpdateCommands() { manager_.Hub().Post(notify::kUpdateCommands, 0, 0); }
+void TMailboxWindow::PostUpdateCommands() { manager_.Hub().Post(notify::kUpdateCommands, 0, 0); }
 
-int TF_tree::FocusedRow() const {
+int TMailboxWindow::FocusedRow() const {
   const QModelIndex current = list_->currentIndex();
   return current.isValid() ? current.row() : -1;
 }
 
-std::vector<int32_t> TF_tree::SelectedNumbers() const {
+std::vector<int32_t> TMailboxWindow::SelectedNumbers() const {
   QModelIndexList rows = list_->selectionModel()->selectedRows();
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   std::vector<int32_t> numbers;
@@ -282,14 +282,14 @@ std::vector<int32_t> TF_tree::SelectedNumbers() const {
   return numbers;
 }
 
-void TF_tree::FocusRow(int row, bool addToSelection) {
+void TMailboxWindow::FocusRow(int row, bool addToSelection) {
   const QModelIndex index = listModel_->index(row, 0);
   const auto command = addToSelection ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
   list_->selectionModel()->setCurrentIndex(index, command | QItemSelectionModel::Rows);
   list_->scrollTo(index);
 }
 
-void TF_tree::ShowPreview() {
+void TMailboxWindow::ShowPreview() {
   TBoxObject* box = CurrentBox();
   const int row = FocusedRow();
   if (previewBusy_ || !box || row < 0 || !list_->selectionModel()->hasSelection()) return;
@@ -321,13 +321,13 @@ void TF_tree::ShowPreview() {
   skipText_ = false;
 }
 
-void TF_tree::MarkPreviewRead() {
+void TMailboxWindow::MarkPreviewRead() {
   const int row = FocusedRow();
   if (row < 0 || listModel_->HeadAt(row).number != previewed_ || !listModel_->HeadAt(row).unread) return;
   RunCommand(manager_.Prompt(), [&] { manager_.Operations().SetUnread(currentBoxName_, {previewed_}, 0); });
 }
 
-void TF_tree::TimerStep() {
+void TMailboxWindow::TimerStep() {
   AutoCheckTick(manager_);
   if (list_->KeyHeld()) return;
   const int row = FocusedRow();
@@ -340,10 +340,10 @@ void TF_tree::TimerStep() {
     return;
   }
   if (previewBusy_ && listModel_->HeadAt(row).number != previewed_) skipText_ = true;
-  Post(this, &TF_tree::ShowPreview);
+  Post(this, &TMailboxWindow::ShowPreview);
 }
 
-void TF_tree::HeaderClicked(int section) {
+void TMailboxWindow::HeaderClicked(int section) {
   int key = sortKey_;
   bool ascending = ascending_;
   if (section == SectionOfSortKey(sortKey_)) {
@@ -354,7 +354,7 @@ void TF_tree::HeaderClicked(int section) {
   SortKeepingSelection(key, ascending);
 }
 
-void TF_tree::SortKeepingSelection(int key, bool ascending) {
+void TMailboxWindow::SortKeepingSelection(int key, bool ascending) {
   sortKey_ = key;
   ascending_ = ascending;
   const int focus = FocusedRow();
@@ -368,7 +368,7 @@ void TF_tree::SortKeepingSelection(int key, bool ascending) {
   list_->viewport()->update();
 }
 
-void TF_tree::RestoreSelection(int focusRow, const std::vector<int32_t>& numbers) {
+void TMailboxWindow::RestoreSelection(int focusRow, const std::vector<int32_t>& numbers) {
   QItemSelectionModel* selection = list_->selectionModel();
   selection->clear();
   if (focusRow >= 0 && focusRow < listModel_->rowCount()) {
@@ -390,7 +390,7 @@ void TF_tree::RestoreSelection(int focusRow, const std::vector<int32_t>& numbers
   selection->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void TF_tree::FilterChanged(const QString& text) {
+void TMailboxWindow::FilterChanged(const QString& text) {
   const int focus = FocusedRow();
   const int32_t focused = focus >= 0 ? listModel_->HeadAt(focus).number : kNoMessage;
   const std::vector<int32_t> numbers = SelectedNumbers();
@@ -403,7 +403,7 @@ void TF_tree::FilterChanged(const QString& text) {
   list_->viewport()->update();
 }
 
-bool TF_tree::QueryCommand(int code) {
+bool TMailboxWindow::QueryCommand(int code) {
   switch (code) {
     case notify::kQueryUndo:
     case notify::kQueryPaste:
@@ -418,18 +418,18 @@ bool TF_tree::QueryCommand(int code) {
   }
 }
 
-std::optional<TMsgIdentify> TF_tree::GetSelectedMsgs(std::vector<int32_t>& numbers) {
+std::optional<TMsgIdentify> TMailboxWindow::GetSelectedMsgs(std::vector<int32_t>& numbers) {
   if (!CurrentBox()) return std::nullopt;
   const std::vector<int32_t> selected = SelectedNumbers();
   numbers.insert(numbers.end(), selected.begin(), selected.end());
   return TMsgIdentify{currentBoxName_, kNoMessage};
 }
 
-void TF_tree::RecountBox(std::string_view name) {
+void TMailboxWindow::RecountBox(std::string_view name) {
   boxModel_->Recount(boxModel_->RowOfName(name));
 }
 
-void TF_tree::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
+void TMailboxWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
   RunCommand(manager_.Prompt(), [&] {
     if (!messages.numbers) return;
     TBoxObject* box = CurrentBox();
@@ -472,7 +472,7 @@ void TF_tree::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
   });
 }
 
-void TF_tree::SettingChanged(int code) {
+void TMailboxWindow::SettingChanged(int code) {
   switch (code) {
     case notify::kMessageFont:
     case notify::kListFont:
@@ -491,14 +491,14 @@ void TF_tree::SettingChanged(int code) {
   }
 }
 
-void TF_tree::RefreshMsg(const TMsgIdentify& message) {
+void TMailboxWindow::RefreshMsg(const TMsgIdentify& message) {
   const int row = FocusedRow();
   if (message.mailboxName != currentBoxName_ || row < 0 || listModel_->HeadAt(row).number != message.number) return;
   previewed_ = kNoMessage;
-  Post(this, &TF_tree::ShowPreview);
+  Post(this, &TMailboxWindow::ShowPreview);
 }
 
-void TF_tree::BoxListChanged() {
+void TMailboxWindow::BoxListChanged() {
   RunCommand(manager_.Prompt(), [&] {
     TBoxList boxes;
     manager_.Registry().BuildBoxList(boxes);
@@ -515,14 +515,14 @@ void TF_tree::BoxListChanged() {
   });
 }
 
-void TF_tree::BoxStateChanged() {
+void TMailboxWindow::BoxStateChanged() {
   RunCommand(manager_.Prompt(), [&] {
     for (int row = 0; row < boxModel_->rowCount(); ++row) boxModel_->Recount(row);
     LoadCurrentBox();
   });
 }
 
-bool TF_tree::NeighbourMsg(bool forward, TMsgIdentify& message) {
+bool TMailboxWindow::NeighbourMsg(bool forward, TMsgIdentify& message) {
   if (message.mailboxName != currentBoxName_) return false;
   const int row = listModel_->RowOf(message.number);
   const int target = row < 0 ? -1 : row + (forward ? 1 : -1);
@@ -530,7 +530,7 @@ bool TF_tree::NeighbourMsg(bool forward, TMsgIdentify& message) {
   return true;
 }
 
-int TF_tree::StepMsg(bool forward) {
+int TMailboxWindow::StepMsg(bool forward) {
   const int focus = FocusedRow();
   const int target = focus + (forward ? 1 : -1);
   if (focus < 0 || target < 0 || target >= listModel_->rowCount()) return -1;
@@ -538,7 +538,7 @@ int TF_tree::StepMsg(bool forward) {
   return 0;
 }
 
-void TF_tree::SetSortOrder(int key, bool ascending) {
+void TMailboxWindow::SetSortOrder(int key, bool ascending) {
   RunCommand(manager_.Prompt(), [&] {
     sortKey_ = key;
     ascending_ = ascending;
@@ -546,7 +546,7 @@ void TF_tree::SetSortOrder(int key, bool ascending) {
   });
 }
 
-void TF_tree::FindNext() {
+void TMailboxWindow::FindNext() {
   RunCommand(manager_.Prompt(), [&] {
     TBoxObject* box = CurrentBox();
     const std::string text = find_.Text();
@@ -556,7 +556,7 @@ void TF_tree::FindNext() {
     for (int row = FocusedRow() + 1; row < listModel_->rowCount(); ++row) {
       if (search.Matches(listModel_->HeadAt(row).number, text, find_.MatchCase(), find_.HeadersOnly())) {
         FocusRow(row, true);
-        Post(this, &TF_tree::ShowPreview);
+        Post(this, &TMailboxWindow::ShowPreview);
         return;
       }
     }
@@ -564,9 +564,9 @@ void TF_tree::FindNext() {
   });
 }
 
-void TF_tree::SetMessagePopup(QMenu* popup) { messagePopup_ = popup; }
+void TMailboxWindow::SetMessagePopup(QMenu* popup) { messagePopup_ = popup; }
 
-void TF_tree::OpenCurrentMsg() {
+void TMailboxWindow::OpenCurrentMsg() {
   const int row = FocusedRow();
   if (row < 0) return;
   const TMailHead& head = listModel_->HeadAt(row);
@@ -575,7 +575,7 @@ void TF_tree::OpenCurrentMsg() {
   PostUpdateCommands();
 }
 
-void TF_tree::DeleteSelected() {
+void TMailboxWindow::DeleteSelected() {
   const std::vector<int32_t> numbers = SelectedNumbers();
   if (numbers.empty() || !CurrentBox()) return;
   RunCommand(
@@ -584,7 +584,7 @@ void TF_tree::DeleteSelected() {
       TCursor::kHourglass);
 }
 
-void TF_tree::DropOnBox(int row) {
+void TMailboxWindow::DropOnBox(int row) {
   TBoxObject* target = boxModel_->BoxAt(row);
   if (!target) return;
   if (boxModel_->IsEncrypted(row)) {
@@ -604,7 +604,7 @@ void TF_tree::DropOnBox(int row) {
       TCursor::kHourglass);
 }
 
-void TF_tree::BoxPopup(int row, const QPoint& globalPos) {
+void TMailboxWindow::BoxPopup(int row, const QPoint& globalPos) {
   SelectBox(row);
   TBoxObject* box = boxModel_->BoxAt(row);
   if (!box) return;
@@ -630,7 +630,7 @@ void TF_tree::BoxPopup(int row, const QPoint& globalPos) {
   boxPopup_->popup(globalPos);
 }
 
-void TF_tree::RestoreLayout() {
+void TMailboxWindow::RestoreLayout() {
   TSetupManager& setup = manager_.Setup();
   QWidget* placed = PlaceWidget(this);
   TWindowPlace place{0, placed->x(), 0, 480, 260};
@@ -649,7 +649,7 @@ void TF_tree::RestoreLayout() {
   if (sort[1] == 0 || sort[1] == 1) ascending_ = sort[1] == 1;
 }
 
-void TF_tree::SaveLayout() {
+void TMailboxWindow::SaveLayout() {
   std::vector<int> widths;
   for (int i = 0; i < mailcol::kCount; ++i) widths.push_back(list_->header()->sectionSize(i));
   const QList<int> upper = upper_->sizes();
@@ -669,14 +669,14 @@ void TF_tree::SaveLayout() {
 namespace kestrel::ui {
 
 // Closing the mailbox window only minimises it: it lives as long as the program.
-bool TF_tree::event(QEvent* event) {
+bool TMailboxWindow::event(QEvent* event) {
   if (event->type() == QEvent::ParentChange) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->installEventFilter(this);
   }
   return QWidget::event(event);
 }
 
-bool TF_tree::eventFilter(QObject* watched, QEvent* event) {
+bool TMailboxWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Close && watched == parentWidget()) {
     event->ignore();
     parentWidget()->showMinimized();

@@ -31,21 +31,21 @@ namespace kestrel::ui {
 
 class TBoxListModel;
 class TBoxOutline;
-class TDlg_find;
+class TFindDialog;
 class TFrameWindow;
 class TMailListModel;
 class TMailListView;
 class TPreviewPane;
 
-class TF_tree : public QWidget, public TChildWindow {
+class TMailboxWindow : public QWidget, public TChildWindow {
   Q_OBJECT
  public:
   // The tag by which the system manager's notifications find this window.
   static constexpr int kTag = 997;
 
   // `frame` (may be null) hears the status text and the mailbox popup's commands.
-  TF_tree(TSystemManager& manager, TDlg_find& find, TFrameWindow* frame, QWidget* parent = nullptr);
-  ~TF_tree() override;
+  TMailboxWindow(TSystemManager& manager, TFindDialog& find, TFrameWindow* frame, QWidget* parent = nullptr);
+  ~TMailboxWindow() override;
 
   // The notifications, as the window hub delivers them.
   TChildKind ChildKind() const override { return TChildKind::kMailbox; }
@@ -116,7 +116,7 @@ class TF_tree : public QWidget, public TChildWindow {
   void RecountBox(std::string_view name);
 
   TSystemManager& manager_;
-  TDlg_find& find_;
+  TFindDialog& find_;
   TFrameWindow* frame_;
   TBoxListModel* boxModel_;
   TBoxOutline* outline_;

@@ -29,7 +29,7 @@ QLabel* PlainLabel(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TDlg_progress::TDlg_progress(QWidget* parent, TMode mode, TJob job, TJob cancel)
+TProgressDialog::TProgressDialog(QWidget* parent, TMode mode, TJob job, TJob cancel)
     : QDialog(parent), mode_(mode), job_(std::move(job)), cancel_(std::move(cancel)) {
   setObjectName(QStringLiteral("TDlg_progress"));
   setWindowTitle(T(kCaptionText));
@@ -55,7 +55,7 @@ TDlg_progress::TDlg_progress(QWidget* parent, TMode mode, TJob job, TJob cancel)
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   BtnCancel->setDefault(true);
   BtnCancel->setFixedSize(77, 25);
-  connect(BtnCancel, &QPushButton::clicked, this, &TDlg_progress::reject);
+  connect(BtnCancel, &QPushButton::clicked, this, &TProgressDialog::reject);
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(8, 8, 8, 8);
@@ -74,14 +74,14 @@ TDlg_progress::TDlg_progress(QWidget* parent, TMode mode, TJob job, TJob cancel)
   FixDialog(*this, QSize(kClientWidth, kClientHeight));
 }
 
-TDlg_progress::~TDlg_progress() = default;
+TProgressDialog::~TProgressDialog() = default;
 
-void TDlg_progress::RunModal() {
+void TProgressDialog::RunModal() {
   exec();
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-void TDlg_progress::showEvent(QShowEvent* event) {
+void TProgressDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (started_) return;
   started_ = true;
@@ -90,10 +90,10 @@ void TDlg_progress::showEvent(QShowEvent* event) {
   L_command->clear();
   L_current->clear();
   // The job starts from the event loop, once the window is on the screen.
-  QMetaObject::invokeMethod(this, &TDlg_progress::StartJob, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &TProgressDialog::StartJob, Qt::QueuedConnection);
 }
 
-void TDlg_progress::StartJob() {
+void TProgressDialog::StartJob() {
   if (!cancelRequested_) {
     running_ = true;
     Animating->Play(mode_ == TMode::kSend);
@@ -108,7 +108,7 @@ void TDlg_progress::StartJob() {
   done(QDialog::Accepted);
 }
 
-void TDlg_progress::CancelJob() {
+void TProgressDialog::CancelJob() {
   if (running_) {
     if (cancel_) cancel_();
   } else {
@@ -117,25 +117,25 @@ void TDlg_progress::CancelJob() {
   }
 }
 
-void TDlg_progress::reject() { CancelJob(); }
+void TProgressDialog::reject() { CancelJob(); }
 
-void TDlg_progress::closeEvent(QCloseEvent* event) {
+void TProgressDialog::closeEvent(QCloseEvent* event) {
   // The window closes when the job has returned, never under it.
   event->ignore();
   CancelJob();
 }
 
-void TDlg_progress::ShowStatus(std::string_view text) { L_status->setText(ToQt(text)); }
+void TProgressDialog::ShowStatus(std::string_view text) { L_status->setText(ToQt(text)); }
 
-void TDlg_progress::ShowCounter(std::string_view text) { L_current->setText(ToQt(text)); }
+void TProgressDialog::ShowCounter(std::string_view text) { L_current->setText(ToQt(text)); }
 
-void TDlg_progress::ShowCommand(std::string_view text) {
+void TProgressDialog::ShowCommand(std::string_view text) {
   const QString line = ToQt(text);
   L_command->setText(L_command->fontMetrics().elidedText(line, Qt::ElideRight, L_command->width()));
   L_command->setToolTip(line);
   L_command->repaint();
 }
 
-void TDlg_progress::ShowPercent(int percent) { Gauge->setValue(std::clamp(percent, 0, 100)); }
+void TProgressDialog::ShowPercent(int percent) { Gauge->setValue(std::clamp(percent, 0, 100)); }
 
 }  // namespace kestrel::ui

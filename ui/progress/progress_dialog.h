@@ -1,5 +1,5 @@
 #pragma once
-// TDlg_progress: the small modal window every transfer runs in. It shows the session's
+// TProgressDialog: the small modal window every transfer runs in. It shows the session's
 // status line, the message counter, the command trace and a gauge, and offers Cancel (Esc
 // and the window's close button mean Cancel too). It does not start the job while it
 // opens: the job starts from the event loop once the window is shown and painted, and the
@@ -22,7 +22,7 @@ namespace kestrel::ui {
 
 class TProgressAnimation;
 
-class TDlg_progress final : public QDialog, public TJobDisplay {
+class TProgressDialog final : public QDialog, public TJobDisplay {
   Q_OBJECT
 
  public:
@@ -31,8 +31,8 @@ class TDlg_progress final : public QDialog, public TJobDisplay {
 
   // `job` runs the transfer with this window as its display; `cancel` stops the session
   // under way (it is called from inside the pump).
-  TDlg_progress(QWidget* parent, TMode mode, TJob job, TJob cancel);
-  ~TDlg_progress() override;
+  TProgressDialog(QWidget* parent, TMode mode, TJob job, TJob cancel);
+  ~TProgressDialog() override;
 
   // Shows the window, runs the job and returns once the window has closed; what the job
   // raised is rethrown here.

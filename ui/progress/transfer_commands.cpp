@@ -24,7 +24,7 @@ void PlayNewMailSound(const std::string&) { QApplication::beep(); }
 // The password box, over the progress window.
 TPasswordRequest PasswordBox(QWidget& window) {
   return [&window](std::string_view address, std::string& password, bool& keep) {
-    TDlg_password dialog(&window);
+    TPasswordDialog dialog(&window);
     return dialog.Ask(ToQt(address), password, keep);
   };
 }
@@ -36,8 +36,8 @@ bool RunSend(const TTransferContext& context, const std::function<void(TSendQueu
   return RunCommand(manager.Prompt(), [&] {
     TSendQueue queue(manager, context.passwords, context.pump, [&](TRawSMTP& session) {
       TSendJob* job = nullptr;
-      TDlg_progress window(
-          context.parent, TDlg_progress::TMode::kSend, [&] { job->Run(session); },
+      TProgressDialog window(
+          context.parent, TProgressDialog::TMode::kSend, [&] { job->Run(session); },
           [&] { job->Cancel(); });
       TSendJob sendJob(window, static_cast<int16_t>(manager.Settings().timeOut), PasswordBox(window));
       job = &sendJob;
@@ -59,8 +59,8 @@ int ReceiveNewMail(const TTransferContext& context) {
     total = run.Run([&](TReceiveRequest& request) {
       int counted = 0;
       TReceiveJob* job = nullptr;
-      TDlg_progress window(
-          context.parent, TDlg_progress::TMode::kReceive,
+      TProgressDialog window(
+          context.parent, TProgressDialog::TMode::kReceive,
           [&] { counted = job->Run(request); }, [&] { job->Cancel(); });
       TReceiveJob receiveJob(run, window, PasswordBox(window));
       job = &receiveJob;

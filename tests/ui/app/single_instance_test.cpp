@@ -39,7 +39,7 @@ class SingleInstanceTest : public testing::Test, public FrameFixture {
 TEST_F(SingleInstanceTest, ASecondStartHandsOverItsArgumentsAndEndsWithOne) {
   TSingleInstance first(dir.path());
   ASSERT_TRUE(first.Claim());
-  QObject::connect(&first, &TSingleInstance::Started, frame.get(), &TF_main::StartedAgain);
+  QObject::connect(&first, &TSingleInstance::Started, frame.get(), &TMainWindow::StartedAgain);
   std::vector<std::vector<std::string>> started;
   QObject::connect(&first, &TSingleInstance::Started,
                    [&started](const std::vector<std::string>& args) { started.push_back(args); });

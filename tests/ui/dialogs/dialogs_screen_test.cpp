@@ -27,10 +27,10 @@ void Picture(QWidget& widget, const QString& name) {
 TEST(DialogsScreen, AboutAndInputBoxes) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(KESTREL_SOURCE_DIR "/ui/app/kestrel.svg")));
-  TDlg_about about;
+  TAboutDialog about;
   Picture(about, QStringLiteral("about-box"));
 
-  TDlg_input input;
+  TInputDialog input;
   input.L_prompt->setText(T(1800));
   input.E_input->setEchoMode(QLineEdit::Password);
   input.E_input->setText(QStringLiteral("secret"));

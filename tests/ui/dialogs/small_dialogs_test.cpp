@@ -22,7 +22,7 @@
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dialogs/about_dialog.h"
-#include "ui/dialogs/box_name_dialog.h"
+#include "ui/dialogs/mailbox_name_dialog.h"
 #include "ui/dialogs/input_dialog.h"
 #include "ui/dialogs/password_dialog.h"
 #include "ui/shared/message_box.h"
@@ -69,7 +69,7 @@ TEST(InputDialog, ReturnsTheTypedTextOnOkAndOnCancel) {
                       {"plain, Esc", false, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TDlg_input dialog;
+    TInputDialog dialog;
     QLineEdit::EchoMode echo{};
     OnModal([&](QWidget& window) {
       echo = dialog.E_input->echoMode();
@@ -92,7 +92,7 @@ TEST(InputDialog, ReturnsTheTypedTextOnOkAndOnCancel) {
 }
 
 TEST(InputDialog, TakesAtMost255CharactersAndStartsFromTheGivenText) {
-  TDlg_input dialog;
+  TInputDialog dialog;
   OnModal([&](QWidget& window) {
     EXPECT_EQ(dialog.E_input->text(), QStringLiteral(u"旧名"));
     dialog.E_input->clear();
@@ -105,7 +105,7 @@ TEST(InputDialog, TakesAtMost255CharactersAndStartsFromTheGivenText) {
 }
 
 TEST(PasswordDialog, AsksForTheAccountAndStartsEmptyEachTime) {
-  TDlg_password dialog;
+  TPasswordDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), T(700));
   EXPECT_EQ(dialog.CB_pwd->text(), T(702).trimmed());
 
@@ -150,7 +150,7 @@ class BoxNameDialogTest : public ::testing::Test {
   // cancels the dialog when it stayed open.
   std::vector<QString> TryName(const QString& name, bool& accepted, std::string& result) {
     std::vector<QString> warnings;
-    TDlg_boxname dialog(*registry);
+    TMailboxNameDialog dialog(*registry);
     OnModal([&](QWidget& window) {
       dialog.Edit1->clear();
       Type(name);
@@ -210,7 +210,7 @@ TEST_F(BoxNameDialogTest, RefusesAnEmptyOrExistingNameAndKeepsTheDialogOpen) {
 }
 
 TEST(AboutDialog, ShowsTheBuildsVersionAndTheThanks) {
-  TDlg_about dialog;
+  TAboutDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About"));
   EXPECT_EQ(dialog.L_version->text(), QStringLiteral("Version " KESTREL_FILE_VERSION));
   EXPECT_EQ(dialog.Memo->toPlainText(), T(1200) + QLatin1Char('\n') + T(1201));

@@ -13,7 +13,7 @@
 #include "settings/startup.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
-#include "ui/frame/main_frame.h"
+#include "ui/frame/main_window.h"
 #include "ui/shared/child_window.h"
 #include "ui/shared/ui_window_hub.h"
 #include "ui/shared/window_pump.h"
@@ -50,7 +50,7 @@ class FrameFixture {
   TSettingsLocation Location() const { return LocateSettings({{dir.path()}, dir.path(), dir.path()}); }
   void MakeFrame() {
     frame.reset();
-    frame = std::make_unique<TF_main>(Location().filePath, hub, prompt, pump);
+    frame = std::make_unique<TMainWindow>(Location().filePath, hub, prompt, pump);
   }
   FakeChild& Open(TChildKind kind, const QString& title) {
     auto* child = new FakeChild(kind, title);
@@ -66,7 +66,7 @@ class FrameFixture {
   kestrel::test::ScriptedPrompt prompt;
   TUiWindowHub hub;
   TWindowPump pump;
-  std::unique_ptr<TF_main> frame;
+  std::unique_ptr<TMainWindow> frame;
 };
 
 }  // namespace kestrel::ui::test

@@ -66,7 +66,7 @@ class MailboxWindowTest : public ::testing::Test {
     Add(inbox, "Zhao <zhao@example.com>", "alpha", 200, 2, 1);
     Add(inbox, "Qian <qian@example.com>", "Gamma", 100, 4, 0);
     hub.SetFrame(&frame);
-    tree = std::make_unique<TF_tree>(*manager, find, &frame);
+    tree = std::make_unique<TMailboxWindow>(*manager, find, &frame);
     frame.child = tree.get();
     tree->resize(800, 600);
     tree->show();
@@ -124,9 +124,9 @@ class MailboxWindowTest : public ::testing::Test {
   TUiWindowHub hub;
   ScriptedPrompt prompt;
   TestFrame frame;
-  TDlg_find find;
+  TFindDialog find;
   std::unique_ptr<TSystemManager> manager;
-  std::unique_ptr<TF_tree> tree;
+  std::unique_ptr<TMailboxWindow> tree;
   const std::string inbox{LoadText(kInboxNameText)};
   const std::string trash{LoadText(kTrashNameText)};
 };

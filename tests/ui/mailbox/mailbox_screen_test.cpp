@@ -28,7 +28,7 @@ class MailboxScreenTest : public MailboxWindowTest {
   }
   // A fresh window (it reads the labels when made) on "work", a message previewed.
   void ShowWork() {
-    tree = std::make_unique<TF_tree>(*manager, find, &frame);
+    tree = std::make_unique<TMailboxWindow>(*manager, find, &frame);
     frame.child = tree.get();
     tree->resize(900, 560);
     tree->show();

@@ -204,7 +204,7 @@ TEST_F(MailboxWindowTest, SortPanesAndColumnsAreKeptBetweenRuns) {
   ClickSection(mailcol::kSize);
   ClickSection(mailcol::kSize);
   tree->SaveLayout();
-  tree = std::make_unique<TF_tree>(*manager, find, &frame);
+  tree = std::make_unique<TMailboxWindow>(*manager, find, &frame);
   frame.child = tree.get();
   tree->RestoreLayout();
   EXPECT_EQ(tree->SortKey(), sortkey::kSize);

@@ -25,9 +25,9 @@
 namespace kestrel::test {
 
 // The progress window on the screen, or null.
-inline ui::TDlg_progress* OpenProgressWindow() {
+inline ui::TProgressDialog* OpenProgressWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* window = qobject_cast<ui::TDlg_progress*>(widget);
+    auto* window = qobject_cast<ui::TProgressDialog*>(widget);
     if (window != nullptr && window->isVisible()) return window;
   }
   return nullptr;
@@ -43,13 +43,13 @@ class DrivingPump final : public ui::TWindowPump {
  public:
   void Pump() override {
     ui::TWindowPump::Pump();
-    if (ui::TDlg_progress* window = OpenProgressWindow()) {
+    if (ui::TProgressDialog* window = OpenProgressWindow()) {
       ++slices;
       if (onSlice) onSlice(*window);
     }
   }
   // Runs with the open progress window at each slice of the job.
-  std::function<void(ui::TDlg_progress&)> onSlice;
+  std::function<void(ui::TProgressDialog&)> onSlice;
   int slices = 0;
 };
 

@@ -57,7 +57,7 @@ TEST_F(ProgressScreenTest, AReceiveAsAPersonSeesIt) {
   }
   server->ResetMailbox(messages);
 
-  WhenShown<ui::TDlg_password> password([&](ui::TDlg_password& dialog, int) {
+  WhenShown<ui::TPasswordDialog> password([&](ui::TPasswordDialog& dialog, int) {
     Type(QStringLiteral("secret"));
     Picture(dialog, QStringLiteral("password-box"));
     dialog.E_password->clear();
@@ -67,7 +67,7 @@ TEST_F(ProgressScreenTest, AReceiveAsAPersonSeesIt) {
   // The picture is taken while the second message comes in. How far its gauge stands
   // then depends on how the bytes arrive, so the test does not ask for it.
   bool pictured = false;
-  pump.onSlice = [&](ui::TDlg_progress& window) {
+  pump.onSlice = [&](ui::TProgressDialog& window) {
     if (pictured || LabelText(window, "L_current") != ui::T(772, {int64_t{3}, int64_t{2}})) return;
     pictured = true;
     Picture(window, QStringLiteral("progress-window"));

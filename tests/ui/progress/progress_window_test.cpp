@@ -39,7 +39,7 @@ struct Seen {
   bool jobRunning = true;
   QString caption;
 
-  void Record(ui::TDlg_progress& window, const ui::TWindowPump& pump) {
+  void Record(ui::TProgressDialog& window, const ui::TWindowPump& pump) {
     statuses.insert(LabelText(window, "L_status"));
     counters.insert(LabelText(window, "L_current"));
     const QString command = LabelText(window, "L_command");
@@ -60,7 +60,7 @@ class ProgressWindowTest : public ReceiveFixture {
     ReceiveFixture::SetUp();
     if (IsSkipped()) return;
     OpenWindows();
-    pump.onSlice = [this](ui::TDlg_progress& window) {
+    pump.onSlice = [this](ui::TProgressDialog& window) {
       seen.Record(window, pump);
       if (onSlice) onSlice(window);
     };
@@ -95,7 +95,7 @@ class ProgressWindowTest : public ReceiveFixture {
   std::unique_ptr<TSettingsPasswordStore> store;
   DrivingPump pump;
   Seen seen;
-  std::function<void(ui::TDlg_progress&)> onSlice;
+  std::function<void(ui::TProgressDialog&)> onSlice;
 };
 
 TEST_F(ProgressWindowTest, ReceivesShowingEachStepAndAnnouncesTheMailAfterClosing) {
@@ -128,7 +128,7 @@ TEST_F(ProgressWindowTest, AWrongPasswordIsAnsweredInThePasswordBoxAndCanBeKept)
   ForgetPassword();
   server->ResetMailbox(TestMessages(1));
   std::vector<QString> addresses;
-  WhenShown<ui::TDlg_password> box([&](ui::TDlg_password& dialog, int number) {
+  WhenShown<ui::TPasswordDialog> box([&](ui::TPasswordDialog& dialog, int number) {
     addresses.push_back(dialog.L_address->text());
     EXPECT_TRUE(dialog.E_password->text().isEmpty());
     Type(number == 1 ? QStringLiteral("wrong-secret") : ui::ToQt(server->password));
@@ -154,7 +154,7 @@ TEST_F(ProgressWindowTest, AWrongPasswordIsAnsweredInThePasswordBoxAndCanBeKept)
 TEST_F(ProgressWindowTest, CancelDuringThePasswordBoxEndsTheSessionQuietly) {
   ForgetPassword();
   server->ResetMailbox(TestMessages(1));
-  WhenShown<ui::TDlg_password> box([](ui::TDlg_password& dialog, int) {
+  WhenShown<ui::TPasswordDialog> box([](ui::TPasswordDialog& dialog, int) {
     Type(QStringLiteral("half-typed"));
     QTest::keyClick(&dialog, Qt::Key_Escape);
   });
@@ -196,7 +196,7 @@ TEST_F(ProgressWindowTest, CancelAtConnectOrDuringAMessageLosesNothingAndFilesNo
 
     bool pressed = false;
     const QString trigger = row.atConnect ? ui::T(763) : ui::T(772, {int64_t{3}, int64_t{2}});
-    onSlice = [&](ui::TDlg_progress& window) {
+    onSlice = [&](ui::TProgressDialog& window) {
       if (pressed) return;
       const QString now = LabelText(window, row.atConnect ? "L_status" : "L_current");
       if (now != trigger) return;
@@ -297,7 +297,7 @@ TEST_F(ProgressSendTest, TheSmtpPasswordIsAskedInThePasswordBox) {
   store->Save(slot, "");
   const int32_t first = Queue("first");
   std::vector<QString> addresses;
-  WhenShown<ui::TDlg_password> box([&](ui::TDlg_password& dialog, int) {
+  WhenShown<ui::TPasswordDialog> box([&](ui::TPasswordDialog& dialog, int) {
     addresses.push_back(dialog.L_address->text());
     Type(ui::ToQt(smtp.Value("SMTP_PASSWORD")));
     dialog.CB_pwd->setChecked(true);
@@ -317,7 +317,7 @@ TEST_F(ProgressSendTest, CancelWhileSendingIsReportedAfterTheWindowClosedAndSend
   const int32_t first = Queue("first");
   const int32_t second = Queue("second");
   bool pressed = false;
-  onSlice = [&](ui::TDlg_progress& window) {
+  onSlice = [&](ui::TProgressDialog& window) {
     if (pressed || LabelText(window, "L_status") != ui::T(780)) return;
     pressed = true;
     QTest::keyClick(&window, Qt::Key_Escape);

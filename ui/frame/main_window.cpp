@@ -1,4 +1,4 @@
-#include "ui/frame/main_frame.h"
+#include "ui/frame/main_window.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -25,7 +25,7 @@
 
 namespace kestrel::ui {
 
-TF_main::TF_main(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt,
+TMainWindow::TMainWindow(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt,
                  TWindowPump& pump, QWidget* parent)
     : QMainWindow(parent), hub_(hub), prompt_(prompt), pump_(pump) {
   setObjectName(QStringLiteral("F_main"));
@@ -53,12 +53,12 @@ TF_main::TF_main(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& pr
   TransferMenuChanged();
 
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
-  connect(&pump_, &TWindowPump::JobRunningChanged, this, &TF_main::OnJobRunning);
+  connect(&pump_, &TWindowPump::JobRunningChanged, this, &TMainWindow::OnJobRunning);
   hub_.SetFrame(this);
   UpdateCommands();
 }
 
-TF_main::~TF_main() {
+TMainWindow::~TMainWindow() {
   // The children go first, while the system manager they use still exists; they may
   // still talk to the hub as they go.
   mdiArea_->closeAllSubWindows();
@@ -67,9 +67,9 @@ TF_main::~TF_main() {
   hub_.SetFrame(nullptr);
 }
 
-void TF_main::CreateMailboxWindow() {
-  find_ = new TDlg_find(this);
-  tree_ = new TF_tree(*manager_, *find_, this);
+void TMainWindow::CreateMailboxWindow() {
+  find_ = new TFindDialog(this);
+  tree_ = new TMailboxWindow(*manager_, *find_, this);
   tree_->SetMessagePopup(M_msg);
   mdiArea_->setActiveSubWindow(AddChild(tree_));
   tree_->RestoreLayout();
@@ -77,13 +77,13 @@ void TF_main::CreateMailboxWindow() {
   UpdateCommands();
 }
 
-QMdiSubWindow* TF_main::AddChild(QWidget* child) {
+QMdiSubWindow* TMainWindow::AddChild(QWidget* child) {
   QMdiSubWindow* window = mdiArea_->addSubWindow(child);
   child->show();
   return window;
 }
 
-void TF_main::StartedAgain(const std::vector<std::string>& args) {
+void TMainWindow::StartedAgain(const std::vector<std::string>& args) {
   TCommandLine commandLine;
   commandLine.args = args;
   if (const std::optional<std::string> mailto = MailtoArgument(commandLine)) KeepMailto(*mailto);
@@ -95,12 +95,12 @@ void TF_main::StartedAgain(const std::vector<std::string>& args) {
   activateWindow();
 }
 
-TChildWindow* TF_main::ActiveChild() {
+TChildWindow* TMainWindow::ActiveChild() {
   QMdiSubWindow* window = mdiArea_->activeSubWindow();
   return window ? dynamic_cast<TChildWindow*>(window->widget()) : nullptr;
 }
 
-std::vector<TChildWindow*> TF_main::Children() {
+std::vector<TChildWindow*> TMainWindow::Children() {
   std::vector<TChildWindow*> children;
   for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder)) {
     if (auto* child = dynamic_cast<TChildWindow*>(window->widget())) children.push_back(child);
@@ -108,7 +108,7 @@ std::vector<TChildWindow*> TF_main::Children() {
   return children;
 }
 
-void TF_main::SettingChanged(int code) {
+void TMainWindow::SettingChanged(int code) {
   switch (code) {
     case notify::kWordwrapOn:
     case notify::kWordwrapOff: M_edit_wordwrap->setChecked(code == notify::kWordwrapOn); break;
@@ -118,19 +118,19 @@ void TF_main::SettingChanged(int code) {
   }
 }
 
-void TF_main::ShowStatusText(const QString& text) { P_info->setText(text); }
+void TMainWindow::ShowStatusText(const QString& text) { P_info->setText(text); }
 
-void TF_main::CheckRequest() {
+void TMainWindow::CheckRequest() {
   // The automatic check never starts a run beside one under way.
   if (!pump_.JobRunning()) Run([this] { GetNewMail(); });
 }
 
-void TF_main::BoxCommand(int command, bool /*encrypt*/) {
+void TMainWindow::BoxCommand(int command, bool /*encrypt*/) {
   // Properties and encryption have no window yet; compressing needs none.
   if (command == 2) CompressCurrentBox();
 }
 
-TPasswordStore& TF_main::PasswordStore() {
+TPasswordStore& TMainWindow::PasswordStore() {
   if (!passwords_) {
     const std::string directory = DirectoryOf(manager_->Setup().FileName());
     passwords_ = std::make_unique<TSettingsPasswordStore>(manager_->Setup(), directory, TKeyring::Connect());
@@ -138,11 +138,11 @@ TPasswordStore& TF_main::PasswordStore() {
   return *passwords_;
 }
 
-void TF_main::Run(const std::function<void()>& command, bool hourglass) {
+void TMainWindow::Run(const std::function<void()>& command, bool hourglass) {
   RunCommand(prompt_, command, hourglass ? TCursor::kHourglass : TCursor::kNormal);
 }
 
-void TF_main::showEvent(QShowEvent* event) {
+void TMainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!placeRestored_) {
     placeRestored_ = true;
@@ -150,7 +150,7 @@ void TF_main::showEvent(QShowEvent* event) {
   }
 }
 
-void TF_main::closeEvent(QCloseEvent* event) {
+void TMainWindow::closeEvent(QCloseEvent* event) {
   Run([this] {
     SavePlace();
     if (tree_) tree_->SaveLayout();
@@ -159,7 +159,7 @@ void TF_main::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TF_main::RestorePlace() {
+void TMainWindow::RestorePlace() {
   const std::vector<int> items = ReadWindowPlace(manager_->Setup().Read(setting::kMainPlace));
   if (items.empty()) return;
   TWindowPlace place;
@@ -178,7 +178,7 @@ void TF_main::RestorePlace() {
   }
 }
 
-void TF_main::SavePlace() {
+void TMainWindow::SavePlace() {
   TWindowPlace place;
   place.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
   const QRect normal = place.state == 0 ? geometry() : normalGeometry();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assistant/one_action.h"
+#include "assistant/filter_rule.h"
 #include "message/header_fields.h"
 
 namespace kestrel {
@@ -14,19 +14,19 @@ namespace kestrel {
 class TPrompt;
 struct TFoldedRule;
 
-class TAssistence {
+class TMailAssistant {
  public:
   // Loads the rules of `path` (LoadRules).
-  explicit TAssistence(std::string path);
+  explicit TMailAssistant(std::string path);
   // The same, except that a rule file that cannot be read is shown through `prompt` and
   // the assistant starts with no rules, leaving the file as it is: mail still arrives,
   // into the inbox.
-  TAssistence(std::string path, TPrompt& prompt);
+  TMailAssistant(std::string path, TPrompt& prompt);
   // Saves the rules when they were changed. A failure here cannot be reported, so the
   // owner calls SaveIfModified() first to see it.
-  ~TAssistence();
-  TAssistence(const TAssistence&) = delete;
-  TAssistence& operator=(const TAssistence&) = delete;
+  ~TMailAssistant();
+  TMailAssistant(const TMailAssistant&) = delete;
+  TMailAssistant& operator=(const TMailAssistant&) = delete;
 
   // Reads the rule file; a missing file is created holding no rules (EFileException
   // kWrite when it cannot be). A damaged file (shorter than its count says, a text too
@@ -38,10 +38,10 @@ class TAssistence {
   // SaveRules when modified; clears the modified flag once the file is written.
   void SaveIfModified();
 
-  const std::vector<TOneAction>& Rules() const { return rules_; }
+  const std::vector<TFilterRule>& Rules() const { return rules_; }
   // The rule editor hands over its edited list (texts cut to kRuleTextWidth); the file
   // is written by SaveIfModified.
-  void ReplaceRules(std::vector<TOneAction> rules);
+  void ReplaceRules(std::vector<TFilterRule> rules);
   bool Modified() const { return modified_; }
   const std::string& Path() const { return path_; }
 
@@ -53,10 +53,10 @@ class TAssistence {
 
  private:
   // Sets the rules and their folded conditions together.
-  void SetRules(std::vector<TOneAction> rules);
+  void SetRules(std::vector<TFilterRule> rules);
 
   std::string path_;
-  std::vector<TOneAction> rules_;
+  std::vector<TFilterRule> rules_;
   std::vector<TFoldedRule> folded_;  // rules_[i] folded, for FindTarget
   bool modified_ = false;
 };

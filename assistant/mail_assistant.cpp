@@ -1,4 +1,4 @@
-#include "assistant/assistence.h"
+#include "assistant/mail_assistant.h"
 
 #include "settings/exception.h"
 #include "settings/file_io.h"
@@ -8,9 +8,9 @@
 
 namespace kestrel {
 
-TAssistence::TAssistence(std::string path) : path_(std::move(path)) { LoadRules(); }
+TMailAssistant::TMailAssistant(std::string path) : path_(std::move(path)) { LoadRules(); }
 
-TAssistence::TAssistence(std::string path, TPrompt& prompt) : path_(std::move(path)) {
+TMailAssistant::TMailAssistant(std::string path, TPrompt& prompt) : path_(std::move(path)) {
   try {
     LoadRules();
   } catch (const EFileException& e) {
@@ -18,7 +18,7 @@ TAssistence::TAssistence(std::string path, TPrompt& prompt) : path_(std::move(pa
   }
 }
 
-TAssistence::~TAssistence() {
+TMailAssistant::~TMailAssistant() {
   try {
     SaveIfModified();
   } catch (const Exception&) {
@@ -26,7 +26,7 @@ TAssistence::~TAssistence() {
   }
 }
 
-void TAssistence::LoadRules() {
+void TMailAssistant::LoadRules() {
   SetRules({});
   const std::optional<std::string> bytes = ReadFileBytes(path_, kMaxAssistFileBytes);
   if (!bytes) {
@@ -36,29 +36,29 @@ void TAssistence::LoadRules() {
   SetRules(ParseRules(*bytes, path_));
 }
 
-void TAssistence::SaveRules() { WriteFileAtomically(path_, FormatRules(rules_)); }
+void TMailAssistant::SaveRules() { WriteFileAtomically(path_, FormatRules(rules_)); }
 
-void TAssistence::SaveIfModified() {
+void TMailAssistant::SaveIfModified() {
   if (!modified_) return;
   SaveRules();
   modified_ = false;
 }
 
-void TAssistence::ReplaceRules(std::vector<TOneAction> rules) {
-  for (TOneAction& rule : rules) rule.CutToWidths();
+void TMailAssistant::ReplaceRules(std::vector<TFilterRule> rules) {
+  for (TFilterRule& rule : rules) rule.CutToWidths();
   SetRules(std::move(rules));
   modified_ = true;
 }
 
-void TAssistence::SetRules(std::vector<TOneAction> rules) {
+void TMailAssistant::SetRules(std::vector<TFilterRule> rules) {
   std::vector<TFoldedRule> folded;
   folded.reserve(rules.size());
-  for (const TOneAction& rule : rules) folded.push_back(FoldRule(rule));
+  for (const TFilterRule& rule : rules) folded.push_back(FoldRule(rule));
   rules_ = std::move(rules);
   folded_ = std::move(folded);
 }
 
-std::string TAssistence::FindTarget(const THeaderLines& header) const {
+std::string TMailAssistant::FindTarget(const THeaderLines& header) const {
   const TRuleFields fields = FoldFields(RuleFieldsOf(header));
   for (size_t i = 0; i < rules_.size(); ++i) {
     if (Matches(folded_[i], fields)) return rules_[i].TargetBox;

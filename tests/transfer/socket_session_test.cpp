@@ -37,14 +37,14 @@ uint16_t UnusedPort() {
   return ntohs(address.sin_port);
 }
 
-class MailBaseTest : public ::testing::Test {
+class SocketSessionTest : public ::testing::Test {
  protected:
   CountingPump pump;
   ScriptedPrompt prompt;
   TPOP3 pop{pump, prompt};
 };
 
-TEST_F(MailBaseTest, TimeOutBelowTwoSecondsStoresSixty) {
+TEST_F(SocketSessionTest, TimeOutBelowTwoSecondsStoresSixty) {
   const std::pair<int16_t, int16_t> rows[] = {{0, 60}, {1, 60}, {-3, 60}, {2, 2}, {45, 45}};
   for (auto [given, stored] : rows) {
     pop.SetTimeOut(given);
@@ -52,19 +52,19 @@ TEST_F(MailBaseTest, TimeOutBelowTwoSecondsStoresSixty) {
   }
 }
 
-TEST_F(MailBaseTest, DisconnectWithoutAConnectionDoesNothing) {
+TEST_F(SocketSessionTest, DisconnectWithoutAConnectionDoesNothing) {
   EXPECT_NO_THROW(pop.Disconnect());
   EXPECT_NO_THROW(pop.Disconnect());
   EXPECT_FALSE(pop.IsConnected());
 }
 
-TEST_F(MailBaseTest, DottedAddressIsUsedAsItIsAndTracedWithThePort) {
+TEST_F(SocketSessionTest, DottedAddressIsUsedAsItIsAndTracedWithThePort) {
   ScriptedServer server;
   server.Send("+OK hello\r\n").Expect("CAPA").Send("-ERR\r\n").ReadRest().Run();
   std::vector<std::string> trace;
   std::vector<uint8_t> statuses;
-  pop.OnCommandChange = [&](TMailBase&, std::string_view line) { trace.emplace_back(line); };
-  pop.OnStatusChange = [&](TMailBase& sender, std::string_view) { statuses.push_back(sender.Status()); };
+  pop.OnCommandChange = [&](TSocketSession&, std::string_view line) { trace.emplace_back(line); };
+  pop.OnStatusChange = [&](TSocketSession& sender, std::string_view) { statuses.push_back(sender.Status()); };
   pop.SetHost("127.0.0.1");
   pop.SetEndpoint({TConnectionSecurity::kNone, server.Port(), {}});
   pop.Connect();
@@ -77,7 +77,7 @@ TEST_F(MailBaseTest, DottedAddressIsUsedAsItIsAndTracedWithThePort) {
   EXPECT_EQ(statuses, (std::vector<uint8_t>{mailstatus::kResolving, mailstatus::kConnecting}));
 }
 
-TEST_F(MailBaseTest, RefusedConnectionNamesTheSocketError) {
+TEST_F(SocketSessionTest, RefusedConnectionNamesTheSocketError) {
   pop.SetHost("127.0.0.1");
   pop.SetEndpoint({TConnectionSecurity::kNone, UnusedPort(), {}});
   try {
@@ -92,7 +92,7 @@ TEST_F(MailBaseTest, RefusedConnectionNamesTheSocketError) {
 
 // A listener whose accept queue is full drops further connection requests unanswered,
 // which is a server that does not answer a connect.
-TEST_F(MailBaseTest, ConnectThatIsNeverAnsweredTimesOut) {
+TEST_F(SocketSessionTest, ConnectThatIsNeverAnsweredTimesOut) {
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -116,7 +116,7 @@ TEST_F(MailBaseTest, ConnectThatIsNeverAnsweredTimesOut) {
   ::close(listener);
 }
 
-TEST_F(MailBaseTest, EmptyHostIsNotLookedUp) {
+TEST_F(SocketSessionTest, EmptyHostIsNotLookedUp) {
   try {
     pop.Connect();
     FAIL();
@@ -125,7 +125,7 @@ TEST_F(MailBaseTest, EmptyHostIsNotLookedUp) {
   }
 }
 
-TEST_F(MailBaseTest, DefaultPortFollowsTheSecurity) {
+TEST_F(SocketSessionTest, DefaultPortFollowsTheSecurity) {
   EXPECT_EQ(pop.DefaultPort(), 995) << "TLS unless chosen otherwise";
   pop.SetEndpoint({TConnectionSecurity::kStartTls, 0, {}});
   EXPECT_EQ(pop.DefaultPort(), 110);

@@ -1,4 +1,4 @@
-#include "transfer/mail_base.h"
+#include "transfer/socket_session.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -84,66 +84,66 @@ ECanceledError::ECanceledError() : Exception(std::string(LoadText(kTextCanceled)
 
 ETimedOutError::ETimedOutError() : Exception("Time Out! The Operation Will Be Canceled") {}
 
-TMailBase::TMailBase(TPump& pump) : pump_(pump) { IgnoreBrokenPipes(); }
+TSocketSession::TSocketSession(TPump& pump) : pump_(pump) { IgnoreBrokenPipes(); }
 
-TMailBase::~TMailBase() {
+TSocketSession::~TSocketSession() {
   try {
-    TMailBase::Disconnect();
+    TSocketSession::Disconnect();
   } catch (const Exception&) {
     // A close that fails while the object goes away has nobody left to tell.
   }
 }
 
-void TMailBase::SetTimeOut(int16_t seconds) { timeOut_ = seconds < 2 ? int16_t{60} : seconds; }
+void TSocketSession::SetTimeOut(int16_t seconds) { timeOut_ = seconds < 2 ? int16_t{60} : seconds; }
 
-void TMailBase::Reset() {
+void TSocketSession::Reset() {
   timedOut_ = false;
   canceled_ = false;
 }
 
-void TMailBase::Cancel() { canceled_ = true; }
+void TSocketSession::Cancel() { canceled_ = true; }
 
-void TMailBase::SetStatus(uint8_t status) {
+void TSocketSession::SetStatus(uint8_t status) {
   status_ = status;
   RaiseStatusChange({});
 }
 
-void TMailBase::SetPercent(int16_t percent) {
+void TSocketSession::SetPercent(int16_t percent) {
   percent_ = percent;
   RaiseProgress();
 }
 
-void TMailBase::RaiseStatusChange(std::string_view text) {
+void TSocketSession::RaiseStatusChange(std::string_view text) {
   if (OnStatusChange) OnStatusChange(*this, text);
 }
 
-void TMailBase::RaiseCommandChange(std::string_view text) {
+void TSocketSession::RaiseCommandChange(std::string_view text) {
   if (OnCommandChange) OnCommandChange(*this, text);
 }
 
-void TMailBase::RaiseProgress() {
+void TSocketSession::RaiseProgress() {
   if (OnProgress) OnProgress(*this);
 }
 
-std::string TMailBase::SocketErrorMessage(std::string_view stepText) const {
+std::string TSocketSession::SocketErrorMessage(std::string_view stepText) const {
   return std::string(stepText) + "\r\n\r\n" + SocketErrorText(lastError_);
 }
 
-TMailBase::TDeadline TMailBase::StartWatchdog() const {
+TSocketSession::TDeadline TSocketSession::StartWatchdog() const {
   return std::chrono::steady_clock::now() + std::chrono::seconds(timeOut_);
 }
 
-TMailBase::TIoResult TMailBase::Failed(int error) {
+TSocketSession::TIoResult TSocketSession::Failed(int error) {
   lastError_ = error;
   return TIoResult::kFailed;
 }
 
-bool TMailBase::PumpAndCheck() {
+bool TSocketSession::PumpAndCheck() {
   pump_.Pump();
   return !canceled_;
 }
 
-TMailBase::TIoResult TMailBase::WaitFor(short events, TDeadline deadline) {
+TSocketSession::TIoResult TSocketSession::WaitFor(short events, TDeadline deadline) {
   for (;;) {
     pollfd entry{fd_, events, 0};
     int ready = ::poll(&entry, 1, kSliceMilliseconds);
@@ -158,7 +158,7 @@ TMailBase::TIoResult TMailBase::WaitFor(short events, TDeadline deadline) {
   }
 }
 
-void TMailBase::Connect() {
+void TSocketSession::Connect() {
   Disconnect();
   SetStatus(mailstatus::kResolving);
   RaiseCommandChange(host_);
@@ -175,7 +175,7 @@ void TMailBase::Connect() {
   if (endpoint_.security == TConnectionSecurity::kImplicitTls) HandshakeTls();
 }
 
-addrinfo* TMailBase::Resolve() {
+addrinfo* TSocketSession::Resolve() {
   if (host_.empty()) throw Exception("Server name not set");
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -215,7 +215,7 @@ addrinfo* TMailBase::Resolve() {
   return std::exchange(lookup->result, nullptr);
 }
 
-void TMailBase::ConnectAny(addrinfo* addresses) {
+void TSocketSession::ConnectAny(addrinfo* addresses) {
   lastError_ = sockerr::kHostNotFound;
   bool opened = false;
   // Every address of the name in turn (IPv6 and IPv4), until one answers.
@@ -247,7 +247,7 @@ void TMailBase::ConnectAny(addrinfo* addresses) {
 }
 
 // Connects the socket just opened in fd_; closes it again on failure.
-TMailBase::TIoResult TMailBase::ConnectTo(const addrinfo& address) {
+TSocketSession::TIoResult TSocketSession::ConnectTo(const addrinfo& address) {
   TIoResult result = TIoResult::kOk;
   if (!sourceAddress_.empty()) {
     addrinfo hints{};
@@ -281,7 +281,7 @@ TMailBase::TIoResult TMailBase::ConnectTo(const addrinfo& address) {
   return result;
 }
 
-void TMailBase::HandshakeTls() {
+void TSocketSession::HandshakeTls() {
   tls_ = std::make_unique<TTlsChannel>(fd_, host_, endpoint_.caFile);
   TDeadline deadline = StartWatchdog();
   for (;;) {
@@ -306,7 +306,7 @@ void TMailBase::HandshakeTls() {
   }
 }
 
-void TMailBase::StartTls() {
+void TSocketSession::StartTls() {
   // Bytes that arrived before the handshake came in the clear from anyone on the path;
   // taking them as the server's would let them pose as protected replies.
   if (HasBufferedInput()) {
@@ -317,14 +317,14 @@ void TMailBase::StartTls() {
   HandshakeTls();
 }
 
-void TMailBase::CloseSocket() {
+void TSocketSession::CloseSocket() {
   if (tls_) tls_->Shutdown();
   tls_.reset();
   ::close(fd_);
   fd_ = -1;
 }
 
-void TMailBase::Disconnect() {
+void TSocketSession::Disconnect() {
   if (fd_ == -1) return;
   if (tls_) tls_->Shutdown();
   tls_.reset();
@@ -339,7 +339,7 @@ void TMailBase::Disconnect() {
   }
 }
 
-TMailBase::TIoResult TMailBase::RawSend(const char* data, size_t size, size_t& sent,
+TSocketSession::TIoResult TSocketSession::RawSend(const char* data, size_t size, size_t& sent,
                                         TDeadline deadline) {
   for (;;) {
     TIoResult waited;
@@ -364,7 +364,7 @@ TMailBase::TIoResult TMailBase::RawSend(const char* data, size_t size, size_t& s
   }
 }
 
-TMailBase::TIoResult TMailBase::RawReceive(char* data, size_t size, size_t& received,
+TSocketSession::TIoResult TSocketSession::RawReceive(char* data, size_t size, size_t& received,
                                            TDeadline deadline) {
   for (;;) {
     TIoResult waited;
@@ -391,7 +391,7 @@ TMailBase::TIoResult TMailBase::RawReceive(char* data, size_t size, size_t& rece
   }
 }
 
-TMailBase::TIoResult TMailBase::SendBytes(std::string_view bytes) {
+TSocketSession::TIoResult TSocketSession::SendBytes(std::string_view bytes) {
   if (fd_ == -1) return Failed(sockerr::kNotConnected);
   if (!PumpAndCheck()) return Failed(sockerr::kInterrupted);
   size_t offset = 0;
@@ -404,7 +404,7 @@ TMailBase::TIoResult TMailBase::SendBytes(std::string_view bytes) {
   return TIoResult::kOk;
 }
 
-TMailBase::TIoResult TMailBase::FillBuffer() {
+TSocketSession::TIoResult TSocketSession::FillBuffer() {
   if (fd_ == -1) return Failed(sockerr::kNotConnected);
   if (!PumpAndCheck()) return Failed(sockerr::kInterrupted);
   if (inputPos_ == input_.size()) {
@@ -421,9 +421,9 @@ TMailBase::TIoResult TMailBase::FillBuffer() {
   return result;
 }
 
-bool TMailBase::HasBufferedInput() const { return inputPos_ < input_.size(); }
+bool TSocketSession::HasBufferedInput() const { return inputPos_ < input_.size(); }
 
-TMailBase::TIoResult TMailBase::ReceiveLine(std::string& line) {
+TSocketSession::TIoResult TSocketSession::ReceiveLine(std::string& line) {
   size_t searchFrom = inputPos_;
   for (;;) {
     size_t lineFeed = input_.find('\n', searchFrom);
@@ -445,7 +445,7 @@ TMailBase::TIoResult TMailBase::ReceiveLine(std::string& line) {
   }
 }
 
-TMailBase::TIoResult TMailBase::ReceiveView(std::string_view& view) {
+TSocketSession::TIoResult TSocketSession::ReceiveView(std::string_view& view) {
   if (!HasBufferedInput()) {
     TIoResult result = FillBuffer();
     if (result != TIoResult::kOk) return result;
@@ -454,7 +454,7 @@ TMailBase::TIoResult TMailBase::ReceiveView(std::string_view& view) {
   return TIoResult::kOk;
 }
 
-void TMailBase::ConsumeInput(size_t count) {
+void TSocketSession::ConsumeInput(size_t count) {
   inputPos_ = std::min(input_.size(), inputPos_ + count);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// TF_main: the program's frame. An MDI area holds the mailbox window, the viewers and the
+// TMainWindow: the program's frame. An MDI area holds the mailbox window, the viewers and the
 // compose windows; above it the main menu and the toolbar, below it the status bar. The
 // frame creates the system manager (which reads the settings) and destroys it when it
 // goes, so the cached settings are written back then; it keeps its place in
@@ -35,19 +35,19 @@ class TSystemManager;
 
 namespace kestrel::ui {
 
-class TDlg_find;
-class TF_tree;
+class TFindDialog;
+class TMailboxWindow;
 class TUiWindowHub;
 class TWindowPump;
 
-class TF_main final : public QMainWindow, public TFrameWindow {
+class TMainWindow final : public QMainWindow, public TFrameWindow {
   Q_OBJECT
 
  public:
   // Creates the system manager on `settingsPath` and attaches itself to `hub`.
-  TF_main(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt, TWindowPump& pump,
+  TMainWindow(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt, TWindowPump& pump,
           QWidget* parent = nullptr);
-  ~TF_main() override;
+  ~TMainWindow() override;
 
   TSystemManager& Manager() { return *manager_; }
   QMdiArea* MdiArea() const { return mdiArea_; }
@@ -57,7 +57,7 @@ class TF_main final : public QMainWindow, public TFrameWindow {
   // The long-lived windows made after the frame at start-up: the find dialog and the
   // mailbox window, whose message popup is a copy of the message menu.
   void CreateMailboxWindow();
-  TF_tree* MailboxWindow() const { return tree_; }
+  TMailboxWindow* MailboxWindow() const { return tree_; }
 
   // A "mailto:" address handed to the program, kept for the compose window.
   void KeepMailto(const std::string& address) { pendingMailto_ = address; }
@@ -148,8 +148,8 @@ class TF_main final : public QMainWindow, public TFrameWindow {
   std::unique_ptr<TPasswordStore> passwords_;  // made at the first transfer
   std::optional<std::string> pendingMailto_;
   bool placeRestored_ = false;
-  TDlg_find* find_ = nullptr;
-  TF_tree* tree_ = nullptr;
+  TFindDialog* find_ = nullptr;
+  TMailboxWindow* tree_ = nullptr;
 
   QMdiArea* mdiArea_ = nullptr;
   QWidget* P_toolbar = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// TMailBase: the common base of the POP3 and SMTP clients. It owns one TCP connection
+// TSocketSession: the common base of the POP3 and SMTP clients. It owns one TCP connection
 // (optionally under TLS) and gives its descendants name resolution, the connect, line and
 // chunk I/O, a per-call time-out, user cancellation, and the status, trace and progress
 // events that the progress window shows.
@@ -73,11 +73,11 @@ class ETlsError : public Exception {
   using Exception::Exception;
 };
 
-class TMailBase;
+class TSocketSession;
 // Sender and a text: for OnStatusChange an addition to the status caption (always empty
 // here), for OnCommandChange the trace line.
-using TMailStatusEvent = std::function<void(TMailBase& sender, std::string_view params)>;
-using TMailNotifyEvent = std::function<void(TMailBase& sender)>;
+using TMailStatusEvent = std::function<void(TSocketSession& sender, std::string_view params)>;
+using TMailNotifyEvent = std::function<void(TSocketSession& sender)>;
 
 // The service looked up for the port, and the port used when the lookup fails.
 struct TServicePort {
@@ -85,12 +85,12 @@ struct TServicePort {
   uint16_t port;
 };
 
-class TMailBase {
+class TSocketSession {
  public:
-  explicit TMailBase(TPump& pump);
-  virtual ~TMailBase();
-  TMailBase(const TMailBase&) = delete;
-  TMailBase& operator=(const TMailBase&) = delete;
+  explicit TSocketSession(TPump& pump);
+  virtual ~TSocketSession();
+  TSocketSession(const TSocketSession&) = delete;
+  TSocketSession& operator=(const TSocketSession&) = delete;
 
   // Makes the object reusable for another connection: clears TimedOut and Canceled.
   virtual void Reset();

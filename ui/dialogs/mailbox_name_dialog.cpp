@@ -1,4 +1,4 @@
-#include "ui/dialogs/box_name_dialog.h"
+#include "ui/dialogs/mailbox_name_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -20,7 +20,7 @@ constexpr uint32_t kExistsText = 647;   // "邮箱名: %s 已存在！"
 constexpr uint32_t kEmptyText = 648;    // "邮箱名不能为空！"
 }  // namespace
 
-TDlg_boxname::TDlg_boxname(const TBoxRegistry& registry, QWidget* parent)
+TMailboxNameDialog::TMailboxNameDialog(const TBoxRegistry& registry, QWidget* parent)
     : QDialog(parent), registry_(registry) {
   setObjectName(QStringLiteral("TDlg_boxname"));
   setWindowTitle(T(kCaptionText));
@@ -37,7 +37,7 @@ TDlg_boxname::TDlg_boxname(const TBoxRegistry& registry, QWidget* parent)
   layout->addWidget(MakeOkCancel(*this).box);
 }
 
-bool TDlg_boxname::Ask(const QString& prompt, std::string& name) {
+bool TMailboxNameDialog::Ask(const QString& prompt, std::string& name) {
   L_prompt->setText(prompt);
   Edit1->setText(ToQt(name));
   Edit1->selectAll();
@@ -48,7 +48,7 @@ bool TDlg_boxname::Ask(const QString& prompt, std::string& name) {
   return true;
 }
 
-void TDlg_boxname::accept() {
+void TMailboxNameDialog::accept() {
   TWindowPrompt prompt;
   bool taken = true;
   const std::string name = FromQt(Edit1->text());

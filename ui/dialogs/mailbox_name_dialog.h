@@ -1,5 +1,5 @@
 #pragma once
-// TDlg_boxname: the name of a new mailbox, or the new name of one. OK checks the name
+// TMailboxNameDialog: the name of a new mailbox, or the new name of one. OK checks the name
 // first: an empty one, or one that an existing mailbox has (letter case aside), is
 // refused with a warning and the dialog stays open.
 
@@ -16,11 +16,11 @@ class TBoxRegistry;
 
 namespace kestrel::ui {
 
-class TDlg_boxname final : public QDialog {
+class TMailboxNameDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  TDlg_boxname(const TBoxRegistry& registry, QWidget* parent = nullptr);
+  TMailboxNameDialog(const TBoxRegistry& registry, QWidget* parent = nullptr);
 
   // Shows `prompt` with `name` filled in; true on OK with the checked name (system
   // character set) in `name`.

@@ -1,4 +1,4 @@
-#include "ui/frame/main_frame.h"
+#include "ui/frame/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 namespace kestrel::ui::test {
 namespace {
 
-class MainFrameTest : public testing::Test, public FrameFixture {
+class MainWindowTest : public testing::Test, public FrameFixture {
  protected:
   // Opens `menu` as the user would, so that its enabling rules run.
   void Show(const char* menu) { emit Find<QMenu>(menu)->aboutToShow(); }
@@ -30,7 +30,7 @@ class MainFrameTest : public testing::Test, public FrameFixture {
   }
 };
 
-TEST_F(MainFrameTest, EveryMenuItemHasItsTextAndShortcut) {
+TEST_F(MainWindowTest, EveryMenuItemHasItsTextAndShortcut) {
   struct Row {
     const char* name;
     uint32_t text;
@@ -77,7 +77,7 @@ TEST_F(MainFrameTest, EveryMenuItemHasItsTextAndShortcut) {
   EXPECT_EQ(titles, (QStringList{T(1000), T(1010), T(1100), T(1030), T(1050), T(1060), T(1070), T(1080)}));
 }
 
-TEST_F(MainFrameTest, MessageCommandsFollowTheSelection) {
+TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
   const char* const selectionItems[] = {"M_msg_markunread", "M_msg_markread", "M_msg_label",
                                         "M_msg_transfer", "M_msg_delete"};
   frame->UpdateCommands();
@@ -107,7 +107,7 @@ TEST_F(MainFrameTest, MessageCommandsFollowTheSelection) {
   EXPECT_FALSE(Enabled("M_file_open"));
 }
 
-TEST_F(MainFrameTest, WaitingWindowsLeaveTheirItemsDisabled) {
+TEST_F(MainWindowTest, WaitingWindowsLeaveTheirItemsDisabled) {
   for (const char* item : {"M_file_print", "M_file_printer_setup", "M_import_Eudora", "M_edit_find",
                            "M_edit_findagain", "M_msg_new", "M_box_property", "M_tools_remote",
                            "M_tools_assist", "M_tools_addressbook", "M_tools_setup", "M_help_contents",
@@ -120,10 +120,10 @@ TEST_F(MainFrameTest, WaitingWindowsLeaveTheirItemsDisabled) {
   }
 }
 
-TEST_F(MainFrameTest, FixedMailboxesNeverOfferRenameDeleteOrEncrypt) {
+TEST_F(MainWindowTest, FixedMailboxesNeverOfferRenameDeleteOrEncrypt) {
   frame->Manager().Registry().NewBox("work");
   frame->CreateMailboxWindow();
-  TF_tree* tree = frame->MailboxWindow();
+  TMailboxWindow* tree = frame->MailboxWindow();
   ASSERT_EQ(ActiveChild(), tree);
   Show("M_edit");
   EXPECT_TRUE(Enabled("M_edit_find"));
@@ -146,7 +146,7 @@ TEST_F(MainFrameTest, FixedMailboxesNeverOfferRenameDeleteOrEncrypt) {
   EXPECT_TRUE(sawUserBox);
 }
 
-TEST_F(MainFrameTest, TheToolbarSwitchesBetweenItsTwoSizes) {
+TEST_F(MainWindowTest, TheToolbarSwitchesBetweenItsTwoSizes) {
   const auto expectLayout = [this](int toolbarHeight, QSize button, Qt::ToolButtonStyle style) {
     EXPECT_EQ(Find<QWidget>("P_toolbar")->height(), toolbarHeight);
     int x = 16;
@@ -174,7 +174,7 @@ TEST_F(MainFrameTest, TheToolbarSwitchesBetweenItsTwoSizes) {
   EXPECT_TRUE(frame->Manager().Settings().largeButton);
 }
 
-TEST_F(MainFrameTest, TheWindowMenuListsTheChildren) {
+TEST_F(MainWindowTest, TheWindowMenuListsTheChildren) {
   Open(TChildKind::kMailbox, QStringLiteral("收件箱"));
   Open(TChildKind::kViewer, QStringLiteral("viewer"));
   const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
@@ -198,7 +198,7 @@ TEST_F(MainFrameTest, TheWindowMenuListsTheChildren) {
   EXPECT_EQ(listed(), (QStringList{QStringLiteral(u"&1 收件箱 *")}));
 }
 
-TEST_F(MainFrameTest, SortItemsPostTheKeyAndDirection) {
+TEST_F(MainWindowTest, SortItemsPostTheKeyAndDirection) {
   FakeChild& box = Open(TChildKind::kMailbox, QStringLiteral("box"));
   Find("M_sort_date")->trigger();
   Find("M_sort_ascender")->trigger();
@@ -212,7 +212,7 @@ TEST_F(MainFrameTest, SortItemsPostTheKeyAndDirection) {
   EXPECT_TRUE(Find("M_sort_size")->isChecked());
 }
 
-TEST_F(MainFrameTest, EmptyTrashAnsweredNoChangesNothing) {
+TEST_F(MainWindowTest, EmptyTrashAnsweredNoChangesNothing) {
   prompt.Expect(msgresult::kNo);
   Find("M_box_emptytrash")->trigger();
   ASSERT_EQ(prompt.asked().size(), 1u);
@@ -222,7 +222,7 @@ TEST_F(MainFrameTest, EmptyTrashAnsweredNoChangesNothing) {
   EXPECT_EQ(prompt.asked()[0].buttons, msgbtn::kYesNo);
 }
 
-TEST_F(MainFrameTest, SettingChangesMoveTheCheckMarks) {
+TEST_F(MainWindowTest, SettingChangesMoveTheCheckMarks) {
   hub.SettingChanged(notify::kWordwrapOn);
   EXPECT_TRUE(Find("M_edit_wordwrap")->isChecked());
   hub.SettingChanged(notify::kMailTitleHidden);
@@ -231,14 +231,14 @@ TEST_F(MainFrameTest, SettingChangesMoveTheCheckMarks) {
   EXPECT_FALSE(frame->Manager().Settings().wordwrap);
 }
 
-TEST_F(MainFrameTest, ClearPasswordsForgetsEveryRememberedOne) {
+TEST_F(MainWindowTest, ClearPasswordsForgetsEveryRememberedOne) {
   frame->Manager().Passwords().Remember("pop.example.org", "me", "secret");
   Find("M_tools_clearpwd")->trigger();
   EXPECT_EQ(frame->Manager().Passwords().Count(), 0u);
   EXPECT_TRUE(prompt.asked().empty());
 }
 
-TEST_F(MainFrameTest, TheWindowKeepsItsPlaceBetweenRuns) {
+TEST_F(MainWindowTest, TheWindowKeepsItsPlaceBetweenRuns) {
   frame->show();
   frame->resize(700, 500);
   frame->move(40, 30);

@@ -1,4 +1,4 @@
-#include "assistant/one_action.h"
+#include "assistant/filter_rule.h"
 
 #include "resources/text_table.h"
 
@@ -19,13 +19,13 @@ void AppendCondition(std::string& out, uint32_t label, std::string_view conditio
 
 }  // namespace
 
-void TOneAction::CutToWidths() {
+void TFilterRule::CutToWidths() {
   for (std::string* text : {&FromCond, &ToCond, &CcCond, &SubjectCond, &TargetBox}) {
     if (text->size() > kRuleTextWidth) text->resize(kRuleTextWidth);
   }
 }
 
-std::string RuleDisplayText(const TOneAction& rule) {
+std::string RuleDisplayText(const TFilterRule& rule) {
   std::string conditions;
   AppendCondition(conditions, kFromLabel, rule.FromCond);
   AppendCondition(conditions, kToLabel, rule.ToCond);

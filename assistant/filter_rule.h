@@ -14,7 +14,7 @@ inline constexpr size_t kRuleTextWidth = 255;
 // The only kind of action: move the message to `TargetBox`.
 inline constexpr uint8_t kActionMoveToBox = 1;
 
-struct TOneAction {
+struct TFilterRule {
   bool Enabled = true;
   uint8_t ActionKind = kActionMoveToBox;
   std::string FromCond;     // empty: no condition on "From:"
@@ -24,13 +24,13 @@ struct TOneAction {
   std::string TargetBox;    // display name of the mailbox
   uint8_t RuleFlag = 1;     // carried through the file, 1 for every rule created
 
-  bool operator==(const TOneAction&) const = default;
+  bool operator==(const TFilterRule&) const = default;
   // Cuts every text to kRuleTextWidth, as the rule file keeps it.
   void CutToWidths();
 };
 
 // The line that shows a rule in the rule list: text 942 "如果 %s  转移到邮箱：%s" filled with
 // "label: condition; " for each condition present (From, To, Cc, Subject) and the target.
-std::string RuleDisplayText(const TOneAction& rule);
+std::string RuleDisplayText(const TFilterRule& rule);
 
 }  // namespace kestrel
