@@ -81,12 +81,9 @@ size_t ImportNetscape(TAddressBox& book, const std::string& fileName) {
 
 size_t ImportAddresses(TAddressBox& book, int kind, const std::string& fileName) {
   switch (kind) {
-    case kImportEudora:
-      return ImportEudora(book, fileName);
-    case kImportNetscape:
-      return ImportNetscape(book, fileName);
-    default:
-      return 0;
+    case kImportEudora: return ImportEudora(book, fileName);
+    case kImportNetscape: return ImportNetscape(book, fileName);
+    default: return 0;
   }
 }
 

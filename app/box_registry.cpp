@@ -30,12 +30,16 @@ const TTextKey& BoxKey(int kind) {
 // Refuses a name that ubi.inf could not hold as a key and give back unchanged: a line
 // that starts with "[" is a section, one that starts with ";" a comment.
 void CheckFitsAsKey(std::string_view name) {
-  const auto refuse = [&](const char* why) { throw Exception(std::string(why) + std::string(name)); };
+  const auto refuse = [&](const char* why) {
+    throw Exception(std::string(why) + std::string(name));
+  };
   if (name.empty()) refuse("A mailbox name cannot be empty");
   if (name.find_first_of("=\r\n") != std::string_view::npos)
     refuse("A mailbox name cannot hold \"=\" or a line end: ");
-  if (name.front() == '[' || name.front() == ';') refuse("A mailbox name cannot begin with \"[\" or \";\": ");
-  if (TrimBlanks(name).size() != name.size()) refuse("A mailbox name cannot begin or end with a blank: ");
+  if (name.front() == '[' || name.front() == ';')
+    refuse("A mailbox name cannot begin with \"[\" or \";\": ");
+  if (TrimBlanks(name).size() != name.size())
+    refuse("A mailbox name cannot begin or end with a blank: ");
 }
 
 }  // namespace

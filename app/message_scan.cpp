@@ -55,7 +55,8 @@ std::string FieldAt(std::string_view raw, size_t at) {
     if (end >= raw.size() || (raw[end] != ' ' && raw[end] != '\t') || end - at > kMaxField) break;
   }
   std::string field = AsciiLowerCopy(raw.substr(at, std::min(end - at, kMaxField)));
-  std::replace_if(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return field;
 }
 
@@ -65,9 +66,10 @@ bool Holds(std::string_view text, std::string_view part) {
 
 // Sets whose 7-bit bytes are converted too (escapes, UTF-7, wide units), folded names.
 bool IsStatefulSetName(std::string_view name) {
-  constexpr std::array<std::string_view, 8> kMarkers{"2022", "utf-7", "utf-16", "utf-32",
-                                                     "ucs-2", "ucs-4", "ucs2",  "ucs4"};
-  return std::any_of(kMarkers.begin(), kMarkers.end(), [&](std::string_view m) { return Holds(name, m); });
+  constexpr std::array<std::string_view, 8> kMarkers{"2022",  "utf-7", "utf-16", "utf-32",
+                                                     "ucs-2", "ucs-4", "ucs2",   "ucs4"};
+  return std::any_of(kMarkers.begin(), kMarkers.end(),
+                     [&](std::string_view m) { return Holds(name, m); });
 }
 
 size_t FindFoldedFrom(std::string_view haystack, std::string_view needle, size_t from);
@@ -79,7 +81,8 @@ size_t FindBytes(std::string_view haystack, std::string_view needle, bool ignore
   if (needle.size() > haystack.size()) return std::string_view::npos;
   if (!ignoreCase) return haystack.find(needle);
   // A byte that is not a letter has one case: one memchr finds its candidates.
-  const auto anchor = std::find_if(needle.begin(), needle.end(), [](char c) { return !IsAsciiLetter(c); });
+  const auto anchor =
+      std::find_if(needle.begin(), needle.end(), [](char c) { return !IsAsciiLetter(c); });
   if (anchor != needle.end()) {
     const size_t k = static_cast<size_t>(anchor - needle.begin());
     return FirstMatch(haystack, needle, [&](size_t from) {

@@ -114,8 +114,9 @@ TMessageSearch::~TMessageSearch() = default;
 const TIdxRecord* TMessageSearch::FindRecord(int32_t number) {
   if (!loaded_) {
     box_.ReadAllRecords(records_);
-    std::stable_sort(records_.begin(), records_.end(),
-              [](const TIdxRecord& a, const TIdxRecord& b) { return a.Identity() < b.Identity(); });
+    std::stable_sort(
+        records_.begin(), records_.end(),
+        [](const TIdxRecord& a, const TIdxRecord& b) { return a.Identity() < b.Identity(); });
     loaded_ = true;
   }
   auto found = std::lower_bound(records_.begin(), records_.end(), number,

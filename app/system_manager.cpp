@@ -55,12 +55,14 @@ TSystemManager::~TSystemManager() {
 }
 
 TMailAssistant& TSystemManager::Assistant() {
-  if (!assistant_) assistant_ = std::make_unique<TMailAssistant>(RootFilePath(setup_, kAssistFileName), prompt_);
+  if (!assistant_)
+    assistant_ = std::make_unique<TMailAssistant>(RootFilePath(setup_, kAssistFileName), prompt_);
   return *assistant_;
 }
 
 TAddressBox& TSystemManager::DefaultAddressBook() {
-  if (!addressBook_) addressBook_ = std::make_unique<TAddressBox>(registry_.GetBoxPath(boxkind::kAddressBook));
+  if (!addressBook_)
+    addressBook_ = std::make_unique<TAddressBox>(registry_.GetBoxPath(boxkind::kAddressBook));
   return *addressBook_;
 }
 

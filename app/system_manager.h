@@ -1,11 +1,10 @@
 #pragma once
 // The single application object: created when the main window is made and destroyed with
 // it. It owns the settings and their cached values (read at creation, written back at
-// destruction when they changed), the remembered passwords, the attachment cache, the mailbox registry and
-// the message operations, and the state of the automatic mail check. Further shared parts
-// (the name list, the assistant, the default address book) are added as members beside
-// these. It reaches the windows only through the hub and asks the user only through the
-// prompt.
+// destruction when they changed), the remembered passwords, the attachment cache, the mailbox
+// registry and the message operations, and the state of the automatic mail check. Further shared
+// parts (the name list, the assistant, the default address book) are added as members beside these.
+// It reaches the windows only through the hub and asks the user only through the prompt.
 
 #include <cstdint>
 #include <optional>
@@ -29,7 +28,6 @@ class TAddressBox;
 class TMailAssistant;
 class TPrompt;
 class TWindowHub;
-
 
 // The automatic mail check's clock and the flags that keep a check from starting while
 // a transfer is open.

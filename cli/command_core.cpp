@@ -19,8 +19,8 @@ TCore::~TCore() = default;
 
 TPasswordStore& TCore::Passwords() {
   if (!passwords_) {
-    passwords_ = std::make_unique<TSettingsPasswordStore>(manager_.Setup(), context_.location.directory,
-                                                          TKeyring::Connect());
+    passwords_ = std::make_unique<TSettingsPasswordStore>(
+        manager_.Setup(), context_.location.directory, TKeyring::Connect());
   }
   return *passwords_;
 }

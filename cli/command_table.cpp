@@ -11,7 +11,8 @@ constexpr std::array kCommands{
     TCommand{"list", "MAILBOX", 1, 1, List},
     TCommand{"search", "MAILBOX TEXT", 2, 2, Search},
     TCommand{"show", "MAILBOX NUMBER", 2, 2, Show},
-    TCommand{"compose", "[-t TO] [-c CC] [-b BCC] [-s SUBJECT] [FILE ...] < BODY", 0, 1000, Compose},
+    TCommand{"compose", "[-t TO] [-c CC] [-b BCC] [-s SUBJECT] [FILE ...] < BODY", 0, 1000,
+             Compose},
     TCommand{"compress", "MAILBOX", 1, 1, Compress},
     TCommand{"check", "MAILBOX", 1, 1, Check},
     TCommand{"export", "MAILBOX FILE", 2, 2, Export},
@@ -40,9 +41,10 @@ std::string UsageText() {
     if (!command.operands.empty()) text += " " + std::string(command.operands);
     text += "\n";
   }
-  text += "       kestrel-cli --version\n"
-          "MAILBOX is a mailbox's name, or inbox, outbox, trash. ACCOUNT is a further\n"
-          "connection's name, or smtp; without it, the default connection.\n";
+  text +=
+      "       kestrel-cli --version\n"
+      "MAILBOX is a mailbox's name, or inbox, outbox, trash. ACCOUNT is a further\n"
+      "connection's name, or smtp; without it, the default connection.\n";
   return text;
 }
 

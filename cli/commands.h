@@ -14,8 +14,8 @@ namespace kestrel::cli {
 class TCore;
 
 // Exit codes beyond those of the start-up (0 done, 2 no mail directory).
-inline constexpr int kExitFailed = 1;       // an error was reported
-inline constexpr int kExitUsage = 64;       // the command line was not understood
+inline constexpr int kExitFailed = 1;  // an error was reported
+inline constexpr int kExitUsage = 64;  // the command line was not understood
 inline constexpr int kExitInterrupted = 130;
 
 using TOperands = std::vector<std::string>;

@@ -43,7 +43,8 @@ bool ParseComposeOperands(TCore& core, const TOperands& operands, TComposed& com
       composed.files.push_back(word);
       continue;
     }
-    if (i + 1 >= operands.size() || word.size() != 2 || std::string_view("tcbs").find(word[1]) == std::string_view::npos) {
+    if (i + 1 >= operands.size() || word.size() != 2 ||
+        std::string_view("tcbs").find(word[1]) == std::string_view::npos) {
       core.Error("compose: unknown option or option without its value: " + word);
       return false;
     }
@@ -62,7 +63,8 @@ bool ParseComposeOperands(TCore& core, const TOperands& operands, TComposed& com
 std::vector<std::string> ReadBody(const TTerminal& terminal) {
   std::string bytes;
   char buffer[65536];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) bytes.append(buffer, got);
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
+    bytes.append(buffer, got);
   const std::string text = terminal.In(bytes);
   std::vector<std::string> lines;
   size_t from = 0;
@@ -92,8 +94,9 @@ int Compose(TCore& core, const TOperands& operands) {
   head.subject = composed.subject;
   std::vector<TOpenBook> books = OpenBooks(manager.Registry().GetBoxPath(boxkind::kAddressBook),
                                            AddressDirectory(core.Location()));
-  TMsgEncode encoder(manager.Registry().GetBoxPath(boxkind::kOutbox), head, setup, core.Prompt(),
-                     [&](std::string_view item) { return LookupAddress(item, manager.Names(), books); });
+  TMsgEncode encoder(
+      manager.Registry().GetBoxPath(boxkind::kOutbox), head, setup, core.Prompt(),
+      [&](std::string_view item) { return LookupAddress(item, manager.Names(), books); });
   encoder.From = manager.SenderAddress();
   encoder.ToLines = composed.to;
   encoder.CcLines = composed.cc;

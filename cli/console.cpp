@@ -58,7 +58,9 @@ TTerminal::TTerminal()
       utf8_(set_ == "UTF-8" || set_ == "utf8"),
       conversion_(set_, utf8_ ? kUtf8Replacement : "?", utf8_) {}
 
-void TTerminal::AppendOut(std::string& out, std::string_view text) const { conversion_.Append(out, text); }
+void TTerminal::AppendOut(std::string& out, std::string_view text) const {
+  conversion_.Append(out, text);
+}
 
 void TTerminal::AppendMailText(std::string& out, std::string_view text) const {
   if (Bounded()) {

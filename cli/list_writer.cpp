@@ -30,8 +30,11 @@ constexpr size_t kMostThreads = 4;
 class TListJob {
  public:
   TListJob(const THeadList& heads, const TTerminal& terminal, std::FILE* stream, size_t threads)
-      : heads_(heads), terminal_(terminal), stream_(stream),
-        slices_((heads.size() + kSliceRows - 1) / kSliceRows), slots_(2 * threads) {}
+      : heads_(heads),
+        terminal_(terminal),
+        stream_(stream),
+        slices_((heads.size() + kSliceRows - 1) / kSliceRows),
+        slots_(2 * threads) {}
 
   // Takes slices until none is left. A slice waits only for slices taken before it,
   // which are being made: a job done by fewer threads than planned still ends.
@@ -41,7 +44,8 @@ class TListJob {
       slot.text.clear();
       slot.text.reserve(kSliceRows * kUsualRowBytes);
       const size_t end = std::min(heads_.size(), (slice + 1) * kSliceRows);
-      for (size_t i = slice * kSliceRows; i < end; ++i) AppendListRow(slot.text, heads_[i], terminal_);
+      for (size_t i = slice * kSliceRows; i < end; ++i)
+        AppendListRow(slot.text, heads_[i], terminal_);
       Finish(slot);
     }
   }
@@ -61,7 +65,8 @@ class TListJob {
   void Finish(TSlot& slot) {
     const std::lock_guard<std::mutex> hold(mutex_);
     slot.finished = true;
-    for (TSlot* next; writtenSlices_ < slices_ && (next = &slots_[writtenSlices_ % slots_.size()])->finished;) {
+    for (TSlot* next;
+         writtenSlices_ < slices_ && (next = &slots_[writtenSlices_ % slots_.size()])->finished;) {
       Write(next->text);
       next->finished = false;
       ++writtenSlices_;
@@ -71,7 +76,8 @@ class TListJob {
 
   void Write(const std::string& text) {
     for (size_t at = 0; at < text.size(); at += TBatchOutput::kBatchBytes) {
-      std::fwrite(text.data() + at, 1, std::min(TBatchOutput::kBatchBytes, text.size() - at), stream_);
+      std::fwrite(text.data() + at, 1, std::min(TBatchOutput::kBatchBytes, text.size() - at),
+                  stream_);
     }
   }
 
@@ -90,7 +96,8 @@ class TListJob {
 
 void WriteListRows(const THeadList& heads, const TTerminal& terminal, std::FILE* stream) {
   const size_t slices = (heads.size() + kSliceRows - 1) / kSliceRows;
-  const size_t threads = std::max<size_t>(1, std::min({kMostThreads, slices, size_t{std::thread::hardware_concurrency()}}));
+  const size_t threads = std::max<size_t>(
+      1, std::min({kMostThreads, slices, size_t{std::thread::hardware_concurrency()}}));
   TListJob job(heads, terminal, stream, threads);
   std::vector<std::thread> helpers;
   for (size_t i = 1; i < threads; ++i) {

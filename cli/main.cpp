@@ -72,8 +72,9 @@ int RunOnCore(const TCommand& command, TContext& context, const TOperands& opera
 int CheckOutput(int code, TConsolePrompt& prompt) {
   const int error = std::fflush(stdout) != 0 ? errno : 0;
   if (error == 0 && !std::ferror(stdout)) return code;
-  prompt.Ask(kestrel::EFileException(kestrel::EFileException::kWrite, "standard output", error).Message(),
-             kestrel::TMsgKind::kError, kestrel::msgbtn::kOK);
+  prompt.Ask(
+      kestrel::EFileException(kestrel::EFileException::kWrite, "standard output", error).Message(),
+      kestrel::TMsgKind::kError, kestrel::msgbtn::kOK);
   return kExitFailed;
 }
 

@@ -59,7 +59,8 @@ int Import(TCore& core, const TOperands& operands) {
     }
   }
   filer.Sync();
-  core.Prompt().Ask(std::to_string(imported) + " messages imported", TMsgKind::kInformation, msgbtn::kOK);
+  core.Prompt().Ask(std::to_string(imported) + " messages imported", TMsgKind::kInformation,
+                    msgbtn::kOK);
   return kExitNormal;
 }
 

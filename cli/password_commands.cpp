@@ -46,9 +46,10 @@ int StorePassword(TCore& core, const TOperands& operands) {
   if (!slot) return kExitFailed;
   // Asked without echo on a terminal; a script hands it over as one line of input.
   std::string password;
-  const bool given = isatty(STDIN_FILENO)
-                         ? ReadPassword(core.Terminal(), slot->account + " on " + slot->host, password)
-                         : ReadInputLine(password);
+  const bool given =
+      isatty(STDIN_FILENO)
+          ? ReadPassword(core.Terminal(), slot->account + " on " + slot->host, password)
+          : ReadInputLine(password);
   if (!given || password.empty()) {
     core.Error("No password was given: nothing is stored");
     return kExitFailed;

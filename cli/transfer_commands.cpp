@@ -59,7 +59,8 @@ int Send(TCore& core, const TOperands&) {
                  return AskPassword(core, address, password);
                });
   pump.onInterrupt = [&job] { job.Cancel(); };
-  TSendQueue queue(manager, core.Passwords(), pump, [&job](TRawSMTP& session) { job.Run(session); });
+  TSendQueue queue(manager, core.Passwords(), pump,
+                   [&job](TRawSMTP& session) { job.Run(session); });
   try {
     queue.SendQueue();
   } catch (const Exception& error) {

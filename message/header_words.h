@@ -27,8 +27,7 @@ struct TOutgoingText {
   std::string bytes;
   std::string charsetName;
 };
-TOutgoingText ToOutgoingSet(std::string_view text, TOutgoingSet set,
-                            std::string_view sevenBitName);
+TOutgoingText ToOutgoingSet(std::string_view text, TOutgoingSet set, std::string_view sevenBitName);
 
 // `text` (system set) as encoded words of `set`, naming the set they are in:
 // "=?GB2312?Q?...?=" or "=?UTF-8?Q?...?=", several words of at most 68 characters joined

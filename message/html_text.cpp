@@ -19,26 +19,24 @@ struct TNamedEntity {
 };
 
 constexpr std::array<TNamedEntity, 30> kEntities{{
-    {"amp", '&'},       {"lt", '<'},         {"gt", '>'},         {"quot", '"'},
-    {"apos", '\''},     {"nbsp", ' '},       {"copy", 0xA9},      {"reg", 0xAE},
-    {"trade", 0x2122},  {"hellip", 0x2026},  {"mdash", 0x2014},   {"ndash", 0x2013},
-    {"lsquo", 0x2018},  {"rsquo", 0x2019},   {"ldquo", 0x201C},   {"rdquo", 0x201D},
-    {"bull", 0x2022},   {"middot", 0xB7},    {"laquo", 0xAB},     {"raquo", 0xBB},
-    {"euro", 0x20AC},   {"yen", 0xA5},       {"pound", 0xA3},     {"cent", 0xA2},
-    {"deg", 0xB0},      {"times", 0xD7},     {"divide", 0xF7},    {"sect", 0xA7},
-    {"para", 0xB6},     {"shy", 0xAD},
+    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
+    {"nbsp", ' '},     {"copy", 0xA9},    {"reg", 0xAE},     {"trade", 0x2122}, {"hellip", 0x2026},
+    {"mdash", 0x2014}, {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},
+    {"rdquo", 0x201D}, {"bull", 0x2022},  {"middot", 0xB7},  {"laquo", 0xAB},   {"raquo", 0xBB},
+    {"euro", 0x20AC},  {"yen", 0xA5},     {"pound", 0xA3},   {"cent", 0xA2},    {"deg", 0xB0},
+    {"times", 0xD7},   {"divide", 0xF7},  {"sect", 0xA7},    {"para", 0xB6},    {"shy", 0xAD},
 }};
 
 // Elements whose content is not text to read.
 constexpr std::array<std::string_view, 5> kSkippedElements{"script", "style", "head", "title",
-                                                            "noscript"};
+                                                           "noscript"};
 // Elements that end a paragraph: a blank line before and after them.
-constexpr std::array<std::string_view, 9> kParagraphElements{"p",  "h1", "h2", "h3",     "h4",
-                                                              "h5", "h6", "blockquote", "table"};
+constexpr std::array<std::string_view, 9> kParagraphElements{"p",  "h1", "h2",         "h3",   "h4",
+                                                             "h5", "h6", "blockquote", "table"};
 // Elements that start on a line of their own.
 constexpr std::array<std::string_view, 18> kLineElements{
-    "div", "tr",     "li",     "ul",      "ol",     "dl",      "dt",     "dd",   "hr",
-    "pre", "center", "form",   "address", "section", "article", "header", "footer", "caption"};
+    "div", "tr",     "li",   "ul",      "ol",      "dl",      "dt",     "dd",     "hr",
+    "pre", "center", "form", "address", "section", "article", "header", "footer", "caption"};
 
 template <size_t N>
 bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
@@ -200,7 +198,8 @@ class TRenderer {
     std::string target = std::move(linkTarget_);
     linkTarget_.clear();
     if (target.empty() || target[0] == '#' || StartsWithNoCase(target, "javascript:")) return;
-    const std::string_view text = TrimBlanks(std::string_view(out_).substr(std::min(linkStart_, out_.size())));
+    const std::string_view text =
+        TrimBlanks(std::string_view(out_).substr(std::min(linkStart_, out_.size())));
     std::string_view bare = target;
     if (StartsWithNoCase(bare, "mailto:")) bare.remove_prefix(7);
     if (text == target || text == bare) return;
@@ -226,7 +225,8 @@ class TRenderer {
         while (end < tag.size() && !IsHtmlSpace(tag[end]) && tag[end] != '>') ++end;
       }
       std::string value(TrimBlanks(tag.substr(p, end == std::string_view::npos ? end : end - p)));
-      for (size_t amp = value.find("&amp;"); amp != std::string::npos; amp = value.find("&amp;", amp + 1)) {
+      for (size_t amp = value.find("&amp;"); amp != std::string::npos;
+           amp = value.find("&amp;", amp + 1)) {
         value.erase(amp + 1, 4);
       }
       return value;

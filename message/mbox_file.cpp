@@ -36,7 +36,8 @@ void AppendTwoDigits(std::string& out, int value) {
 // Reads LF-ended lines from a stream through one buffer.
 class TLineSource {
  public:
-  TLineSource(TStream& in, std::string& buffer, size_t& used) : in_(in), buffer_(buffer), used_(used) {}
+  TLineSource(TStream& in, std::string& buffer, size_t& used)
+      : in_(in), buffer_(buffer), used_(used) {}
   bool Next(std::string& line) {
     line.clear();
     for (;;) {
@@ -66,16 +67,19 @@ class TLineSource {
 std::string MboxFromLine(const THeaderLines& headers, double date) {
   std::string sender = FirstAddress(headers, "Return-Path:");
   if (sender.empty()) sender = FirstAddress(headers, "From:");
-  if (sender.empty() || sender.find_first_of(" \t\r\n") != std::string::npos) sender = "MAILER-DAEMON";
+  if (sender.empty() || sender.find_first_of(" \t\r\n") != std::string::npos)
+    sender = "MAILER-DAEMON";
   if (date == 0) date = EncodeDateTime(NowParts());
   const TDateParts parts = DecodeDateTime(date);
-  static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed",
+                                                    "Thu", "Fri", "Sat"};
   static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   // The index keeps the years 1901..1999 in their two-digit form.
   const int year = parts.year > 0 && parts.year < 100 ? parts.year + 1900 : parts.year;
   // Day 0, 30 December 1899, was a Saturday.
-  const int64_t dayNumber = DayNumberOf(year, static_cast<unsigned>(parts.month), static_cast<unsigned>(parts.day));
+  const int64_t dayNumber =
+      DayNumberOf(year, static_cast<unsigned>(parts.month), static_cast<unsigned>(parts.day));
   const int64_t weekday = ((dayNumber + 6) % 7 + 7) % 7;
   std::string line = "From " + sender + " " + kDays[static_cast<size_t>(weekday)] + " " +
                      kMonths[static_cast<size_t>(parts.month - 1)] + " ";
@@ -109,7 +113,9 @@ void TMboxWriter::Write(TStream& text, double date) {
   out_.Write(ended ? "\n" : "\n\n");
 }
 
-bool TMboxReader::ReadLine(std::string& line) { return TLineSource(in_, buffer_, used_).Next(line); }
+bool TMboxReader::ReadLine(std::string& line) {
+  return TLineSource(in_, buffer_, used_).Next(line);
+}
 
 bool TMboxReader::Next(const std::function<void(std::string_view bytes)>& write) {
   std::string line;

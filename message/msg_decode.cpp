@@ -76,7 +76,9 @@ class TTrailingBreakFilter final : public TStream {
     }
   }
   using TStream::Write;
-  int64_t Position() const override { return target_.Position() + static_cast<int64_t>(held_.size()); }
+  int64_t Position() const override {
+    return target_.Position() + static_cast<int64_t>(held_.size());
+  }
   void SetPosition(int64_t) override {}
   int64_t Size() const override { return Position(); }
   void Finish(bool dropBreak) {

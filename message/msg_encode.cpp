@@ -88,7 +88,7 @@ void WriteAddressField(TStream& out, std::string_view field,
 TOutgoingSet ReadOutgoingSet(const TSetupManager& setup) {
   const std::string value = setup.Read(setting::kOutgoingCharSet);
   return EqualsNoCase(value, "UTF-8") || EqualsNoCase(value, "UTF8") ? TOutgoingSet::kUtf8
-                                                                      : TOutgoingSet::kSystem;
+                                                                     : TOutgoingSet::kSystem;
 }
 
 std::string NewBoundary() {
@@ -233,16 +233,22 @@ void TMsgEncode::WriteBody(TStream& out) {
     BodyLines = std::move(encoded);
   }
   const std::string encodingLine =
-      std::string("Content-Transfer-Encoding: ") +
-      (quoted ? "quoted-printable" : eight ? "8bit" : "7bit");
+      std::string("Content-Transfer-Encoding: ") + (quoted  ? "quoted-printable"
+                                                    : eight ? "8bit"
+                                                            : "7bit");
   const std::string textType = "Content-Type: text/plain; charset=\"" + bodyCharset + "\"";
   const bool multipart = UseMime && !AttachmentFiles.empty();
 
   std::vector<std::string> lines;
   if (multipart) {
-    lines = {"Content-Type: multipart/mixed; boundary=\"" + Boundary + "\"", "",
-             "This is a multi-part message in MIME format.", "", "--" + Boundary, textType,
-             encodingLine, ""};
+    lines = {"Content-Type: multipart/mixed; boundary=\"" + Boundary + "\"",
+             "",
+             "This is a multi-part message in MIME format.",
+             "",
+             "--" + Boundary,
+             textType,
+             encodingLine,
+             ""};
   } else {
     lines = {textType, encodingLine, ""};
   }

@@ -56,7 +56,7 @@ class TMsgEncode {
   std::vector<std::string> BodyLines;
   std::vector<std::string> SignatureLines;
   std::vector<std::string> AttachmentFiles;  // full paths
-  std::string CharSet;  // the set named for 7-bit text
+  std::string CharSet;                       // the set named for 7-bit text
   TOutgoingSet OutgoingSet;
   bool UseMime;
   bool TextEncodeOff;

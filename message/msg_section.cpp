@@ -11,7 +11,7 @@ namespace {
 // Media types that are never shown as text, with or without a name: their bytes belong in
 // a file.
 constexpr std::array<std::string_view, 6> kBinaryTypePrefixes{"APPLICATION", "IMAGE", "AUDIO",
-                                                               "VIDEO",       "MODEL", "FONT"};
+                                                              "VIDEO",       "MODEL", "FONT"};
 
 bool IsBinaryType(std::string_view contentType) {
   for (std::string_view prefix : kBinaryTypePrefixes) {

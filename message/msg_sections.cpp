@@ -43,8 +43,8 @@ std::string ParameterOrEmpty(std::string_view value, std::string_view name) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The lines with every folded line (one that begins with a blank) joined to the line
-// before it by one space, as GetHeaderField joins continuations, so that a parameter on a continuation line is found even when that line
-// holds a colon (boundary="Mon_23:07:49").
+// before it by one space, as GetHeaderField joins continuations, so that a parameter on a
+// continuation line is found even when that line holds a colon (boundary="Mon_23:07:49").
 THeaderLines Unfolded(const THeaderLines& lines) {
   THeaderLines out;
   for (const std::string& line : lines) {

@@ -19,8 +19,8 @@ constexpr std::array<const char*, 12> kMonthNames{"Jan", "Feb", "Mar", "Apr", "M
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsDomainByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '.' || c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '-';
 }
 
 bool IsUsableDomain(std::string_view domain) {
@@ -75,8 +75,7 @@ std::string NewMessageId(std::string_view fromValue) {
   std::string host = IsUsableDomain(domain) ? std::string(domain) : HostName();
   std::array<char, 96> local{};
   std::snprintf(local.data(), local.size(), "%lld.%ld.%u.%016llx", static_cast<long long>(micros),
-                static_cast<long>(getpid()), counter++,
-                static_cast<unsigned long long>(random()));
+                static_cast<long>(getpid()), counter++, static_cast<unsigned long long>(random()));
   return "<" + std::string(local.data()) + "@" + host + ">";
 }
 

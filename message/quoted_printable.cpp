@@ -19,7 +19,7 @@ constexpr bool NeedsEscape(unsigned char c) { return c < 32 || c == '=' || c >= 
 // characters as one 16-bit value (first in the high byte); -1 when either is not a
 // hexadecimal digit (upper or lower case). One look-up decodes an escape.
 constexpr int HexDigit(int c) {
-  return c >= '0' && c <= '9' ? c - '0'
+  return c >= '0' && c <= '9'   ? c - '0'
          : c >= 'A' && c <= 'F' ? c - 'A' + 10
          : c >= 'a' && c <= 'f' ? c - 'a' + 10
                                 : -1;

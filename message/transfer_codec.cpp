@@ -51,9 +51,10 @@ size_t TTransferCodec::EncodeLines(size_t lineBytes, size_t maxLineChars, TLineE
   const size_t chunkLines = 4096;
   // Whole lines per chunk, so that only the last chunk holds a short line; a small input
   // gets a chunk just larger than itself.
-  const size_t chunkSize = total >= static_cast<int64_t>(lineBytes * chunkLines)
-                               ? lineBytes * chunkLines
-                               : (static_cast<size_t>(total > 0 ? total : 0) / lineBytes + 1) * lineBytes;
+  const size_t chunkSize =
+      total >= static_cast<int64_t>(lineBytes * chunkLines)
+          ? lineBytes * chunkLines
+          : (static_cast<size_t>(total > 0 ? total : 0) / lineBytes + 1) * lineBytes;
   std::string chunk(chunkSize, '\0');
   int64_t done = 0;
   size_t n = 0;
@@ -64,7 +65,8 @@ size_t TTransferCodec::EncodeLines(size_t lineBytes, size_t maxLineChars, TLineE
       n = have - used < lineBytes ? have - used : lineBytes;
       if (n == 0 && have == chunkSize) break;
       char* line = out.Reserve(maxLineChars + 2);
-      const size_t len = encodeLine(reinterpret_cast<const unsigned char*>(chunk.data() + used), n, line);
+      const size_t len =
+          encodeLine(reinterpret_cast<const unsigned char*>(chunk.data() + used), n, line);
       line[len] = '\r';
       line[len + 1] = '\n';
       out.Commit(len + 2);

@@ -7,7 +7,8 @@
 namespace kestrel {
 namespace {
 
-constexpr uint32_t kDefaultLabelColours[kLabelCount] = {255, 32768, 16711680, 8388608, 65535, 128, 32896};
+constexpr uint32_t kDefaultLabelColours[kLabelCount] = {255,   32768, 16711680, 8388608,
+                                                        65535, 128,   32896};
 constexpr uint32_t kLabelBaseText = 548;  // "标签"
 
 std::string LabelKey(int n) { return "Label" + std::to_string(n); }
@@ -48,7 +49,9 @@ void TCachedSettings::Save(TSetupManager& setup) const {
   using namespace setting;
   setup.Update([this](TIniDocument& doc) {
     const auto flag = [&doc](const TFlagKey& k, bool v) { doc.WriteBool(k.section, k.key, v); };
-    const auto number = [&doc](const TNumberKey& k, int32_t v) { doc.WriteInteger(k.section, k.key, v); };
+    const auto number = [&doc](const TNumberKey& k, int32_t v) {
+      doc.WriteInteger(k.section, k.key, v);
+    };
     flag(kWordwrap, wordwrap);
     flag(kAutoCheck, autoCheck);
     number(kAutoCheckMinutes, autoCheckMinutes);

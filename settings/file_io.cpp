@@ -81,7 +81,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
       RaiseFileError(EFileException::kRead, path, errno);
     }
     if (n == 0) break;
-    if (bytes.size() + static_cast<size_t>(n) > maxBytes) RaiseFileError(EFileException::kRead, path);
+    if (bytes.size() + static_cast<size_t>(n) > maxBytes)
+      RaiseFileError(EFileException::kRead, path);
     bytes.append(buffer, static_cast<size_t>(n));
   }
   return bytes;
@@ -135,7 +136,8 @@ std::optional<char> LastByteOf(const std::string& path) {
 }
 
 void DeleteFileIfPresent(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseFileError(EFileException::kDelete, path, errno);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    RaiseFileError(EFileException::kDelete, path, errno);
 }
 
 void SyncParentDirectory(const std::string& path) {

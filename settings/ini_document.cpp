@@ -29,7 +29,9 @@ std::optional<std::string_view> KeyName(std::string_view line) {
   return key;
 }
 
-std::string_view ValueOf(std::string_view line) { return TrimBlanks(line.substr(line.find('=') + 1)); }
+std::string_view ValueOf(std::string_view line) {
+  return TrimBlanks(line.substr(line.find('=') + 1));
+}
 
 std::string KeyLine(std::string_view key, std::string_view value) {
   std::string line(key);
@@ -101,7 +103,8 @@ const std::string& TIniDocument::NewLineEnd() const {
   return kCrLf;
 }
 
-std::optional<std::string> TIniDocument::Find(std::string_view section, std::string_view key) const {
+std::optional<std::string> TIniDocument::Find(std::string_view section,
+                                              std::string_view key) const {
   const size_t header = FindSection(section);
   if (header == npos) return std::nullopt;
   const size_t at = FindKey(header, key);
@@ -122,11 +125,13 @@ int32_t TIniDocument::ReadInteger(std::string_view section, std::string_view key
   return ParseSettingInteger(*value).value_or(defaultValue);
 }
 
-bool TIniDocument::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+bool TIniDocument::ReadBool(std::string_view section, std::string_view key,
+                            bool defaultValue) const {
   return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void TIniDocument::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+void TIniDocument::WriteString(std::string_view section, std::string_view key,
+                               std::string_view value) {
   // A line end inside a value would make it two lines, the second a key of its own.
   std::string clean(value);
   for (char& c : clean) {
@@ -154,7 +159,8 @@ void TIniDocument::WriteString(std::string_view section, std::string_view key, s
     if (KeyName(lines_[i].text)) insertAt = i + 1;
   }
   if (insertAt == lines_.size() && lines_.back().end.empty()) lines_.back().end = end;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{KeyLine(key, clean), end});
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                Line{KeyLine(key, clean), end});
 }
 
 void TIniDocument::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -165,7 +171,9 @@ void TIniDocument::WriteBool(std::string_view section, std::string_view key, boo
   WriteString(section, key, value ? "1" : "0");
 }
 
-bool TIniDocument::SectionExists(std::string_view section) const { return FindSection(section) != npos; }
+bool TIniDocument::SectionExists(std::string_view section) const {
+  return FindSection(section) != npos;
+}
 
 std::vector<std::string> TIniDocument::SectionKeys(std::string_view section) const {
   std::vector<std::string> keys;

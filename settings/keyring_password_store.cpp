@@ -70,14 +70,20 @@ const TSecretCalls& Secret() {
 }
 
 const SecretSchema* Schema() {
-  static const SecretSchema schema = {
-      "org.kestrel.MailPassword",
-      SECRET_SCHEMA_NONE,
-      {{"host", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {kProtocolAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"org.kestrel.MailPassword",
+                                      SECRET_SCHEMA_NONE,
+                                      {{"host", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {kProtocolAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -113,9 +119,9 @@ bool TKeyring::Store(std::string_view host, std::string_view account, std::strin
                      std::string_view password) {
   const std::string h(host), a(account), p(password), r(protocol);
   GError* error = nullptr;
-  const gboolean ok = Secret().store(
-      Schema(), SECRET_COLLECTION_DEFAULT, Label(h, a, r).c_str(), p.c_str(), nullptr, &error, "host",
-      h.c_str(), "account", a.c_str(), kProtocolAttribute, r.c_str(), nullptr);
+  const gboolean ok = Secret().store(Schema(), SECRET_COLLECTION_DEFAULT, Label(h, a, r).c_str(),
+                                     p.c_str(), nullptr, &error, "host", h.c_str(), "account",
+                                     a.c_str(), kProtocolAttribute, r.c_str(), nullptr);
   return !Failed(error) && ok;
 }
 
@@ -123,10 +129,9 @@ bool TKeyring::StoreWithoutProtocol(std::string_view host, std::string_view acco
                                     std::string_view password) {
   const std::string h(host), a(account), p(password);
   GError* error = nullptr;
-  const gboolean ok = Secret().store(Schema(), SECRET_COLLECTION_DEFAULT,
-                                                 ("Kestrel mail password for " + a + " on " + h).c_str(),
-                                                 p.c_str(), nullptr, &error, "host", h.c_str(),
-                                                 "account", a.c_str(), nullptr);
+  const gboolean ok = Secret().store(
+      Schema(), SECRET_COLLECTION_DEFAULT, ("Kestrel mail password for " + a + " on " + h).c_str(),
+      p.c_str(), nullptr, &error, "host", h.c_str(), "account", a.c_str(), nullptr);
   return !Failed(error) && ok;
 }
 
@@ -135,8 +140,8 @@ std::optional<std::string> TKeyring::Lookup(std::string_view host, std::string_v
   const std::string h(host), a(account), r(protocol);
   GError* error = nullptr;
   const TSecretCalls& secret = Secret();
-  gchar* found = secret.lookup(Schema(), nullptr, &error, "host", h.c_str(), "account",
-                                             a.c_str(), kProtocolAttribute, r.c_str(), nullptr);
+  gchar* found = secret.lookup(Schema(), nullptr, &error, "host", h.c_str(), "account", a.c_str(),
+                               kProtocolAttribute, r.c_str(), nullptr);
   if (Failed(error)) return std::nullopt;
   if (!found) return MoveOldEntry(h, a);
   std::string password(found);
@@ -148,11 +153,12 @@ std::optional<std::string> TKeyring::Lookup(std::string_view host, std::string_v
 // protocols, and the old entry removed so that it is never read again (a password cleared
 // later must stay cleared). The search, which must look at each entry, runs only when
 // some entry of the host and account exists.
-std::optional<std::string> TKeyring::MoveOldEntry(const std::string& host, const std::string& account) {
+std::optional<std::string> TKeyring::MoveOldEntry(const std::string& host,
+                                                  const std::string& account) {
   const TSecretCalls& secret = Secret();
   GError* error = nullptr;
   gchar* any = secret.lookup(Schema(), nullptr, &error, "host", host.c_str(), "account",
-                                           account.c_str(), nullptr);
+                             account.c_str(), nullptr);
   if (Failed(error) || !any) return std::nullopt;
   secret.passwordFree(any);
   GList* items = secret.search(
@@ -194,7 +200,7 @@ void TKeyring::Clear(std::string_view host, std::string_view account, std::strin
   if (!Lookup(host, account, protocol)) MoveOldEntry(h, a);
   GError* error = nullptr;
   Secret().clear(Schema(), nullptr, &error, "host", h.c_str(), "account", a.c_str(),
-                             kProtocolAttribute, r.c_str(), nullptr);
+                 kProtocolAttribute, r.c_str(), nullptr);
   Failed(error);
 }
 

@@ -66,7 +66,9 @@ std::string InstallationScrambleKey(const std::string& settingsDirectory) {
 
 TSettingsPasswordStore::TSettingsPasswordStore(TSetupManager& setup, std::string settingsDirectory,
                                                std::unique_ptr<TKeyring> keyring)
-    : setup_(setup), settingsDirectory_(std::move(settingsDirectory)), keyring_(std::move(keyring)) {}
+    : setup_(setup),
+      settingsDirectory_(std::move(settingsDirectory)),
+      keyring_(std::move(keyring)) {}
 
 TSettingsPasswordStore::~TSettingsPasswordStore() = default;
 
@@ -78,7 +80,8 @@ const std::string& TSettingsPasswordStore::ScrambleKey() {
 std::string TSettingsPasswordStore::Read(const TPasswordSlot& slot) {
   const std::string stored = setup_.ReadText(slot.section, slot.key);
   if (!stored.empty()) return UnscramblePassword(stored, ScrambleKey());
-  if (keyring_) return keyring_->Lookup(slot.host, slot.account, slot.protocol).value_or(std::string());
+  if (keyring_)
+    return keyring_->Lookup(slot.host, slot.account, slot.protocol).value_or(std::string());
   return {};
 }
 
@@ -95,7 +98,8 @@ void TSettingsPasswordStore::Save(const TPasswordSlot& slot, std::string_view pa
       return;
     }
   }
-  setup_.WriteText(slot.section, slot.key, password.empty() ? "" : ScramblePassword(password, ScrambleKey()));
+  setup_.WriteText(slot.section, slot.key,
+                   password.empty() ? "" : ScramblePassword(password, ScrambleKey()));
 }
 
 }  // namespace kestrel

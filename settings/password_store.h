@@ -21,8 +21,8 @@ class TKeyring;
 struct TPasswordSlot {
   std::string host;
   std::string account;
-  std::string section;  // e.g. "Connection"
-  std::string key;      // e.g. "POP3Password"
+  std::string section;                                // e.g. "Connection"
+  std::string key;                                    // e.g. "POP3Password"
   std::string protocol = std::string(kPop3Protocol);  // keyring entries differ by it
 };
 

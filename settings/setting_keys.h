@@ -91,7 +91,7 @@ inline constexpr TNumberKey kSigType{kSignature, "SigType", 0};
 inline constexpr TTextKey kExternalFile{kSignature, "ExternalFile", ""};
 // Window Position.
 inline constexpr TFlagKey kCompactAddress{kWindowPosition, "CompactAddress", true};
-inline constexpr TTextKey kMainPlace{kWindowPosition, "Main", ""};      // absent until written
+inline constexpr TTextKey kMainPlace{kWindowPosition, "Main", ""};  // absent until written
 inline constexpr TTextKey kListWinPlace{kWindowPosition, "ListWin", ""};
 inline constexpr TTextKey kListHead{kWindowPosition, "ListHead", "40,40,150,150,80"};
 // The mailbox window's pane sizes: outline width, list width, upper pane height, preview

@@ -32,7 +32,8 @@ std::optional<int32_t> ParseSettingInteger(std::string_view text) {
     const std::string_view digits = text.substr(2);
     uint32_t value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (digits.empty() || digits.size() > 8 || ec != std::errc() || end != digits.data() + digits.size()) {
+    if (digits.empty() || digits.size() > 8 || ec != std::errc() ||
+        end != digits.data() + digits.size()) {
       return std::nullopt;
     }
     return static_cast<int32_t>(value);
@@ -47,7 +48,9 @@ void ApplyFontValue(std::string_view value, TFontSpec& font) {
   if (const auto size = ParseDecimal(value.substr(comma + 1))) font.size = *size;
 }
 
-std::string FormatFontValue(const TFontSpec& font) { return font.face + "," + std::to_string(font.size); }
+std::string FormatFontValue(const TFontSpec& font) {
+  return font.face + "," + std::to_string(font.size);
+}
 
 std::vector<int> ReadWindowPlace(std::string_view value) {
   std::vector<int> items;

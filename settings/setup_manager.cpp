@@ -32,7 +32,8 @@ void TSetupManager::WriteText(std::string_view sect, std::string_view key, std::
   ini_.WriteString(sect, key, text);
 }
 
-int32_t TSetupManager::ReadNumber(std::string_view sect, std::string_view key, int32_t defaultValue) const {
+int32_t TSetupManager::ReadNumber(std::string_view sect, std::string_view key,
+                                  int32_t defaultValue) const {
   return ini_.ReadInteger(sect, key, defaultValue);
 }
 
@@ -48,7 +49,9 @@ void TSetupManager::WriteFlag(std::string_view sect, std::string_view key, bool 
   ini_.WriteBool(sect, key, value);
 }
 
-bool TSetupManager::SectionExists(std::string_view sect) const { return ini_.Document().SectionExists(sect); }
+bool TSetupManager::SectionExists(std::string_view sect) const {
+  return ini_.Document().SectionExists(sect);
+}
 
 std::vector<std::string> TSetupManager::SectionKeys(std::string_view sect) const {
   return ini_.Document().SectionKeys(sect);
@@ -76,7 +79,9 @@ bool TSetupManager::GetSendOptions(int kind) const {
 
 std::string TSetupManager::FontValue(TFontKind kind) const { return Read(FontKey(kind)); }
 
-void TSetupManager::ApplyFont(TFontSpec& font, TFontKind kind) const { ApplyFontValue(FontValue(kind), font); }
+void TSetupManager::ApplyFont(TFontSpec& font, TFontKind kind) const {
+  ApplyFontValue(FontValue(kind), font);
+}
 
 std::string TSetupManager::GetUrlProgram(int kind) const {
   const std::string_view key = UrlKey(kind);

@@ -61,7 +61,9 @@ void WriteFirstRunKeys(const std::string& settingsPath, const std::string& mailR
   TIniFile ini(settingsPath);
   ini.Update([&](TIniDocument& doc) {
     using namespace setting;
-    const auto text = [&doc](const TTextKey& k, std::string_view v) { doc.WriteString(k.section, k.key, v); };
+    const auto text = [&doc](const TTextKey& k, std::string_view v) {
+      doc.WriteString(k.section, k.key, v);
+    };
     text(kMailRoot, mailRoot);
     text(kInbox, "in");
     text(kOutbox, "out");
@@ -71,7 +73,9 @@ void WriteFirstRunKeys(const std::string& settingsPath, const std::string& mailR
   });
 }
 
-void ShowError(TPrompt& prompt, const std::string& text) { prompt.Ask(text, TMsgKind::kError, msgbtn::kOK); }
+void ShowError(TPrompt& prompt, const std::string& text) {
+  prompt.Ask(text, TMsgKind::kError, msgbtn::kOK);
+}
 
 }  // namespace
 
@@ -106,7 +110,8 @@ TSettingsLocation LocateSettings(const TCommandLine& commandLine) {
     location.directory = JoinPath(commandLine.configHome, "kestrel");
     MakeDirectories(location.directory);
   }
-  while (location.directory.size() > 1 && location.directory.back() == '/') location.directory.pop_back();
+  while (location.directory.size() > 1 && location.directory.back() == '/')
+    location.directory.pop_back();
   location.filePath = JoinPath(location.directory, kSettingsFileName);
   return location;
 }
@@ -115,10 +120,13 @@ bool CheckMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
   if (!FileExists(location.filePath)) return InitializeMailRoot(location, prompt);
   const TIniFile ini(location.filePath);
   const TFlagKey& initialized = setting::kInitialized;
-  if (!ini.ReadBool(initialized.section, initialized.key, false)) return InitializeMailRoot(location, prompt);
-  const std::string mailRoot = ini.ReadString(setting::kMailRoot.section, setting::kMailRoot.key, "");
+  if (!ini.ReadBool(initialized.section, initialized.key, false))
+    return InitializeMailRoot(location, prompt);
+  const std::string mailRoot =
+      ini.ReadString(setting::kMailRoot.section, setting::kMailRoot.key, "");
   if (!DirectoryExists(mailRoot)) {
-    ShowError(prompt, "Can not find mail directory: " + mailRoot + "\r\nPlease check the INI file.");
+    ShowError(prompt,
+              "Can not find mail directory: " + mailRoot + "\r\nPlease check the INI file.");
     return false;
   }
   return true;

@@ -25,8 +25,8 @@ const char* FileVersion();
 
 struct TCommandLine {
   std::vector<std::string> args;  // without the program name
-  std::string executableDir;       // the directory of the running executable
-  std::string configHome;          // $XDG_CONFIG_HOME, or ~/.config
+  std::string executableDir;      // the directory of the running executable
+  std::string configHome;         // $XDG_CONFIG_HOME, or ~/.config
 };
 
 // The command line of this process: its arguments, /proc/self/exe, the environment.

@@ -102,7 +102,9 @@ class TWindowHub {
 class TNullWindowHub final : public TWindowHub {
  public:
   bool QueryCommand(int) override { return false; }
-  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>&) override { return std::nullopt; }
+  std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>&) override {
+    return std::nullopt;
+  }
   void UpdateMsgsDisplay(int, const TMsgsIdentify&) override {}
   void SettingChanged(int) override {}
   void RefreshMsg(const TMsgIdentify&) override {}

@@ -74,7 +74,8 @@ TFileHandle::TFileHandle(std::string fileName, TAccess access) : fileName_(std::
 
 bool TFileHandle::NameShowsIt() const {
   struct stat st {};
-  return ::stat(fileName_.c_str(), &st) == 0 && static_cast<unsigned long long>(st.st_dev) == dev_ &&
+  return ::stat(fileName_.c_str(), &st) == 0 &&
+         static_cast<unsigned long long>(st.st_dev) == dev_ &&
          static_cast<unsigned long long>(st.st_ino) == ino_;
 }
 
@@ -112,13 +113,15 @@ void TFileHandle::WriteAt(int64_t offset, const void* data, size_t count) {
   const char* bytes = static_cast<const char*>(data);
   if (WriteFault() && count > kFaultPieceBytes) {
     for (size_t done = 0; done < count; done += kFaultPieceBytes)
-      WriteAt(offset + static_cast<int64_t>(done), bytes + done, std::min(count - done, kFaultPieceBytes));
+      WriteAt(offset + static_cast<int64_t>(done), bytes + done,
+              std::min(count - done, kFaultPieceBytes));
     return;
   }
   writesSoFar.fetch_add(1, std::memory_order_relaxed);
   size_t allowed = WriteFault() ? WriteFault()(fileName_, offset, count) : count;
   bool ok = WriteFully(fd_, offset, bytes, allowed < count ? allowed : count);
-  if (Recorder() && ok) Recorder()->Written(fileName_, offset, std::string_view(bytes, std::min(allowed, count)));
+  if (Recorder() && ok)
+    Recorder()->Written(fileName_, offset, std::string_view(bytes, std::min(allowed, count)));
   if (!ok) RaiseFileError(EFileException::kWrite, fileName_, errno);
   if (allowed < count) RaiseFileError(EFileException::kWrite, fileName_);
 }

@@ -130,7 +130,7 @@ class THeadTextPool {
   size_t firstBlock_ = 0;
   THeadTextBlock* block_ = nullptr;
   size_t used_ = 0, capacity_ = 0;  // offsets from the block's start
-  uint32_t handedOut_ = 0;  // texts placed in block_ so far
+  uint32_t handedOut_ = 0;          // texts placed in block_ so far
 };
 
 }  // namespace kestrel

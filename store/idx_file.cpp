@@ -145,7 +145,8 @@ void TAppendFiles::Lock() {
   // The lock is on the file the index name shows; files kept from an earlier append may
   // since have been replaced (a compress renames a new pair over the names, deciphering
   // writes a new box file).
-  if (index_ && (index_->Device() != lock_->Device() || index_->Inode() != lock_->Inode())) index_.reset();
+  if (index_ && (index_->Device() != lock_->Device() || index_->Inode() != lock_->Inode()))
+    index_.reset();
   if (box_ && !box_->NameShowsIt()) {
     box_.reset();
     writeBehind_.reset();
@@ -177,7 +178,8 @@ void TAppendFiles::CheckAppendAllowed() const { lock_->CheckAppendAllowed(); }
 TFileHandle& TAppendFiles::Box() {
   if (!box_) {
     box_ = std::make_unique<TFileHandle>(boxFileName_, TAccess::kReadWrite);
-    writeBehind_ = std::make_unique<TWriteBehind>(box_->Descriptor(), box_->Size(), kWriteBehindBytes);
+    writeBehind_ =
+        std::make_unique<TWriteBehind>(box_->Descriptor(), box_->Size(), kWriteBehindBytes);
   }
   return *box_;
 }
@@ -200,7 +202,9 @@ struct TIdxFile::TAppendTarget {
   explicit TAppendTarget(TIdxFile& file, TAppendFiles* kept = nullptr)
       : owner(file),
         own(kept || file.batchPair_ ? nullptr : std::make_unique<TAppendFiles>(file)),
-        files(kept ? *kept : own ? *own : *file.batchPair_),
+        files(kept  ? *kept
+              : own ? *own
+                    : *file.batchPair_),
         lock(files),
         index(files.Index()),
         known(files.Unchanged()),
@@ -781,8 +785,10 @@ std::vector<int32_t> TIdxFile::MoveMessages(const std::vector<int32_t>& ids, TId
   if (ids.empty()) return result;
   // Both pairs are locked, in the order every process uses, before anything is read.
   const bool sourceFirst = LockBefore(indexFileName_, target.indexFileName_);
-  TPairLock first(sourceFirst ? indexFileName_ : target.indexFileName_, sourceFirst ? TUse::kEdit : TUse::kAppend);
-  TPairLock second(sourceFirst ? target.indexFileName_ : indexFileName_, sourceFirst ? TUse::kAppend : TUse::kEdit);
+  TPairLock first(sourceFirst ? indexFileName_ : target.indexFileName_,
+                  sourceFirst ? TUse::kEdit : TUse::kAppend);
+  TPairLock second(sourceFirst ? target.indexFileName_ : indexFileName_,
+                   sourceFirst ? TUse::kAppend : TUse::kEdit);
   // Read/write from the start: a source that cannot be changed fails before anything moves.
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   TWantedRecords wanted(index, ids);

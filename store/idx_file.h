@@ -158,8 +158,8 @@ class TIdxFile {
   // record is: a caller that must find the message again after a crash (a receive's
   // pending list) writes down where it went there. `kept`, when set, is this pair's files
   // kept open between appends.
-  void Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count,
-              bool durable = true, const TAppendNotice& notice = {}, TAppendFiles* kept = nullptr);
+  void Append(TIdxRecord& record, TStream& stream, int64_t from, int64_t count, bool durable = true,
+              const TAppendNotice& notice = {}, TAppendFiles* kept = nullptr);
   // Flushes the box file, then the index file, to disk, and lets go of this process's
   // marker of unflushed appends (mailbox_recovery.h). With `keepMarker` the marker stays
   // held, so that the next unflushed append needs no new one (a receive between two
@@ -266,9 +266,9 @@ class TIdxFile {
   std::string indexFileName_;
   std::string boxFileName_;
   TIdxHeader header_;
-  int64_t pendingStart_ = -1;  // of BeginAppend / EndAppend
-  std::unique_ptr<TPairLock> appendLock_;  // held from BeginAppend to EndAppend
-  int appendBatches_ = 0;                  // TAppendBatch objects alive
+  int64_t pendingStart_ = -1;                // of BeginAppend / EndAppend
+  std::unique_ptr<TPairLock> appendLock_;    // held from BeginAppend to EndAppend
+  int appendBatches_ = 0;                    // TAppendBatch objects alive
   std::unique_ptr<TAppendFiles> batchPair_;  // the pair they keep locked and open
 };
 

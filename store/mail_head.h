@@ -92,7 +92,8 @@ inline constexpr int kLabel = 6;
 // entry that comes i-th. Ascending keeps entries with equal keys in their order; descending
 // puts them in reverse order. Dates of year 1900 or later sort as the same day and time in
 // year - 1900, so that two-digit and four-digit years sort together. Texts compare as
-// CompareNoCase does (a-z folded to A-Z, so "[tag]" sorts after the letters). O(n log n). Key 0 (or an unknown key) keeps the order.
+// CompareNoCase does (a-z folded to A-Z, so "[tag]" sorts after the letters). O(n log n). Key 0 (or
+// an unknown key) keeps the order.
 std::vector<size_t> SortedOrder(const THeadList& list, int key, bool ascending);
 // Sorts the list in place into SortedOrder.
 void SortHeads(THeadList& list, int key, bool ascending);

@@ -28,7 +28,8 @@ constexpr uint32_t kChunkSize = 64 * 1024;
 constexpr uint32_t kMaxChunkSize = 16 * 1024 * 1024;
 constexpr size_t kOpsOffset = 8, kMemOffset = 16, kSaltOffset = 24, kStreamOffset = 40,
                  kChunkOffset = 64;
-static_assert(kSaltOffset + kSaltSize == kStreamOffset && kStreamOffset + kStreamHeaderSize == kChunkOffset);
+static_assert(kSaltOffset + kSaltSize == kStreamOffset &&
+              kStreamOffset + kStreamHeaderSize == kChunkOffset);
 
 using THeaderBytes = std::array<unsigned char, kHeaderSize>;
 
@@ -134,18 +135,21 @@ bool OpenStream(TSource& source, const std::string& name, std::string_view notEn
   THeaderBytes bytes{};
   const size_t got = source.Read(bytes.data(), bytes.size());
   // A short plain file is "not enciphered" rather than "cannot be read".
-  if (got >= 3 && std::memcmp(bytes.data(), "ENC", 3) != 0) throw Exception(std::string(notEnciphered) + name);
+  if (got >= 3 && std::memcmp(bytes.data(), "ENC", 3) != 0)
+    throw Exception(std::string(notEnciphered) + name);
   if (got != bytes.size()) RaiseFileError(EFileException::kRead, name);
   header = UnpackHeader(bytes, name, notEnciphered);
   TWiped<std::array<unsigned char, kKeySize>> key;
   DeriveKey(password, header, key.value);
-  if (crypto_secretstream_xchacha20poly1305_init_pull(&state, header.stream.data(), key.value.data()) != 0)
+  if (crypto_secretstream_xchacha20poly1305_init_pull(&state, header.stream.data(),
+                                                      key.value.data()) != 0)
     RaiseDamaged(name);
   std::array<unsigned char, kTagBytes> check{};
   if (source.Read(check.data(), check.size()) != check.size()) RaiseDamaged(name);
   unsigned char tag = 0;
   return crypto_secretstream_xchacha20poly1305_pull(&state, nullptr, nullptr, &tag, check.data(),
-                                                    check.size(), bytes.data(), bytes.size()) == 0 &&
+                                                    check.size(), bytes.data(),
+                                                    bytes.size()) == 0 &&
          tag == crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
 }
 
@@ -245,19 +249,23 @@ void TMailboxCipher::Encipher() {
   {
     TWiped<std::array<unsigned char, kKeySize>> key;
     DeriveKey(key_, header, key.value);
-    crypto_secretstream_xchacha20poly1305_init_push(&state.value, header.stream.data(), key.value.data());
+    crypto_secretstream_xchacha20poly1305_init_push(&state.value, header.stream.data(),
+                                                    key.value.data());
   }
   const THeaderBytes bytes = PackHeader(header);
   TDestination destination(destination_);
   destination.Write(bytes.data(), bytes.size());
 
   std::vector<unsigned char> plain(kChunkSize), next(kChunkSize), sealed(kChunkSize + kTagBytes);
-  auto push = [&](const unsigned char* data, size_t count, unsigned char tag, const THeaderBytes* ad) {
+  auto push = [&](const unsigned char* data, size_t count, unsigned char tag,
+                  const THeaderBytes* ad) {
     crypto_secretstream_xchacha20poly1305_push(&state.value, sealed.data(), nullptr, data, count,
                                                ad ? ad->data() : nullptr, ad ? ad->size() : 0, tag);
     destination.Write(sealed.data(), count + kTagBytes);
   };
-  auto read = [&](std::vector<unsigned char>& into) { return source.Read(into.data(), into.size()); };
+  auto read = [&](std::vector<unsigned char>& into) {
+    return source.Read(into.data(), into.size());
+  };
   push(nullptr, 0, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE, &bytes);
   // One chunk of look-ahead: the last chunk must carry FINAL, also when the file's size
   // is a multiple of the chunk size.
@@ -266,8 +274,10 @@ void TMailboxCipher::Encipher() {
   for (;;) {
     size_t following = count == kChunkSize ? read(next) : 0;
     bool last = following == 0;
-    push(plain.data(), count, last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
-                                   : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE, nullptr);
+    push(plain.data(), count,
+         last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+              : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE,
+         nullptr);
     done += count;
     Report(done, static_cast<uint64_t>(total < 0 ? 0 : total));
     if (last) break;
@@ -285,7 +295,8 @@ void TMailboxCipher::Decipher() {
   if (!OpenStream(source, source_, "Not an encrypted file: ", key_, state.value, header))
     throw Exception("Incorrect Password");
   const uint64_t total = size > static_cast<int64_t>(kHeaderSize + kTagBytes)
-                             ? static_cast<uint64_t>(size) - kHeaderSize - kTagBytes : 0;
+                             ? static_cast<uint64_t>(size) - kHeaderSize - kTagBytes
+                             : 0;
   TDestination destination(destination_);
   std::vector<unsigned char> sealed(header.chunkSize + kTagBytes), plain(header.chunkSize);
   uint64_t done = 0;
@@ -294,8 +305,9 @@ void TMailboxCipher::Decipher() {
     if (n < kTagBytes) RaiseDamaged(source_);  // cut before FINAL
     unsigned long long count = 0;
     unsigned char tag = 0;
-    if (crypto_secretstream_xchacha20poly1305_pull(&state.value, plain.data(), &count, &tag, sealed.data(),
-                                                   static_cast<unsigned long long>(n), nullptr, 0) != 0)
+    if (crypto_secretstream_xchacha20poly1305_pull(
+            &state.value, plain.data(), &count, &tag, sealed.data(),
+            static_cast<unsigned long long>(n), nullptr, 0) != 0)
       RaiseDamaged(source_);
     destination.Write(plain.data(), static_cast<size_t>(count));
     done += n;

@@ -48,7 +48,8 @@ class TMailboxCipher {
   // Called while processing, with Percent() set; the windows let their events through in it.
   using TProgressEvent = std::function<void(const TMailboxCipher&)>;
 
-  TMailboxCipher(TDirection direction, std::string_view key, std::string source, std::string destination);
+  TMailboxCipher(TDirection direction, std::string_view key, std::string source,
+                 std::string destination);
   ~TMailboxCipher();  // wipes the password
   TMailboxCipher(const TMailboxCipher&) = delete;
   TMailboxCipher& operator=(const TMailboxCipher&) = delete;
@@ -89,9 +90,11 @@ class TMailboxCipher {
 // mailbox readable with the password (mailbox_recovery.h settles the leftover file).
 // Raise "Mailbox Already encrypted" / "Mailbox is not encrypted"; a wrong password raises
 // "Incorrect Password" with nothing changed.
-void EncryptMailbox(TIdxFile& box, std::string_view password, TMailboxCipher::TProgressEvent progress = {},
+void EncryptMailbox(TIdxFile& box, std::string_view password,
+                    TMailboxCipher::TProgressEvent progress = {},
                     TPwHashLimits limits = TPwHashLimits::Interactive());
-void DecryptMailbox(TIdxFile& box, std::string_view password, TMailboxCipher::TProgressEvent progress = {});
+void DecryptMailbox(TIdxFile& box, std::string_view password,
+                    TMailboxCipher::TProgressEvent progress = {});
 // Whether the password opens the encrypted mailbox (its key-check chunk only).
 bool CheckMailboxPassword(TIdxFile& box, std::string_view password);
 

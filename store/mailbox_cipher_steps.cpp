@@ -27,30 +27,34 @@ void Replace(TIdxFile& box, TMailboxCipher& cipher, bool encrypted) {
 
 }  // namespace
 
-void EncryptMailbox(TIdxFile& box, std::string_view password, TMailboxCipher::TProgressEvent progress,
-                    TPwHashLimits limits) {
+void EncryptMailbox(TIdxFile& box, std::string_view password,
+                    TMailboxCipher::TProgressEvent progress, TPwHashLimits limits) {
   RecoverMailboxFiles(box.BasePath());
   if (box.IsEncrypted()) throw Exception("Mailbox Already encrypted");
   TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
-  TMailboxCipher cipher(TMailboxCipher::kEncipher, password, box.BoxFileName(), EncipheredFileOf(box));
+  TMailboxCipher cipher(TMailboxCipher::kEncipher, password, box.BoxFileName(),
+                        EncipheredFileOf(box));
   cipher.SetLimits(limits);
   cipher.SetProgressEvent(std::move(progress));
   Replace(box, cipher, true);
 }
 
-void DecryptMailbox(TIdxFile& box, std::string_view password, TMailboxCipher::TProgressEvent progress) {
+void DecryptMailbox(TIdxFile& box, std::string_view password,
+                    TMailboxCipher::TProgressEvent progress) {
   RecoverMailboxFiles(box.BasePath());
   if (!box.IsEncrypted()) throw Exception("Mailbox is not encrypted");
   TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
-  TMailboxCipher cipher(TMailboxCipher::kDecipher, password, EncipheredFileOf(box), box.BoxFileName());
+  TMailboxCipher cipher(TMailboxCipher::kDecipher, password, EncipheredFileOf(box),
+                        box.BoxFileName());
   cipher.SetProgressEvent(std::move(progress));
   Replace(box, cipher, false);
 }
 
 bool CheckMailboxPassword(TIdxFile& box, std::string_view password) {
-  return TMailboxCipher(TMailboxCipher::kDecipher, password, EncipheredFileOf(box), {}).CheckPassword();
+  return TMailboxCipher(TMailboxCipher::kDecipher, password, EncipheredFileOf(box), {})
+      .CheckPassword();
 }
 
 }  // namespace kestrel

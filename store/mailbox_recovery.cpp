@@ -90,7 +90,8 @@ void SettleUnflushed(const std::string& basePath) {
   index.Sync();
   const int64_t boxSize = box.Size();
   int64_t at = std::max<int64_t>(static_cast<int64_t>(kIdxHeaderSize), std::atoll(from->c_str()));
-  for (TIdxRecord record; index.ReadAt(at, record.bytes.data(), kIdxRecordSize) == kIdxRecordSize; at += kIdxRecordSize) {
+  for (TIdxRecord record; index.ReadAt(at, record.bytes.data(), kIdxRecordSize) == kIdxRecordSize;
+       at += kIdxRecordSize) {
     if (record.Deleted() || PointsAtText(box, boxSize, record)) continue;
     record.SetDeleted(true);
     index.WriteAt(at, record.bytes.data(), kIdxRecordSize);
@@ -165,8 +166,8 @@ std::string TCompressNames::BuildBox() const { return buildBase + kBoxExtension;
 
 bool HasRecoveryWork(const std::string& basePath) {
   const TCompressNames names = TCompressNames::Of(basePath);
-  return FileExists(names.committedIndex) || FileExists(names.BuildIndex()) || FileExists(names.BuildBox()) ||
-         FileExists(basePath + kEncipheredExtension) ||
+  return FileExists(names.committedIndex) || FileExists(names.BuildIndex()) ||
+         FileExists(names.BuildBox()) || FileExists(basePath + kEncipheredExtension) ||
          (!HoldsUnflushedMarker(basePath) && FileExists(UnflushedMarkerOf(basePath)));
 }
 
@@ -190,8 +191,9 @@ void RecoverMailboxFiles(const std::string& basePath) {
 }
 
 bool IsCompressWorkFile(const std::string& fileName) {
-  for (const std::string& suffix : {TCompressNames::Of("").BuildIndex(), TCompressNames::Of("").BuildBox(),
-                                    TCompressNames::Of("").committedIndex})
+  for (const std::string& suffix :
+       {TCompressNames::Of("").BuildIndex(), TCompressNames::Of("").BuildBox(),
+        TCompressNames::Of("").committedIndex})
     if (fileName.size() > suffix.size() && fileName.ends_with(suffix)) return true;
   return false;
 }

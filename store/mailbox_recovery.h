@@ -42,8 +42,8 @@ namespace kestrel {
 
 // The files of a compression in progress for a base path.
 struct TCompressNames {
-  std::string buildBase;      // B.compress: the pair being written (.IND / .BOX)
-  std::string committedIndex; // B.compressed.IND: the complete index after the commit
+  std::string buildBase;       // B.compress: the pair being written (.IND / .BOX)
+  std::string committedIndex;  // B.compressed.IND: the complete index after the commit
 
   static TCompressNames Of(const std::string& basePath);
   std::string BuildIndex() const;

@@ -13,7 +13,9 @@
 namespace kestrel {
 namespace {
 
-int64_t SizeOfFile(const std::string& name) { return TFileHandle(name, TFileHandle::TAccess::kRead).Size(); }
+int64_t SizeOfFile(const std::string& name) {
+  return TFileHandle(name, TFileHandle::TAccess::kRead).Size();
+}
 
 // Restores the normal cursor however the mailbox loop is left.
 class TBusyScope {
@@ -35,9 +37,11 @@ class TBusyScope {
 
 bool PointsAtText(const TFileHandle& box, int64_t boxSize, const TIdxRecord& record) {
   const int64_t offset = record.Offset(), length = record.Length();
-  if (offset < static_cast<int64_t>(kSeparatorSize) || length < 0 || offset + length > boxSize) return false;
+  if (offset < static_cast<int64_t>(kSeparatorSize) || length < 0 || offset + length > boxSize)
+    return false;
   std::array<char, kSeparatorSize> before{};
-  return box.ReadAt(offset - static_cast<int64_t>(kSeparatorSize), before.data(), before.size()) == before.size() &&
+  return box.ReadAt(offset - static_cast<int64_t>(kSeparatorSize), before.data(), before.size()) ==
+             before.size() &&
          std::string_view(before.data(), before.size()) == kBoxSeparator;
 }
 

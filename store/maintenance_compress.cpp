@@ -97,7 +97,8 @@ class TWindowReader {
         if (filled_ == 0) break;
       }
       const size_t from = static_cast<size_t>(at - start_);
-      const size_t piece = static_cast<size_t>(std::min<int64_t>(length - done, static_cast<int64_t>(filled_ - from)));
+      const size_t piece = static_cast<size_t>(
+          std::min<int64_t>(length - done, static_cast<int64_t>(filled_ - from)));
       take(std::string_view(window_.data() + from, piece));
       done += static_cast<int64_t>(piece);
     }
@@ -119,10 +120,11 @@ class TWindowReader {
     bool equal = true;
     const int64_t got = Read(offset, length, [&](std::string_view piece) {
       size_t compared = 0;
-      const int64_t matched = other.Read(otherOffset, static_cast<int64_t>(piece.size()), [&](std::string_view same) {
-        equal = equal && std::memcmp(piece.data() + compared, same.data(), same.size()) == 0;
-        compared += same.size();
-      });
+      const int64_t matched =
+          other.Read(otherOffset, static_cast<int64_t>(piece.size()), [&](std::string_view same) {
+            equal = equal && std::memcmp(piece.data() + compared, same.data(), same.size()) == 0;
+            compared += same.size();
+          });
       equal = equal && matched == static_cast<int64_t>(piece.size());
       otherOffset += matched;
     });
@@ -203,7 +205,8 @@ class TBoxWriter {
 class TBuiltPair {
  public:
   explicit TBuiltPair(const TCompressNames& names)
-      : index_(names.BuildIndex(), TFileStream::TMode::kCreate), box_(CreatedBox(names.BuildBox())) {}
+      : index_(names.BuildIndex(), TFileStream::TMode::kCreate),
+        box_(CreatedBox(names.BuildBox())) {}
 
   // Writes the header and every present record of `box` with its text, pumping between
   // messages; then hands every byte to the system and starts the disk writes of both files.
@@ -271,7 +274,8 @@ void Verify(TIdxFile& box, const TCompressNames& names) {
     if (newIndex.Read(moved.bytes.data(), moved.bytes.size()) != moved.bytes.size() ||
         moved.Identity() != record.Identity() || moved.Deleted() ||
         std::memcmp(moved.Summary(), record.Summary(), kIdxSummarySize) != 0 ||
-        moved.Length() != ReadableLength(record, oldSize) || !copy.SeparatorBefore(moved.Offset()) ||
+        moved.Length() != ReadableLength(record, oldSize) ||
+        !copy.SeparatorBefore(moved.Offset()) ||
         !original.Equal(record.Offset(), moved.Length(), copy, moved.Offset()))
       RaiseMismatch(box);
     return true;
@@ -291,8 +295,10 @@ void Commit(const std::string& basePath, const TCompressNames& names, TBuildFile
   const std::string box = basePath + kBoxExtension, index = basePath + kIndexExtension;
   // The renames drop the original pair's last names; its blocks are freed behind the caller.
   THeldFiles original({box, index});
-  if (::rename(names.BuildBox().c_str(), box.c_str()) != 0) RaiseFileError(EFileException::kWrite, box, errno);
-  if (::rename(names.committedIndex.c_str(), index.c_str()) != 0) RaiseFileError(EFileException::kWrite, index, errno);
+  if (::rename(names.BuildBox().c_str(), box.c_str()) != 0)
+    RaiseFileError(EFileException::kWrite, box, errno);
+  if (::rename(names.committedIndex.c_str(), index.c_str()) != 0)
+    RaiseFileError(EFileException::kWrite, index, errno);
   SyncParentDirectory(index);
   original.ReleaseBehind();
 }
@@ -305,14 +311,16 @@ void Compress(TIdxFile& box, TPump& pump) {
   if (box.IsEncrypted()) throw EOperateOnEncrypted();
   TPairLock lock(box.IndexFileName());
   if (!lock.TryAcquire()) throw Exception(kMailboxInUseText + box.IndexFileName());
-  const TFileState index = TFileState::Of(box.IndexFileName()), texts = TFileState::Of(box.BoxFileName());
+  const TFileState index = TFileState::Of(box.IndexFileName()),
+                   texts = TFileState::Of(box.BoxFileName());
   const TCompressNames names = TCompressNames::Of(base);
   TBuildFiles files(names);
   TBuiltPair built(names);
   built.Write(box, pump);
   // The pump lets windows run; should one of them have changed the mailbox meanwhile, the
   // compressed pair would lose that change. Nothing pumps from here to the commit.
-  if (!(TFileState::Of(box.IndexFileName()) == index) || !(TFileState::Of(box.BoxFileName()) == texts))
+  if (!(TFileState::Of(box.IndexFileName()) == index) ||
+      !(TFileState::Of(box.BoxFileName()) == texts))
     throw Exception("The mailbox changed while it was compressed: " + box.IndexFileName());
   Verify(box, names);
   built.Sync();

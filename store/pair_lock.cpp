@@ -127,7 +127,8 @@ void TPairLock::Acquire(TUse use) {
     {
       std::lock_guard guard(HoldsMutex());
       if (THold* hold = FindHold(key, std::this_thread::get_id())) {
-        if (use == TUse::kAppend && hold->refuseAppends) throw Exception(kMailboxInUseText + indexFileName_);
+        if (use == TUse::kAppend && hold->refuseAppends)
+          throw Exception(kMailboxInUseText + indexFileName_);
         held_ = true;
         dev_ = key.dev;
         ino_ = key.ino;

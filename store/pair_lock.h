@@ -73,7 +73,7 @@ class TPairLock {
   int GiveUpHold();
 
   std::string indexFileName_;
-  int fd_ = -1;  // the locked open file; -1 for a shared hold
+  int fd_ = -1;      // the locked open file; -1 for a shared hold
   int idleFd_ = -1;  // the index file kept open by Unlock, not locked
   bool held_ = false;
   unsigned long long dev_ = 0, ino_ = 0;  // of the locked index file

@@ -43,7 +43,8 @@ class TConverterCache {
       if (converters_.size() >= kMaxConverters) Clear();
       it = converters_.emplace(key, iconv_open(to.c_str(), from.c_str())).first;
     }
-    if (it->second != kInvalid) iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // reset state
+    if (it->second != kInvalid)
+      iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // reset state
     return it->second;
   }
   static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
@@ -88,8 +89,8 @@ size_t SystemCharLength(std::string_view text) {
   if (text.size() < 2 || byte(0) < 0x81 || byte(0) > 0xFE) return 1;
   const unsigned char second = byte(1);
   if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE)) return 2;
-  const bool fourByte = text.size() >= 4 && second >= 0x30 && second <= 0x39 &&
-                        byte(2) >= 0x81 && byte(2) <= 0xFE && byte(3) >= 0x30 && byte(3) <= 0x39;
+  const bool fourByte = text.size() >= 4 && second >= 0x30 && second <= 0x39 && byte(2) >= 0x81 &&
+                        byte(2) <= 0xFE && byte(3) >= 0x30 && byte(3) <= 0x39;
   return fourByte ? 4 : 1;
 }
 
@@ -137,7 +138,8 @@ bool Convert(iconv_t cd, std::string_view text, std::string& out, TOnBadByte onB
 // Sets whose 7-bit bytes are not ASCII text: escapes (ISO-2022-*), UTF-7, and the
 // multi-byte units of UTF-16, UTF-32 and UCS-2/4, where every ASCII letter has a zero byte.
 bool EncodesInSevenBits(std::string_view name) {
-  for (std::string_view marker : {"2022", "utf-7", "utf-16", "utf-32", "ucs-2", "ucs-4", "ucs2", "ucs4"}) {
+  for (std::string_view marker :
+       {"2022", "utf-7", "utf-16", "utf-32", "ucs-2", "ucs-4", "ucs2", "ucs4"}) {
     if (FindText(name, marker, 0, true) != kNotFound) return true;
   }
   return false;
@@ -170,8 +172,8 @@ size_t Utf8CutAt(std::string_view text) {
 
 bool IsSystemSetName(std::string_view charsetName) {
   static constexpr std::string_view kNames[] = {
-      "gb2312", "gbk", "gb18030", "euc-cn", "cp936", "x-gbk", "x-euc-cn", "gb_2312-80",
-      "csgb2312", "chinese", "windows-936", "ms936", "x-cp936", "iso-ir-58"};
+      "gb2312",     "gbk",      "gb18030", "euc-cn",      "cp936", "x-gbk",   "x-euc-cn",
+      "gb_2312-80", "csgb2312", "chinese", "windows-936", "ms936", "x-cp936", "iso-ir-58"};
   const std::string_view name = TrimBlanks(charsetName);
   for (std::string_view n : kNames) {
     if (EqualsNoCase(name, n)) return true;
@@ -261,7 +263,8 @@ class TTwoByteUtf8Table {
     const std::lock_guard<std::mutex> hold(making_);
     if (made_[row].load(std::memory_order_relaxed)) return;
     const iconv_t cd = Converter("UTF-8", kSystemIconvName);
-    for (unsigned trail = kFirstTrail; cd != TConverterCache::kInvalid && trail <= kLastTrail; ++trail) {
+    for (unsigned trail = kFirstTrail; cd != TConverterCache::kInvalid && trail <= kLastTrail;
+         ++trail) {
       if (trail == 0x7F) continue;
       char in[2] = {static_cast<char>(kFirstLead + row), static_cast<char>(trail)};
       TEntry& entry = entries_[row * kTrails + (trail - kFirstTrail)];
@@ -305,7 +308,8 @@ void ReplaceC1Controls(std::string& text) {
 
 // FromSystemReplacing to UTF-8 written at `to`, through the table; four-byte characters
 // go through iconv. Returns the end.
-char* PutSystemAsUtf8(char* to, std::string_view text, std::string_view replacement, bool replaceC1Controls) {
+char* PutSystemAsUtf8(char* to, std::string_view text, std::string_view replacement,
+                      bool replaceC1Controls) {
   TTwoByteUtf8Table& table = TTwoByteUtf8Table::Get();
   const auto put = [&to](std::string_view bytes) {
     std::memcpy(to, bytes.data(), bytes.size());
@@ -323,7 +327,8 @@ char* PutSystemAsUtf8(char* to, std::string_view text, std::string_view replacem
     }
     const size_t length = SystemCharLength(text.substr(at));
     if (length == 2) {
-      const auto& entry = table.Find(static_cast<unsigned char>(text[at]), static_cast<unsigned char>(text[at + 1]));
+      const auto& entry = table.Find(static_cast<unsigned char>(text[at]),
+                                     static_cast<unsigned char>(text[at + 1]));
       if (entry.length != 0 && !(replaceC1Controls && IsC1Control({entry.bytes, entry.length}))) {
         std::memcpy(to, entry.bytes, sizeof entry.bytes);  // within the character's room
         to += entry.length;
@@ -331,7 +336,8 @@ char* PutSystemAsUtf8(char* to, std::string_view text, std::string_view replacem
         putCharacter(entry.length != 0 ? std::string_view(entry.bytes, entry.length) : replacement);
       }
     } else {
-      const iconv_t cd = length == 4 ? Converter("UTF-8", kSystemIconvName) : TConverterCache::kInvalid;
+      const iconv_t cd =
+          length == 4 ? Converter("UTF-8", kSystemIconvName) : TConverterCache::kInvalid;
       std::string converted;
       if (cd != TConverterCache::kInvalid) {
         Convert(cd, text.substr(at, 4), converted, TOnBadByte::kReplaceSystemChar, replacement);
@@ -361,7 +367,9 @@ char* PutSystemAsAscii(char* to, std::string_view text, std::string_view replace
 
 TDisplayConversion::TDisplayConversion(std::string_view charsetName, std::string_view replacement,
                                        bool replaceC1Controls)
-    : name_(IconvName(charsetName)), replacement_(replacement), replaceC1Controls_(replaceC1Controls) {
+    : name_(IconvName(charsetName)),
+      replacement_(replacement),
+      replaceC1Controls_(replaceC1Controls) {
   if (EqualsNoCase(name_, "UTF-8")) {
     target_ = TTarget::kUtf8;
   } else if (IsUsAsciiName(name_) || EqualsNoCase(name_, "ANSI_X3.4-1968")) {
@@ -396,7 +404,8 @@ void TDisplayConversion::Append(std::string& out, std::string_view text) const {
   } else {
     const iconv_t cd = Converter(name_, kSystemIconvName);
     std::string converted(text);
-    if (cd != TConverterCache::kInvalid) Convert(cd, text, converted, TOnBadByte::kReplaceSystemChar, replacement_);
+    if (cd != TConverterCache::kInvalid)
+      Convert(cd, text, converted, TOnBadByte::kReplaceSystemChar, replacement_);
     if (replaceC1Controls_) ReplaceC1Controls(converted);
     out.append(converted);
   }
@@ -464,7 +473,8 @@ size_t SevenBitPrefixLength(std::string_view text) {
     for (; left >= 8; p += 8, left -= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
-      if ((w & kHighBits) != 0) return static_cast<size_t>(p - text.data()) + std::countr_zero(w & kHighBits) / 8;
+      if ((w & kHighBits) != 0)
+        return static_cast<size_t>(p - text.data()) + std::countr_zero(w & kHighBits) / 8;
     }
   }
   for (; left > 0 && static_cast<unsigned char>(*p) < 0x80; ++p, --left) {

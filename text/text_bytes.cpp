@@ -111,8 +111,8 @@ size_t FindText(std::string_view s, std::string_view needle, size_t from, bool i
       continue;
     }
     known = p;
-    const bool match = ignoreCase ? RangeEqualsNoCase(s, p, needle)
-                                  : s.compare(p, needle.size(), needle) == 0;
+    const bool match =
+        ignoreCase ? RangeEqualsNoCase(s, p, needle) : s.compare(p, needle.size(), needle) == 0;
     if (match) return p;
   }
 }

@@ -7,10 +7,10 @@
 // leaves each message it filed named there. The identifiers go to the file in batches (64
 // messages, or those of 50 ms, whichever is first), each in this order: the pending list
 // flushed to disk, the mailboxes it names flushed (`beforeWrite`, told whether the session
-// is done), the identifiers appended and flushed, the pending list emptied. The connection's next session first
-// confirms every pending entry against its mailbox (a present record of that identity,
-// offset and length) and records it: a run killed at any moment fetches nothing twice
-// and never records a message that is not on disk.
+// is done), the identifiers appended and flushed, the pending list emptied. The connection's next
+// session first confirms every pending entry against its mailbox (a present record of that
+// identity, offset and length) and records it: a run killed at any moment fetches nothing twice and
+// never records a message that is not on disk.
 
 #include <chrono>
 #include <cstddef>

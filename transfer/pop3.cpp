@@ -228,7 +228,8 @@ void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize) {
     ConsumeInput(used);
     if (!peeked) {
       peek.append(decoded, 0, kPeekBytes - peek.size());
-      if (decoder.Finished() || peek.size() >= kPeekBytes || peek.find("\r\n\r\n") != std::string::npos) {
+      if (decoder.Finished() || peek.size() >= kPeekBytes ||
+          peek.find("\r\n\r\n") != std::string::npos) {
         peeked = true;
         std::string line = PeekText(peek);
         if (!line.empty()) RaiseCommandChange(line);
@@ -247,7 +248,8 @@ void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize) {
   if (Canceled()) throw ECanceledError();
   if (decoder.Finished()) return;
   if (result == TIoResult::kClosed) throw ESocketError(kClosedByServer);
-  if (result == TIoResult::kFailed) throw ESocketError(SocketErrorMessage(LoadText(kTextReceiveFailed)));
+  if (result == TIoResult::kFailed)
+    throw ESocketError(SocketErrorMessage(LoadText(kTextReceiveFailed)));
   throw ETimedOutError();
 }
 
@@ -365,8 +367,9 @@ bool TPOP3::GetUidl(int32_t number, std::string& uidl) {
 int32_t TPOP3::ParseSize(std::string_view token) {
   std::optional<int32_t> size = ParseCount(WithoutTrailingNonDigits(token));
   if (size) return *size;
-  prompt_.Ask("Message Size \"" + std::string(token) + "\" is not integer\r\nThe server reply is error",
-              TMsgKind::kWarning, msgbtn::kOK);
+  prompt_.Ask(
+      "Message Size \"" + std::string(token) + "\" is not integer\r\nThe server reply is error",
+      TMsgKind::kWarning, msgbtn::kOK);
   return INT32_MAX;
 }
 
@@ -404,12 +407,14 @@ std::unique_ptr<TMessageBody> TPOP3::ReceiveOne(const TFetch& fetch, TFetchKind 
                                                 const std::vector<TFetch>& fetches, size_t window,
                                                 size_t& sentAhead, int32_t& size) {
   size = GetMessageSize(fetch.number);
-  auto body = std::make_unique<TMessageBody>(kind == TFetchKind::kRetrieve ? size : 0, memoryLimit_);
+  auto body =
+      std::make_unique<TMessageBody>(kind == TFetchKind::kRetrieve ? size : 0, memoryLimit_);
   if (sentAhead <= index + window / 2) {
     std::string lines;
     for (; sentAhead < fetches.size() && sentAhead < index + window; ++sentAhead) {
       std::string number = std::to_string(fetches[sentAhead].number);
-      AddCommandLine(lines, kind == TFetchKind::kRetrieve ? "RETR " + number : "TOP " + number + " 1");
+      AddCommandLine(lines,
+                     kind == TFetchKind::kRetrieve ? "RETR " + number : "TOP " + number + " 1");
     }
     if (!lines.empty()) SendLines(lines);
   }
@@ -456,7 +461,8 @@ void TPOP3::RetrieveAll() {
   std::vector<TFetch> fetches;
   for (int32_t i = 0; i < toFetch_; ++i) {
     if (uidlSupported_) {
-      fetches.push_back({newUidls_[static_cast<size_t>(i)].number, newUidls_[static_cast<size_t>(i)].uidl});
+      fetches.push_back(
+          {newUidls_[static_cast<size_t>(i)].number, newUidls_[static_cast<size_t>(i)].uidl});
     } else {
       fetches.push_back({i + 1, {}});
     }
@@ -532,7 +538,8 @@ std::vector<int32_t> TPOP3::MessagesToDelete() const {
   std::vector<int32_t> numbers;
   for (int32_t number = 1; number <= messageCount_; ++number) {
     auto uidl = serverUidls_.find(number);
-    if (filed.count(number) != 0 || (uidl != serverUidls_.end() && known.count(uidl->second) != 0)) {
+    if (filed.count(number) != 0 ||
+        (uidl != serverUidls_.end() && known.count(uidl->second) != 0)) {
       numbers.push_back(number);
     }
   }

@@ -8,10 +8,10 @@
 namespace kestrel {
 
 namespace remotemark {
-inline constexpr uint8_t kFetched = 0;        // already fetched: leave alone
-inline constexpr uint8_t kFetchKeep = 1;      // fetch, keep on the server
-inline constexpr uint8_t kFetchDelete = 2;    // fetch, then delete on the server
-inline constexpr uint8_t kDeleteOnly = 3;     // delete without fetching
+inline constexpr uint8_t kFetched = 0;      // already fetched: leave alone
+inline constexpr uint8_t kFetchKeep = 1;    // fetch, keep on the server
+inline constexpr uint8_t kFetchDelete = 2;  // fetch, then delete on the server
+inline constexpr uint8_t kDeleteOnly = 3;   // delete without fetching
 }  // namespace remotemark
 
 struct TMsgHeader {
@@ -20,7 +20,7 @@ struct TMsgHeader {
   int32_t Size = 0;     // from the server's LIST answer
   double Date = 0;      // 0 when the message has no Date
   uint8_t Priority = 3;
-  std::string Uidl;     // empty when the server has no UIDL
+  std::string Uidl;  // empty when the server has no UIDL
   uint8_t Mark = remotemark::kFetched;
 };
 

@@ -37,7 +37,8 @@ std::string PeekField(std::string_view text, std::string_view name) {
   if (at == kNotFound) return {};
   size_t start = at + name.size();
   size_t end = text.find("\r\n", start);
-  return std::string(TrimBlanks(text.substr(start, end == std::string_view::npos ? end : end - start)));
+  return std::string(
+      TrimBlanks(text.substr(start, end == std::string_view::npos ? end : end - start)));
 }
 
 }  // namespace
@@ -69,7 +70,8 @@ void TMessageBody::OpenTempFile() {
 }
 
 void TMessageBody::Write(std::string_view bytes) {
-  if (tempFileName_.empty() && stream_->Size() + static_cast<int64_t>(bytes.size()) > memoryLimit_) {
+  if (tempFileName_.empty() &&
+      stream_->Size() + static_cast<int64_t>(bytes.size()) > memoryLimit_) {
     std::unique_ptr<TStream> memory = std::move(stream_);
     OpenTempFile();
     stream_->Write(static_cast<TMemoryStream&>(*memory).Bytes());

@@ -52,9 +52,9 @@ class TMailMessage {
   std::string From;     // raw value of the From field
   std::string Subject;  // raw value of the Subject field
   int32_t Size = 0;
-  double Date = 0;      // parsed Date field; 0 when absent
+  double Date = 0;  // parsed Date field; 0 when absent
   uint8_t Priority = 3;
-  std::string Uidl;     // empty when unknown
+  std::string Uidl;  // empty when unknown
 
   // The text as received, CR LF line ends; the position is the caller's to set.
   TStream& Stream() { return body_->Stream(); }

@@ -30,8 +30,8 @@ constexpr int kAuthenticated = 235;
 constexpr int kAuthChallenge = 334;
 
 bool IsHostNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.';
 }
 
 // The machine's host name for EHLO, or "localhost" when it has none that fits there.
@@ -73,12 +73,9 @@ TRawSMTP::~TRawSMTP() = default;
 
 TServicePort TRawSMTP::ServiceFor(TConnectionSecurity security) const {
   switch (security) {
-    case TConnectionSecurity::kImplicitTls:
-      return {"submissions", 465};
-    case TConnectionSecurity::kStartTls:
-      return {"submission", 587};
-    case TConnectionSecurity::kNone:
-      break;
+    case TConnectionSecurity::kImplicitTls: return {"submissions", 465};
+    case TConnectionSecurity::kStartTls: return {"submission", 587};
+    case TConnectionSecurity::kNone: break;
   }
   return {"smtp", 25};
 }
@@ -275,7 +272,8 @@ void TRawSMTP::SendContent() {
   TSmtpContentFilter filter(output_);
   const int64_t length = message_->Size();
   auto progress = [&](int64_t position) {
-    SetPercent(static_cast<int16_t>(std::lround(static_cast<double>(position) * 100.0 / (length + 1))));
+    SetPercent(
+        static_cast<int16_t>(std::lround(static_cast<double>(position) * 100.0 / (length + 1))));
   };
   auto afterPiece = [&] {
     if (output_.size() >= kWriteChunkBytes) FlushOutput();

@@ -72,8 +72,7 @@ class TRawSMTP : public TSocketSession {
   // set: `address` is "<account> on <host>"; false when the user cancelled (the session
   // then ends with ECanceledError). `keep` set asks that the password be kept in the
   // password store once the session has used it.
-  std::function<bool(TRawSMTP& sender, std::string_view address, std::string& password,
-                     bool& keep)>
+  std::function<bool(TRawSMTP& sender, std::string_view address, std::string& password, bool& keep)>
       OnPassword;
   const std::string& Password() const { return password_; }
   // Whether the password was typed at the question, and whether it is to be kept.
@@ -136,7 +135,7 @@ class TRawSMTP : public TSocketSession {
   std::unordered_map<int32_t, TIdxRecord> locations_;  // of the run's messages
   bool locationsRead_ = false;
   std::unique_ptr<TWindowStream> message_;  // the current message's text in the box file
-  std::string rawFrom_;   // the From field as stored
+  std::string rawFrom_;                     // the From field as stored
   std::string mailFrom_;
   std::string mailSubject_;
   std::vector<std::string> toList_;
@@ -148,11 +147,11 @@ class TRawSMTP : public TSocketSession {
   bool passwordTyped_ = false;
   bool keepPassword_ = false;
   std::string clientName_;
-  std::set<std::string> extensions_;       // EHLO keywords, upper case
-  std::set<std::string> authMechanisms_;   // of the AUTH keyword, upper case
-  std::string output_;                     // wire bytes waiting for one large write
-  bool eightBit_ = false;                  // the current message holds 8-bit bytes
-  bool mime_ = false;                      // ... and declares MIME
+  std::set<std::string> extensions_;      // EHLO keywords, upper case
+  std::set<std::string> authMechanisms_;  // of the AUTH keyword, upper case
+  std::string output_;                    // wire bytes waiting for one large write
+  bool eightBit_ = false;                 // the current message holds 8-bit bytes
+  bool mime_ = false;                     // ... and declares MIME
 };
 
 }  // namespace kestrel

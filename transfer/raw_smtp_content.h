@@ -34,7 +34,7 @@ class TSmtpContentFilter {
   std::string prefix_;  // the start of a header line, held until its fate is known
   TLineMode mode_ = TLineMode::kStart;
   bool inHeader_ = true;
-  bool skipping_ = false;  // inside a removed field: its continuation lines go too
+  bool skipping_ = false;   // inside a removed field: its continuation lines go too
   bool pendingCR_ = false;  // a CR at a chunk's end whose LF may follow in the next chunk
 };
 

@@ -13,7 +13,7 @@ namespace kestrel {
 inline constexpr size_t kMaxSmtpReplyLines = 1000;
 
 struct TSmtpReply {
-  int code = 0;  // the three-digit code of the first line; 0 when it has none
+  int code = 0;                    // the three-digit code of the first line; 0 when it has none
   std::vector<std::string> lines;  // as received, without their line ends
 
   // Adds one received line; true when it was the reply's last. A line that does not begin

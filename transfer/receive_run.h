@@ -37,9 +37,9 @@ class TReceiveSession;
 class TStream;
 class TSystemManager;
 
-inline constexpr uint32_t kNoServerText = 646;    // "请先设置服务器信息"
-inline constexpr uint32_t kNewMailText = 785;     // "收到 %d 封新邮件"
-inline constexpr uint32_t kNoNewMailText = 786;   // "对不起，没有新邮件"
+inline constexpr uint32_t kNoServerText = 646;   // "请先设置服务器信息"
+inline constexpr uint32_t kNewMailText = 785;    // "收到 %d 封新邮件"
+inline constexpr uint32_t kNoNewMailText = 786;  // "对不起，没有新邮件"
 // Messages up to this size are held in memory while they are fetched and filed, so that
 // their text is written once, into the mailbox; a larger one (or one that grows past it)
 // goes through a temporary file. One message is held at a time, so memory stays bounded.
@@ -61,7 +61,8 @@ class TMessageFiler {
   // Appends the text as a new message of `box`; the head's number becomes its identity.
   // The message may still be on its way to the disk: Sync() makes every message filed so
   // far durable. `notice` hears where the text went before its record is written.
-  virtual void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) = 0;
+  virtual void Append(TMailBox& box, TMailHead& head, TStream& text,
+                      const TAppendNotice& notice) = 0;
   virtual void Sync() = 0;
   // Sync() between two batches of one session, more messages to follow: what serves the
   // next batch may be kept until Sync().

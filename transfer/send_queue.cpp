@@ -56,7 +56,8 @@ void TSendQueue::Configure(TRawSMTP& session) {
   const bool login = manager_.Setup().Read(setting::kSMTPAuth);
   std::string password = login ? passwords_.Read(slot) : "";
   if (password.empty()) {
-    password = manager_.Passwords().Lookup(slot.host, slot.account, 255, kSmtpProtocol).value_or("");
+    password =
+        manager_.Passwords().Lookup(slot.host, slot.account, 255, kSmtpProtocol).value_or("");
   }
   session.SetCredentials(slot.account, password, login);
   // Each mark is written the moment the server's acceptance is read, so a run that fails

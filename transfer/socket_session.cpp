@@ -340,7 +340,7 @@ void TSocketSession::Disconnect() {
 }
 
 TSocketSession::TIoResult TSocketSession::RawSend(const char* data, size_t size, size_t& sent,
-                                        TDeadline deadline) {
+                                                  TDeadline deadline) {
   for (;;) {
     TIoResult waited;
     if (tls_) {
@@ -365,7 +365,7 @@ TSocketSession::TIoResult TSocketSession::RawSend(const char* data, size_t size,
 }
 
 TSocketSession::TIoResult TSocketSession::RawReceive(char* data, size_t size, size_t& received,
-                                           TDeadline deadline) {
+                                                     TDeadline deadline) {
   for (;;) {
     TIoResult waited;
     if (tls_) {

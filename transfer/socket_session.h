@@ -27,19 +27,19 @@ class TTlsChannel;
 
 // Status codes of a session; the progress window shows texts 760.. for them.
 namespace mailstatus {
-inline constexpr uint8_t kIdle = 0;             // 760
-inline constexpr uint8_t kLoggingIn = 1;        // 761
-inline constexpr uint8_t kResolving = 2;        // 762
-inline constexpr uint8_t kConnecting = 3;       // 763
-inline constexpr uint8_t kLoggingOut = 4;       // 764
-inline constexpr uint8_t kCanceled = 5;         // 765
-inline constexpr uint8_t kTimedOut = 6;         // 766 (no session enters it)
-inline constexpr uint8_t kSendComplete = 7;     // no text
-inline constexpr uint8_t kReceiving = 8;        // 770
-inline constexpr uint8_t kDeleting = 9;         // 771
-inline constexpr uint8_t kReceivingOne = 10;    // 770 plus the counter 772
-inline constexpr uint8_t kSendingEnvelope = 11; // 780
-inline constexpr uint8_t kSendingContent = 12;  // 781
+inline constexpr uint8_t kIdle = 0;              // 760
+inline constexpr uint8_t kLoggingIn = 1;         // 761
+inline constexpr uint8_t kResolving = 2;         // 762
+inline constexpr uint8_t kConnecting = 3;        // 763
+inline constexpr uint8_t kLoggingOut = 4;        // 764
+inline constexpr uint8_t kCanceled = 5;          // 765
+inline constexpr uint8_t kTimedOut = 6;          // 766 (no session enters it)
+inline constexpr uint8_t kSendComplete = 7;      // no text
+inline constexpr uint8_t kReceiving = 8;         // 770
+inline constexpr uint8_t kDeleting = 9;          // 771
+inline constexpr uint8_t kReceivingOne = 10;     // 770 plus the counter 772
+inline constexpr uint8_t kSendingEnvelope = 11;  // 780
+inline constexpr uint8_t kSendingContent = 12;   // 781
 }  // namespace mailstatus
 
 // A protocol step answered with an error, or an address that does not resolve.

@@ -97,8 +97,7 @@ std::string OpenSslErrorText(unsigned long error) {
 
 }  // namespace
 
-TTlsChannel::TTlsChannel(int fd, const std::string& host, const std::string& caFile)
-    : host_(host) {
+TTlsChannel::TTlsChannel(int fd, const std::string& host, const std::string& caFile) : host_(host) {
   const TOpenSslCalls& ssl = OpenSsl();
   if (!ssl.loaded) throw ETlsError("TLS could not be set up for \"" + host + "\"");
   ctx_ = ssl.ctxNew(ssl.clientMethod());
@@ -174,11 +173,11 @@ TTlsChannel::TStep TTlsChannel::Read(char* data, size_t size, size_t& received) 
 std::string TTlsChannel::FailureText() const {
   long verify = OpenSsl().verifyResult(ssl_);
   if (verify != X509_V_OK) {
-    return "The certificate of the server \"" + host_ + "\" did not pass the check: " +
-           OpenSsl().verifyErrorText(verify);
+    return "The certificate of the server \"" + host_ +
+           "\" did not pass the check: " + OpenSsl().verifyErrorText(verify);
   }
-  return "The TLS handshake with the server \"" + host_ + "\" failed: " +
-         OpenSslErrorText(lastError_);
+  return "The TLS handshake with the server \"" + host_ +
+         "\" failed: " + OpenSslErrorText(lastError_);
 }
 
 void TTlsChannel::Shutdown() {

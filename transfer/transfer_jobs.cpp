@@ -41,7 +41,9 @@ void AttachDisplay(TSocketSession& session, TJobDisplay& display) {
     display.ShowStatus(std::string(StatusText(status)) + std::string(params));
     display.ShowCommand({});
   };
-  session.OnProgress = [&display](TSocketSession& sender) { display.ShowPercent(sender.Percent()); };
+  session.OnProgress = [&display](TSocketSession& sender) {
+    display.ShowPercent(sender.Percent());
+  };
   session.OnCommandChange = [&display](TSocketSession&, std::string_view text) {
     display.ShowCommand(text);
   };

@@ -50,15 +50,19 @@ class TSilentPrompt : public TPrompt {
   int Ask(std::string_view, TMsgKind, unsigned) override { return msgresult::kOK; }
 };
 
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::string Settings(const std::string& dir) { return dir + "/kestrel.INI"; }
 
 // Message number i of the large mailbox: its summary and its text.
 TMailHead HeadOf(int i) {
-  static const char* subjects[] = {"\xBB\xE1\xD2\xE9\xCD\xA8\xD6\xAA", "Quarterly report", "Re: lunch on Friday",
-                                   "\xD6\xDC\xB1\xA8", "[list] build failed"};
-  static const char* senders[] = {"\xD5\xC5\xC8\xFD", "Li Rongqing", "wang@example.com", "\xC0\xEE\xCB\xC4", "Zhao"};
+  static const char* subjects[] = {"\xBB\xE1\xD2\xE9\xCD\xA8\xD6\xAA", "Quarterly report",
+                                   "Re: lunch on Friday", "\xD6\xDC\xB1\xA8",
+                                   "[list] build failed"};
+  static const char* senders[] = {"\xD5\xC5\xC8\xFD", "Li Rongqing", "wang@example.com",
+                                  "\xC0\xEE\xCB\xC4", "Zhao"};
   TMailHead head;
   head.unread = i % 3 == 0;
   head.address = senders[i % 5];
@@ -70,18 +74,21 @@ TMailHead HeadOf(int i) {
 
 // The text carries the summary's sender, subject and date, so that the peer shows the same rows.
 std::string TextOf(const TMailHead& head, int i) {
-  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char date[64];
-  std::snprintf(date, sizeof date, "%d %s %d %02d:%02d:00 +0000", 1 + i % 28, months[i % 12], 2020 + i % 7,
-                i % 1440 / 60, i % 60);
-  return "From: " + head.address + "\r\nSubject: " + head.subject + "\r\nDate: " + date + "\r\n\r\nHello " +
-         std::to_string(i) + "\r\n";
+  std::snprintf(date, sizeof date, "%d %s %d %02d:%02d:00 +0000", 1 + i % 28, months[i % 12],
+                2020 + i % 7, i % 1440 / 60, i % 60);
+  return "From: " + head.address + "\r\nSubject: " + head.subject + "\r\nDate: " + date +
+         "\r\n\r\nHello " + std::to_string(i) + "\r\n";
 }
 
 int Make(const std::string& dir, int count) {
   std::filesystem::create_directories(dir + "/mail");
   FILE* ini = std::fopen(Settings(dir).c_str(), "w");
-  std::fprintf(ini, "[System]\r\nmailroot=%s/mail\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n",
+  std::fprintf(ini,
+               "[System]\r\nmailroot=%s/"
+               "mail\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n",
                dir.c_str());
   std::fclose(ini);
   TSilentPrompt prompt;
@@ -106,7 +113,8 @@ int MakeMh(const std::string& dir, int count) {
   for (int i = 0; i < count; ++i) {
     const std::string text = TextOf(HeadOf(i), i);
     FILE* file = std::fopen((dir + "/" + std::to_string(i + 1)).c_str(), "wb");
-    if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0) {
+    if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+        std::fclose(file) != 0) {
       std::fprintf(stderr, "mailbox_bench: cannot write %s\n", dir.c_str());
       return 1;
     }
@@ -165,7 +173,8 @@ int Run(const std::string& dir) {
   heads.shrink_to_fit();
 
   QHeaderView* header = tree.List()->header();
-  const QPoint subject(header->sectionViewportPosition(ui::mailcol::kSubject) + 5, header->height() / 2);
+  const QPoint subject(header->sectionViewportPosition(ui::mailcol::kSubject) + 5,
+                       header->height() / 2);
   start = Clock::now();
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, subject);
   Paint(tree);
@@ -190,7 +199,8 @@ int Run(const std::string& dir) {
     ++pages;
   }
   const double scrolled = Since(start);
-  std::printf("scroll %.6f\npages %d\npage_ms %.3f\n", scrolled, pages, pages ? scrolled * 1000 / pages : 0.0);
+  std::printf("scroll %.6f\npages %d\npage_ms %.3f\n", scrolled, pages,
+              pages ? scrolled * 1000 / pages : 0.0);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -203,8 +213,10 @@ int Run(const std::string& dir) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
-  if (args.size() == 4 && args[1] == QLatin1String("make")) return Make(args[2].toStdString(), args[3].toInt());
-  if (args.size() == 4 && args[1] == QLatin1String("mh")) return MakeMh(args[2].toStdString(), args[3].toInt());
+  if (args.size() == 4 && args[1] == QLatin1String("make"))
+    return Make(args[2].toStdString(), args[3].toInt());
+  if (args.size() == 4 && args[1] == QLatin1String("mh"))
+    return MakeMh(args[2].toStdString(), args[3].toInt());
   if (args.size() == 3 && args[1] == QLatin1String("run")) return Run(args[2].toStdString());
   if (args.size() == 3 && args[1] == QLatin1String("show")) return Show(args[2].toStdString());
   std::fprintf(stderr, "usage: mailbox_bench make DIR COUNT | mh DIR COUNT | run DIR | show DIR\n");

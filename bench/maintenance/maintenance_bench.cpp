@@ -65,7 +65,8 @@ template <typename F>
 void Timed(const char* name, F&& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%-9s %8.3f s, peak memory %ld KiB\n", name, seconds, PeakKiB());
 }
 
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
     if (op == "stats") {
       Timed("stats", [&] {
         const TBoxStatistics s = Statistics(box);
-        std::printf("%lld messages, box %lld bytes, waste %lld bytes\n", static_cast<long long>(s.count),
-                    static_cast<long long>(s.boxSize), static_cast<long long>(s.waste));
+        std::printf("%lld messages, box %lld bytes, waste %lld bytes\n",
+                    static_cast<long long>(s.count), static_cast<long long>(s.boxSize),
+                    static_cast<long long>(s.waste));
       });
     } else if (op == "check") {
       Timed("check", [&] { std::printf("%d bad records\n", CheckIndex(box)); });

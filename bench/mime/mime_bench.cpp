@@ -80,7 +80,8 @@ long Run(const std::vector<std::string>& args, TPrompt& prompt) {
                          "@example.com>\r\nTo: me@example.org\r\nSubject: report number " +
                          std::to_string(i) + "\r\nContent-Type: text/plain\r\n\r\n";
       for (int line = 0; line < 40; ++line) {
-        text += "Line " + std::to_string(line) + " of a message body with ordinary words in it.\r\n";
+        text +=
+            "Line " + std::to_string(line) + " of a message body with ordinary words in it.\r\n";
       }
       if (i % 100 == 7) text += "The rare word zanzibar appears here.\r\n";
       TMemoryStream stream(text);
@@ -93,7 +94,8 @@ long Run(const std::vector<std::string>& args, TPrompt& prompt) {
     TMailBox(box).LoadIdentities(numbers);
     TMessageSearch search(box, prompt);
     long found = 0;
-    for (int32_t number : numbers) found += search.Matches(number, args.at(2), false, false) ? 1 : 0;
+    for (int32_t number : numbers)
+      found += search.Matches(number, args.at(2), false, false) ? 1 : 0;
     return found;
   }
   throw Exception("unknown command " + command);

@@ -30,13 +30,15 @@ class TBenchPrompt final : public kestrel::TPrompt {
 int main(int argc, char** argv) {
   using namespace kestrel;
   if (argc != 8) {
-    std::fprintf(stderr, "usage: %s HOST PORT none|tls|starttls CAFILE USER PASSWORD OUTDIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s HOST PORT none|tls|starttls CAFILE USER PASSWORD OUTDIR\n",
+                 argv[0]);
     return 2;
   }
   TBenchPrompt prompt;
   TPOP3 pop(TNullPump::Instance(), prompt);
   pop.SetHost(argv[1]);
-  pop.SetEndpoint({ParseConnectionSecurity(argv[3]), static_cast<uint16_t>(std::atoi(argv[2])), argv[4]});
+  pop.SetEndpoint(
+      {ParseConnectionSecurity(argv[3]), static_cast<uint16_t>(std::atoi(argv[2])), argv[4]});
   pop.SetUserName(argv[5]);
   pop.SetPassword(argv[6]);
   pop.SetLeaveOnServer(true);

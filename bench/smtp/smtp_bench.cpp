@@ -81,13 +81,14 @@ struct TBenchArgs {
 
 std::string WriteSettings(const TBenchArgs& args) {
   std::string path = JoinPath(args.mailDir, "kestrel.ini");
-  WriteFileAtomically(path, "[System]\r\nInitialized=1\r\nmailroot=" + args.mailDir +
-                                "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\n"
-                                "addressbox=address\r\n[Connection]\r\nSMTPHost=" + args.host +
-                                (args.Plain() ? "\r\nSMTPSecurity=None\r\nSMTPAuth=0"
-                                              : "\r\nSMTPSecurity=STARTTLS\r\nCAFile=" + args.caFile) +
-                                "\r\nSMTPPort=" + args.port + "\r\nSMTPAccount=" + args.user +
-                                "\r\n");
+  WriteFileAtomically(path,
+                      "[System]\r\nInitialized=1\r\nmailroot=" + args.mailDir +
+                          "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\n"
+                          "addressbox=address\r\n[Connection]\r\nSMTPHost=" +
+                          args.host +
+                          (args.Plain() ? "\r\nSMTPSecurity=None\r\nSMTPAuth=0"
+                                        : "\r\nSMTPSecurity=STARTTLS\r\nCAFile=" + args.caFile) +
+                          "\r\nSMTPPort=" + args.port + "\r\nSMTPAccount=" + args.user + "\r\n");
   return path;
 }
 
@@ -97,7 +98,8 @@ size_t SendSession(const TBenchArgs& args, const std::vector<int32_t>& ids) {
   TRawSMTP session(TNullPump::Instance(), prompt, JoinPath(args.mailDir, "out"), ids);
   session.SetHost(args.host);
   session.SetEndpoint({args.Plain() ? TConnectionSecurity::kNone : TConnectionSecurity::kStartTls,
-                       static_cast<uint16_t>(std::stoi(args.port)), args.Plain() ? "" : args.caFile});
+                       static_cast<uint16_t>(std::stoi(args.port)),
+                       args.Plain() ? "" : args.caFile});
   session.SetCredentials(args.user, args.password, !args.Plain());
   size_t sent = 0;
   session.OnMessageSent = [&sent](TRawSMTP&, int32_t) { ++sent; };
@@ -119,8 +121,9 @@ size_t SentOf(TSystemManager& manager, TPasswordStore& password, const std::vect
 int Run(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (argc < 9 || (mode != "session" && mode != "queue")) {
-    std::fprintf(stderr,
-                 "usage: smtp_bench session|queue HOST PORT CAFILE USER PASSWORD MAIL_DIR FILE...\n");
+    std::fprintf(
+        stderr,
+        "usage: smtp_bench session|queue HOST PORT CAFILE USER PASSWORD MAIL_DIR FILE...\n");
     return 2;
   }
   TBenchArgs args{argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]};

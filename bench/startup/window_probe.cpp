@@ -60,7 +60,8 @@ bool AreaPainted(Display* display, Window window, const TArea& area) {
 bool Matches(Display* display, Window window, const std::string& wanted, const TArea& area) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return false;
-  if (attributes.map_state != IsViewable || attributes.width <= 1 || attributes.height <= 1) return false;
+  if (attributes.map_state != IsViewable || attributes.width <= 1 || attributes.height <= 1)
+    return false;
   XClassHint hint{};
   if (!XGetClassHint(display, window, &hint)) return false;
   const bool found = Lower(hint.res_class).find(wanted) != std::string::npos ||
@@ -96,12 +97,15 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // windows vanish while 
 int main(int argc, char** argv) {
   TArea area;
   if (argc > 6 && std::string(argv[1]) == "--rows") {
-    area = {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    area = {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+            std::atoi(argv[6])};
     argc -= 6;
     argv += 6;
   }
   if (argc < 5) {
-    std::fputs("usage: window_probe [--rows X Y W H DARK] CLASS TIMEOUT_S SETTLE_MS PROGRAM [ARGS...]\n", stderr);
+    std::fputs(
+        "usage: window_probe [--rows X Y W H DARK] CLASS TIMEOUT_S SETTLE_MS PROGRAM [ARGS...]\n",
+        stderr);
     return 64;
   }
   const std::string wanted = Lower(argv[1]);

@@ -195,7 +195,9 @@ int64_t MovedBytes(const std::string& dir, int round) {
 
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const auto is = [&](const char* op, size_t count) { return args.size() == count && args[0] == op; };
+  const auto is = [&](const char* op, size_t count) {
+    return args.size() == count && args[0] == op;
+  };
   if (is("generate", 4)) {
     Generate(args[1], std::atoi(args[2].c_str()), static_cast<size_t>(std::atoi(args[3].c_str())));
   } else if (is("load", 2)) {
@@ -216,7 +218,8 @@ int Main(int argc, char** argv) {
   } else if (is("unread", 3)) {
     const int round = std::atoi(args[2].c_str());
     WithOperations(args[1], [&](TMessageOperations& operations, const std::string& inbox) {
-      PrintSeconds([&] { operations.SetUnread(inbox, Selection(0), static_cast<uint8_t>(round % 2)); });
+      PrintSeconds(
+          [&] { operations.SetUnread(inbox, Selection(0), static_cast<uint8_t>(round % 2)); });
     });
   } else if (is("move", 3)) {
     const int round = std::atoi(args[2].c_str());
@@ -226,7 +229,9 @@ int Main(int argc, char** argv) {
   } else if (is("moved-bytes", 3)) {
     std::printf("%lld\n", static_cast<long long>(MovedBytes(args[1], std::atoi(args[2].c_str()))));
   } else {
-    std::fprintf(stderr, "usage: store_bench generate|load|read|fresh|sort|init|unread|move|moved-bytes ...\n");
+    std::fprintf(
+        stderr,
+        "usage: store_bench generate|load|read|fresh|sort|init|unread|move|moved-bytes ...\n");
     return 2;
   }
   return 0;

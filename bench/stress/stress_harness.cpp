@@ -36,18 +36,22 @@ std::string StepsOf(TWorkload workload) {
 class TRun {
  public:
   TRun(TWorkload workload, const TStressOptions& options)
-      : workload_(workload), options_(options),
+      : workload_(workload),
+        options_(options),
         base_(workload == TWorkload::kBookCompress ? JoinPath(BookDirectory(), "STRES1")
                                                    : JoinPath(options.directory, "stress")),
-        journal_(JoinPath(options.directory, "journal")), random_(options.seed) {
+        journal_(JoinPath(options.directory, "journal")),
+        random_(options.seed) {
     Reset();
   }
 
   TStressResult Go() {
     window_ = Calibrate();
     const int limit = options_.kills * 20;
-    while (!Done() && result_.attempts < limit && static_cast<int>(result_.faults.size()) < options_.maxFaults) {
-      const auto delay = microseconds(std::uniform_int_distribution<int64_t>(0, window_.count())(random_));
+    while (!Done() && result_.attempts < limit &&
+           static_cast<int>(result_.faults.size()) < options_.maxFaults) {
+      const auto delay =
+          microseconds(std::uniform_int_distribution<int64_t>(0, window_.count())(random_));
       KillOnce(delay);
     }
     if (!Done() && static_cast<int>(result_.faults.size()) < options_.maxFaults)
@@ -76,7 +80,8 @@ class TRun {
   // The book list as the address-book window reads it first thing: the default book and
   // the stress book, never a work file of the compress as a book of its own.
   void CheckBookList(std::vector<std::string>& faults) const {
-    const std::vector<TBookPlace> places = ListBooks(JoinPath(options_.directory, "address"), BookDirectory());
+    const std::vector<TBookPlace> places =
+        ListBooks(JoinPath(options_.directory, "address"), BookDirectory());
     if (places.size() != 2 || places[1].basePath != base_ || places[1].name != kStressBookTitle) {
       std::string listed;
       for (const TBookPlace& place : places) listed += " " + place.basePath;
@@ -130,14 +135,16 @@ class TRun {
     }
     try {
       if (workload_ == TWorkload::kBookCompress) CheckBookList(faults);
-      for (std::string& fault : CheckAfterKill(base_, journal_, kStressPassword)) faults.push_back(std::move(fault));
+      for (std::string& fault : CheckAfterKill(base_, journal_, kStressPassword))
+        faults.push_back(std::move(fault));
     } catch (const Exception& e) {
       faults.push_back("the mailbox cannot be opened: " + e.Message());
     }
     if (faults.empty()) return;
     std::string during = step ? std::string(1, step) : std::string("between steps");
     for (const std::string& fault : faults)
-      result_.faults.push_back("kill " + std::to_string(result_.attempts) + " during " + during + ": " + fault);
+      result_.faults.push_back("kill " + std::to_string(result_.attempts) + " during " + during +
+                               ": " + fault);
     Reset();
   }
 

@@ -15,10 +15,10 @@
 namespace kestrel::stress {
 
 struct TStressOptions {
-  int kills = 200;                // interruptions of the step of interest (each, for the cipher)
+  int kills = 200;  // interruptions of the step of interest (each, for the cipher)
   uint64_t seed = 1;
-  std::string directory;          // an empty directory for the mailbox and the journal
-  int maxFaults = 10;             // stop after this many faulty checks
+  std::string directory;  // an empty directory for the mailbox and the journal
+  int maxFaults = 10;     // stop after this many faulty checks
 };
 
 struct TStressResult {

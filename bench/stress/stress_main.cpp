@@ -33,12 +33,15 @@ int main(int argc, char** argv) {
   TPowerOptions power;
   power.directory = options.directory;
   power.seed = options.seed;
-  if (argc > 3) power.rounds = std::atoi(argv[3]);
-  else power.rounds = 6;
+  if (argc > 3)
+    power.rounds = std::atoi(argv[3]);
+  else
+    power.rounds = 6;
   int64_t states = 0;
   for (const TPowerResult& result : RunPowerLoss(power)) {
-    std::printf("power loss: %-32s steps %5lld  states %7lld  faults %zu\n", result.workload.c_str(),
-                static_cast<long long>(result.steps), static_cast<long long>(result.states), result.faults.size());
+    std::printf("power loss: %-32s steps %5lld  states %7lld  faults %zu\n",
+                result.workload.c_str(), static_cast<long long>(result.steps),
+                static_cast<long long>(result.states), result.faults.size());
     for (const std::string& fault : result.faults) std::printf("    %s\n", fault.c_str());
     faults += static_cast<int>(result.faults.size());
     states += result.states;

@@ -40,7 +40,8 @@ std::map<int32_t, uint64_t> ReadTexts(TMailBox& box, std::vector<std::string>& f
     try {
       box.ReadMessage(record.Identity(), text);
     } catch (const Exception& e) {
-      faults.push_back("message " + std::to_string(record.Identity()) + " cannot be read: " + e.Message());
+      faults.push_back("message " + std::to_string(record.Identity()) +
+                       " cannot be read: " + e.Message());
       continue;
     }
     const std::optional<uint64_t> seq = SeqOfText(text.Bytes());
@@ -67,11 +68,12 @@ void CompareWithReader(TMailBox& box, const std::string& base, std::vector<std::
   for (const TReadRecord& record : read->records) {
     if (record.deleted) continue;
     present.push_back(&record);
-    if (!identities.insert(record.id).second) faults.push_back("identity " + std::to_string(record.id) + " is listed twice");
+    if (!identities.insert(record.id).second)
+      faults.push_back("identity " + std::to_string(record.id) + " is listed twice");
   }
   if (present.size() != heads.size()) {
-    faults.push_back("the store lists " + std::to_string(heads.size()) + " messages, the files hold " +
-                     std::to_string(present.size()));
+    faults.push_back("the store lists " + std::to_string(heads.size()) +
+                     " messages, the files hold " + std::to_string(present.size()));
     return;
   }
   for (size_t i = 0; i < present.size(); ++i) {
@@ -80,7 +82,8 @@ void CompareWithReader(TMailBox& box, const std::string& base, std::vector<std::
         r.state != heads[i].state || r.label != heads[i].label)
       faults.push_back("the store lists another summary for message " + std::to_string(r.id));
     else if (!r.text || !SeqOfText(*r.text) || std::to_string(*SeqOfText(*r.text)) != r.subject)
-      faults.push_back("the summary of message " + std::to_string(r.id) + " does not name its text");
+      faults.push_back("the summary of message " + std::to_string(r.id) +
+                       " does not name its text");
   }
 }
 
@@ -128,8 +131,14 @@ TModel TModel::Load(const std::string& journal) {
       case 'a': words >> step.seq; break;
       case 'r': words >> step.id >> step.seq; break;
       case 'd': words >> step.id; break;
-      case 'A': words >> step.seq >> step.id; model.present[step.id] = step.seq; break;
-      case 'R': words >> step.id >> step.seq; model.present[step.id] = step.seq; break;
+      case 'A':
+        words >> step.seq >> step.id;
+        model.present[step.id] = step.seq;
+        break;
+      case 'R':
+        words >> step.id >> step.seq;
+        model.present[step.id] = step.seq;
+        break;
       case 'D':
         words >> step.id;
         model.present.erase(step.id);
@@ -192,7 +201,8 @@ std::vector<std::string> CheckAfterKill(const std::string& base, const std::stri
       faults.push_back("unexpected " + Describe(id, seq));
   }
   try {
-    if (const int32_t bad = CheckIndex(box); bad != 0) faults.push_back(std::to_string(bad) + " bad index records");
+    if (const int32_t bad = CheckIndex(box); bad != 0)
+      faults.push_back(std::to_string(bad) + " bad index records");
   } catch (const Exception& e) {
     faults.push_back("the index cannot be checked: " + e.Message());
   }

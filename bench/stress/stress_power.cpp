@@ -42,7 +42,7 @@ using TFatePtr = std::shared_ptr<TFate>;
 // One recorded step, or a claim (checked against every state rebuilt after it).
 struct TStep {
   enum class TKind { kWrite, kTruncate, kSync, kClaim } kind;
-  std::string file;  // relative to the work directory
+  std::string file;    // relative to the work directory
   int64_t offset = 0;  // of a write; the size of a cut
   std::string bytes;
   std::function<std::optional<std::string>(const std::string& dir, size_t moment)> claim;
@@ -50,14 +50,17 @@ struct TStep {
 
 class TRecorder final : public TFileRecorder {
  public:
-  TRecorder(std::string dir, std::vector<TStep>& steps) : prefix_(std::move(dir) + "/"), steps_(steps) {}
+  TRecorder(std::string dir, std::vector<TStep>& steps)
+      : prefix_(std::move(dir) + "/"), steps_(steps) {}
   void Written(const std::string& name, int64_t offset, std::string_view bytes) override {
     steps_.push_back({TStep::TKind::kWrite, Relative(name), offset, std::string(bytes), {}});
   }
   void Truncated(const std::string& name, int64_t size) override {
     steps_.push_back({TStep::TKind::kTruncate, Relative(name), size, {}, {}});
   }
-  void Synced(const std::string& name) override { steps_.push_back({TStep::TKind::kSync, Relative(name), 0, {}, {}}); }
+  void Synced(const std::string& name) override {
+    steps_.push_back({TStep::TKind::kSync, Relative(name), 0, {}, {}});
+  }
 
  private:
   std::string Relative(const std::string& name) const {
@@ -80,7 +83,8 @@ std::map<std::string, std::string> ReadDirectory(const std::string& dir) {
 void WriteDirectory(const std::string& dir, const std::map<std::string, std::string>& files) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  for (const auto& [name, bytes] : files) std::ofstream(fs::path(dir) / name, std::ios::binary) << bytes;
+  for (const auto& [name, bytes] : files)
+    std::ofstream(fs::path(dir) / name, std::ios::binary) << bytes;
 }
 
 // The state of the workload's files as a workload runs it: what it may touch and claim.
@@ -141,7 +145,8 @@ const TReadRecord* FirstRecord(const TReadPair& pair, int32_t id) {
 
 std::string ValueOf(const TReadRecord& record, bool book) {
   if (book) return record.entryAddress;
-  return record.text && SeqOfText(*record.text) ? std::to_string(*SeqOfText(*record.text)) : "(damaged)";
+  return record.text && SeqOfText(*record.text) ? std::to_string(*SeqOfText(*record.text))
+                                                : "(damaged)";
 }
 
 void TContext::ClaimFate(const std::string& pair, int32_t id, const TFatePtr& fate, bool book) {
@@ -155,8 +160,9 @@ void TContext::ClaimFate(const std::string& pair, int32_t id, const TFatePtr& fa
       if (!value ? !present : present && ValueOf(*record, book) == *value) return std::nullopt;
     }
     const std::optional<std::string>& saved = fate->events[from].value;
-    return pair + " " + std::to_string(id) + " should hold " + (saved ? *saved : "nothing (deleted)") +
-           " but holds " + (present ? ValueOf(*record, book) : std::string("nothing"));
+    return pair + " " + std::to_string(id) + " should hold " +
+           (saved ? *saved : "nothing (deleted)") + " but holds " +
+           (present ? ValueOf(*record, book) : std::string("nothing"));
   });
 }
 
@@ -203,7 +209,7 @@ int32_t AppendText(TMailBox& box, uint64_t seq, bool durable, uint8_t state = se
 
 // Messages stored before recording starts, each claimed from the first step on.
 std::map<int32_t, TFatePtr> Prepare(TContext& c, TMailBox& box, const std::string& name, int count,
-                                   uint8_t state = sendstate::kReceived) {
+                                    uint8_t state = sendstate::kReceived) {
   std::map<int32_t, TFatePtr> fates;
   for (int i = 0; i < count; ++i) {
     const uint64_t seq = c.NextSeq();
@@ -252,7 +258,8 @@ void FileBatches(TContext& c, bool keptFiles) {
     for (int i = 0; i < 4; ++i) {
       const uint64_t seq = c.NextSeq();
       TFatePtr fate = c.Begin(std::to_string(seq));
-      batch.emplace_back(AppendText(box, seq, false, sendstate::kReceived, kept ? &*kept : nullptr), fate);
+      batch.emplace_back(AppendText(box, seq, false, sendstate::kReceived, kept ? &*kept : nullptr),
+                         fate);
       identifiers += std::to_string(seq) + "\r\n";
     }
     kept.reset();
@@ -274,10 +281,25 @@ void Marks(TContext& c) {
   for (const auto& entry : fates) ids.push_back(entry.first);
   for (int round = 0; round < c.Rounds(); ++round) {
     const std::vector<int32_t> some = {ids[c.Pick(ids.size())], ids[c.Pick(ids.size())]};
-    box.EditHeads(some, [](TMailHead& head) { head.unread = 0; return true; }, false);
-    box.EditHeads(some, [&](TMailHead& head) { head.label = static_cast<uint16_t>(1 + round % 7); return true; }, false);
+    box.EditHeads(
+        some,
+        [](TMailHead& head) {
+          head.unread = 0;
+          return true;
+        },
+        false);
+    box.EditHeads(
+        some,
+        [&](TMailHead& head) {
+          head.label = static_cast<uint16_t>(1 + round % 7);
+          return true;
+        },
+        false);
     const int32_t sent = ids[c.Pick(ids.size())];
-    box.EditHeads({sent}, [](TMailHead& head) { head.state = sendstate::kSent; return true; });
+    box.EditHeads({sent}, [](TMailHead& head) {
+      head.state = sendstate::kSent;
+      return true;
+    });
     c.ClaimSent("out", sent);
   }
 }
@@ -389,7 +411,8 @@ class TStateBuilder {
       : steps_(steps), snapshot_(snapshot) {}
 
   // The files after a power loss before step `moment`, each file kept as `modeOf` says.
-  std::map<std::string, std::string> Build(size_t moment, const std::function<TMode(const std::string&)>& modeOf,
+  std::map<std::string, std::string> Build(size_t moment,
+                                           const std::function<TMode(const std::string&)>& modeOf,
                                            std::mt19937_64& random) const {
     std::map<std::string, size_t> lastSync;
     for (size_t i = 0; i < moment; ++i)
@@ -427,7 +450,9 @@ class TStateBuilder {
         const size_t kept = random() % (indexes.size() + 1);
         for (size_t k = 0; k < kept; ++k) {
           const TStep& step = steps_[indexes[k]];
-          Apply(bytes, step, k + 1 == kept ? TornLength(step.offset, step.bytes.size(), random) : step.bytes.size());
+          Apply(bytes, step,
+                k + 1 == kept ? TornLength(step.offset, step.bytes.size(), random)
+                              : step.bytes.size());
         }
       }
     }
@@ -450,7 +475,8 @@ class TStateBuilder {
 };
 
 // Everything a state must satisfy whatever the workload claimed.
-void CheckMailbox(const std::string& dir, const std::string& name, std::vector<std::string>& faults) {
+void CheckMailbox(const std::string& dir, const std::string& name,
+                  std::vector<std::string>& faults) {
   const std::string base = dir + "/" + name;
   THeadList heads;
   int32_t bad = 0;
@@ -462,7 +488,8 @@ void CheckMailbox(const std::string& dir, const std::string& name, std::vector<s
     for (const TMailHead& head : heads) {
       if (!seen.insert(head.number).second) continue;
       TMemoryStream text;
-      const std::optional<uint64_t> seq = box.ReadMessage(head.number, text) ? SeqOfText(text.Bytes()) : std::nullopt;
+      const std::optional<uint64_t> seq =
+          box.ReadMessage(head.number, text) ? SeqOfText(text.Bytes()) : std::nullopt;
       if (!seq || text.Bytes() != TextOf(*seq))
         faults.push_back(name + " " + std::to_string(head.number) + " reads damaged");
     }
@@ -470,7 +497,8 @@ void CheckMailbox(const std::string& dir, const std::string& name, std::vector<s
     faults.push_back(name + " cannot be read: " + e.what());
     return;
   }
-  if (bad != 0) faults.push_back(name + ": CheckIndex finds " + std::to_string(bad) + " bad records");
+  if (bad != 0)
+    faults.push_back(name + ": CheckIndex finds " + std::to_string(bad) + " bad records");
   const std::optional<TReadPair> read = ReadPair(base);
   if (!read) return faults.push_back(name + ": the independent reader finds no index");
   std::vector<const TReadRecord*> present;
@@ -525,9 +553,11 @@ void CheckIdentifiers(const std::string& dir, std::vector<std::string>& faults) 
     if (line.empty()) continue;
     bool found = false;
     for (const TReadRecord& record : inbox ? inbox->records : std::vector<TReadRecord>{})
-      found = found || (!record.deleted && record.text && line.find_first_not_of("0123456789") == std::string::npos &&
+      found = found || (!record.deleted && record.text &&
+                        line.find_first_not_of("0123456789") == std::string::npos &&
                         *record.text == TextOf(std::stoull(line)));
-    if (!found) faults.push_back("identifier " + line + " names a message that is not in the inbox");
+    if (!found)
+      faults.push_back("identifier " + line + " names a message that is not in the inbox");
   }
 }
 
@@ -562,15 +592,16 @@ TPowerResult Run(const TPowerWorkload& workload, const TPowerOptions& options, u
       CheckIdentifiers(state, faults);
       for (size_t i = 0; i < moment; ++i)
         if (steps[i].kind == TStep::TKind::kClaim)
-          if (std::optional<std::string> fault = steps[i].claim(state, moment)) faults.push_back(*fault);
+          if (std::optional<std::string> fault = steps[i].claim(state, moment))
+            faults.push_back(*fault);
       for (const std::string& fault : faults)
         if (result.faults.size() < 20)
           result.faults.push_back("power lost before step " + std::to_string(moment) + " (state " +
                                   std::to_string(variant) + "): " + fault);
     }
   }
-  result.steps = static_cast<int64_t>(std::count_if(steps.begin(), steps.end(),
-                                                    [](const TStep& s) { return s.kind != TStep::TKind::kClaim; }));
+  result.steps = static_cast<int64_t>(std::count_if(
+      steps.begin(), steps.end(), [](const TStep& s) { return s.kind != TStep::TKind::kClaim; }));
   fs::remove_all(work);
   fs::remove_all(state);
   return result;
@@ -581,7 +612,8 @@ TPowerResult Run(const TPowerWorkload& workload, const TPowerOptions& options, u
 std::vector<TPowerResult> RunPowerLoss(const TPowerOptions& options) {
   std::vector<TPowerResult> results;
   uint64_t seed = options.seed;
-  for (const TPowerWorkload& workload : Workloads()) results.push_back(Run(workload, options, seed++));
+  for (const TPowerWorkload& workload : Workloads())
+    results.push_back(Run(workload, options, seed++));
   return results;
 }
 

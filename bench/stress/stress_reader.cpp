@@ -18,7 +18,8 @@ std::optional<std::string> Slurp(const std::string& name) {
 
 int32_t Int32At(const std::string& bytes, size_t at) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
   return static_cast<int32_t>(v);
 }
 
@@ -50,7 +51,8 @@ std::optional<TReadPair> ReadPair(const std::string& base) {
     record.length = Int32At(r, 9);
     record.state = static_cast<uint8_t>(r[17]);
     record.unread = static_cast<uint8_t>(r[18]);
-    record.label = static_cast<uint16_t>(static_cast<uint8_t>(r[161]) | static_cast<uint8_t>(r[162]) << 8);
+    record.label =
+        static_cast<uint16_t>(static_cast<uint8_t>(r[161]) | static_cast<uint8_t>(r[162]) << 8);
     record.address = CText(r, 33, 161);
     const size_t subjectAt = 33 + record.address.size() + 1;
     record.subject = subjectAt < 161 ? CText(r, subjectAt, 161) : std::string();

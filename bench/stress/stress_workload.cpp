@@ -24,8 +24,11 @@ const TPwHashLimits kStressLimits{1, 1 << 20};
 class TWorker {
  public:
   TWorker(const std::string& base, const std::string& journal, uint64_t firstSeq, uint64_t seed)
-      : box_(base), journal_(::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)),
-        seq_(firstSeq), random_(seed), model_(TModel::Load(journal)) {}
+      : box_(base),
+        journal_(::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)),
+        seq_(firstSeq),
+        random_(seed),
+        model_(TModel::Load(journal)) {}
 
   void Step(TWorkload workload) {
     switch (workload) {
@@ -60,9 +63,11 @@ class TWorker {
   // new text, never a mix.
   void TwoStepAppend() {
     const bool again = !model_.present.empty() && Pick(2) == 0;
-    const int32_t id = again ? std::next(model_.present.begin(), Pick(model_.present.size()))->first : kNoMessage;
+    const int32_t id =
+        again ? std::next(model_.present.begin(), Pick(model_.present.size()))->first : kNoMessage;
     const uint64_t seq = seq_++;
-    Journal(journal_, again ? "r " + std::to_string(id) + " " + std::to_string(seq) : "a " + std::to_string(seq));
+    Journal(journal_, again ? "r " + std::to_string(id) + " " + std::to_string(seq)
+                            : "a " + std::to_string(seq));
     const std::string name = box_.BeginAppend();
     {
       TFileStream file(name, TFileStream::TMode::kAppend);
@@ -167,8 +172,8 @@ void PrepareMailbox(TWorkload workload, const std::string& base, const std::stri
   if (workload == TWorkload::kBookCompress) TAddressBox(base).WriteTitle(kStressBookTitle);
 }
 
-void RunWorker(TWorkload workload, const std::string& base, const std::string& journal, uint64_t firstSeq,
-               uint64_t seed, int readyFd) {
+void RunWorker(TWorkload workload, const std::string& base, const std::string& journal,
+               uint64_t firstSeq, uint64_t seed, int readyFd) {
   try {
     TWorker worker(base, journal, firstSeq, seed);
     const char ready = 1;

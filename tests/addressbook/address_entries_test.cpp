@@ -256,13 +256,15 @@ TEST_F(AddressBookTest, ACompressKilledAtAnyStepLeavesNoPhantomBookAndLosesNoEnt
     }
   }
   const std::string index = dir.Read("Address/WORKA1.IND"), texts = dir.Read("Address/WORKA1.BOX");
-  const std::string foreign = dir.Read("Address/" + fs::path(NewBook(books, "other")).filename().string() + ".IND");
+  const std::string foreign =
+      dir.Read("Address/" + fs::path(NewBook(books, "other")).filename().string() + ".IND");
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, std::string>> files;  // besides WORKA1.IND / .BOX
   };
   const std::vector<Case> cases = {
-      {"while the work files were written", {{".compress.IND", index.substr(0, 30)}, {".compress.BOX", "x"}}},
+      {"while the work files were written",
+       {{".compress.IND", index.substr(0, 30)}, {".compress.BOX", "x"}}},
       {"after the commit", {{".compressed.IND", index}, {".compress.BOX", texts}}},
       {"after the box file was put in place", {{".compressed.IND", index}}},
       {"with another book's index under the committed name", {{".compressed.IND", foreign}}},

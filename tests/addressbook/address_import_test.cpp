@@ -326,7 +326,8 @@ TEST_F(ImportIntoBookTest, ImportAndAnotherProgramsEntriesInterleaveNoRecord) {
   EXPECT_EQ(check(&seen), 2u * kAdded);
   std::set<int32_t> identities;
   for (const TIdxRecord& record : book.ReadIndex())
-    EXPECT_TRUE(identities.insert(record.Identity()).second) << "identity issued twice: " << record.Identity();
+    EXPECT_TRUE(identities.insert(record.Identity()).second)
+        << "identity issued twice: " << record.Identity();
 }
 
 }  // namespace

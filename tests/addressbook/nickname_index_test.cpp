@@ -40,7 +40,8 @@ TEST(NicknameIndexTest, LookupsFollowEveryChangeOfTheBook) {
   const std::vector<Step> steps = {
       {"address changed in place", [&] { SetAddress(other, "wang", "w2"); }, "wang", "w2"},
       {"entry added", [&] { Add(other, "li", "l1"); }, "LI", "l1"},
-      {"first entry deleted", [&] { DeleteEntry(other, FindEntry(other, "wang")); }, "wang", "second"},
+      {"first entry deleted", [&] { DeleteEntry(other, FindEntry(other, "wang")); }, "wang",
+       "second"},
       {"files replaced by another program",
        [&] {
          std::filesystem::rename(dir.File("fresh.IND"), dir.File("address.IND"));
@@ -61,7 +62,8 @@ TEST(NicknameIndexTest, CompletionListsTheNicknamesStartingWithAPrefixInFileOrde
   TAddressBox book(dir.File("address"));
   for (const char* nickname : {"wangli", "li", "Wang", "\xCD\xF5"}) Add(book, nickname, "a");
   std::vector<std::string> found;
-  for (const TAddressHead* head : NicknameIndexOf(book)->StartingWith("WAN")) found.push_back(head->Nickname);
+  for (const TAddressHead* head : NicknameIndexOf(book)->StartingWith("WAN"))
+    found.push_back(head->Nickname);
   EXPECT_EQ(found, (std::vector<std::string>{"wangli", "Wang"}));
   EXPECT_EQ(NicknameIndexOf(book)->StartingWith("").size(), 4u);
 }

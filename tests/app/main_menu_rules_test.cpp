@@ -41,7 +41,8 @@ TEST(MainMenuRules, FixedMailboxesAreNeverRenamedDeletedOrEncrypted) {
 
 TEST(MainMenuRules, AnEncryptedUserMailboxCanOnlyBeDecrypted) {
   const TBoxMenuRule plain = BoxMenuRule(boxkind::kUser, false);
-  EXPECT_TRUE(plain.rename && plain.remove && plain.encrypt && plain.compressOne && plain.properties);
+  EXPECT_TRUE(plain.rename && plain.remove && plain.encrypt && plain.compressOne &&
+              plain.properties);
   EXPECT_FALSE(plain.decrypts);
 
   const TBoxMenuRule locked = BoxMenuRule(boxkind::kUser, true);

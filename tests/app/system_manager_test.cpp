@@ -21,8 +21,9 @@ class SystemManagerTest : public ::testing::Test {
  protected:
   std::unique_ptr<TSystemManager> Manager(const std::string& extra = "") {
     std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI", "[System]\r\nmailroot=" + dir.File("mail") +
-                                 "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n" + extra);
+    dir.Write("kestrel.INI",
+              "[System]\r\nmailroot=" + dir.File("mail") +
+                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n" + extra);
     return std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
   }
   test::TempDir dir;
@@ -94,7 +95,8 @@ TEST_F(SystemManagerTest, RequireSMTPHostSaysWhenNoneIsSet) {
   auto manager = Manager();
   prompt.Expect();
   EXPECT_FALSE(manager->RequireSMTPHost());
-  EXPECT_EQ(charset::FromSystem(prompt.asked().at(0).text, "UTF-8"), "尚未设置发送邮件服务器(SMTP)名字");
+  EXPECT_EQ(charset::FromSystem(prompt.asked().at(0).text, "UTF-8"),
+            "尚未设置发送邮件服务器(SMTP)名字");
   manager->Setup().Write(setting::kSMTPHost, "smtp.example.test");
   EXPECT_TRUE(manager->RequireSMTPHost());
 }

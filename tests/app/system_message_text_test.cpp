@@ -53,7 +53,8 @@ TEST_F(MessageTextTest, SearchTable) {
   };
   for (const TSearchCase& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(SearchMessage(base_, number, row.text, row.matchCase, row.headersOnly, prompt_), row.found);
+    EXPECT_EQ(SearchMessage(base_, number, row.text, row.matchCase, row.headersOnly, prompt_),
+              row.found);
   }
 }
 
@@ -70,9 +71,11 @@ TEST_F(MessageTextTest, SearchSeesTheDecodedText) {
   const std::string mixed = "Content-Type: multipart/mixed; boundary=b\n\n";
   const Row rows[] = {
       // Found only in the decoded text
-      {"Base64 body", "Mime-Version: 1.0\nContent-Transfer-Encoding: base64\n\nbmVlZGxl\n", "NEEDLE", true},
+      {"Base64 body", "Mime-Version: 1.0\nContent-Transfer-Encoding: base64\n\nbmVlZGxl\n",
+       "NEEDLE", true},
       {"quoted-printable escape",
-       "Mime-Version: 1.0\nContent-Transfer-Encoding: Quoted-Printable\n\nne=65dle\n", "needle", true},
+       "Mime-Version: 1.0\nContent-Transfer-Encoding: Quoted-Printable\n\nne=65dle\n", "needle",
+       true},
       {"undeclared UTF-8", "Mime-Version: 1.0\n\n\xE4\xB8\xAD\n", kGbZhong, true},
       {"declared Big5", "Content-Type: text/plain; charset=big5\n\n\xA4\xA4\n", kGbZhong, true},
       {"7-bit ISO-2022-JP", "Content-Type: text/plain; charset=iso-2022-jp\n\n\x1B$B$\"\x1B(B\n",
@@ -80,7 +83,8 @@ TEST_F(MessageTextTest, SearchSeesTheDecodedText) {
       {"HTML only", "Content-Type: text/html\n\n<b>nee</b>dle &amp; more\n", "needle & more", true},
       {"HZ text", "Content-Type: text/plain; charset=HZ-GB-2312\n\nab~{VP~}\n", kGbZhong, true},
       {"embedded message summary",
-       mixed + "--b\nContent-Type: message/rfc822\n\nSubject: in\n\ntext\n--b--\n", "Subject: in", true},
+       mixed + "--b\nContent-Type: message/rfc822\n\nSubject: in\n\ntext\n--b--\n", "Subject: in",
+       true},
       {"folded subject", "Subject: first\n second\n\nbody\n", "first second", true},
       {"gb2312 body as stored", "Content-Type: text/plain; charset=gb2312\n\nab" + kGbZhong + "\n",
        kGbZhong, true},
@@ -88,9 +92,11 @@ TEST_F(MessageTextTest, SearchSeesTheDecodedText) {
       {"a field that is not searched", "X-Note: needle\n\nbody\n", "needle", false},
       {"the preamble", mixed + "needle\n--b\n\nbody\n--b--\n", "needle", false},
       {"an unencoded attachment",
-       mixed + "--b\n\nbody\n--b\nContent-Type: application/octet-stream; name=a.bin\n\nneedle\n--b--\n",
+       mixed + "--b\n\nbody\n--b\nContent-Type: application/octet-stream; "
+               "name=a.bin\n\nneedle\n--b--\n",
        "needle", false},
-      {"a GBK trail byte is no letter", "Content-Type: text/plain; charset=gbk\n\n\x81\x41\n", "a", false},
+      {"a GBK trail byte is no letter", "Content-Type: text/plain; charset=gbk\n\n\x81\x41\n", "a",
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -108,13 +114,14 @@ TEST_F(MessageTextTest, LargeBodiesAreSearchedInEitherCase) {
 
 TEST_F(MessageTextTest, SearchOverManyMessagesReadsTheIndexOnce) {
   std::vector<int32_t> numbers;
-  for (int i = 0; i < 20; ++i) numbers.push_back(Store(Crlf("Subject: m" + std::to_string(i) + "\n\nbody\n")));
+  for (int i = 0; i < 20; ++i)
+    numbers.push_back(Store(Crlf("Subject: m" + std::to_string(i) + "\n\nbody\n")));
   TMailBox box(base_);
   box.DeleteMessage(numbers[3]);
   TMessageSearch search(base_, prompt_);
   int found = 0;
   for (int32_t n : numbers) found += search.Matches(n, "M1", false, true) ? 1 : 0;
-  EXPECT_EQ(found, 11);  // m1, m10..m19
+  EXPECT_EQ(found, 11);                                         // m1, m10..m19
   EXPECT_FALSE(search.Matches(numbers[3], "m3", false, true));  // deleted
   EXPECT_FALSE(search.Matches(9999, "m", false, true));         // absent
 }
@@ -125,7 +132,8 @@ TEST_F(MessageTextTest, DecodeFailureIsShownAndTheDecoderReturned) {
   std::unique_ptr<TMsgDecode> decoder = DecodeMessage(base_, number, prompt_);
   ASSERT_EQ(prompt_.asked().size(), 1u);
   EXPECT_EQ(prompt_.asked()[0].kind, TMsgKind::kWarning);
-  EXPECT_EQ(prompt_.asked()[0].text, "Error: Miltipart message does not contain the 'boundary' parameter.");
+  EXPECT_EQ(prompt_.asked()[0].text,
+            "Error: Miltipart message does not contain the 'boundary' parameter.");
   EXPECT_EQ(decoder->Headers().size(), 2u);
 }
 
@@ -145,7 +153,8 @@ TEST_F(MessageTextTest, HeaderLinesAsStored) {
   TMailBox box(base_);
   std::vector<std::string> lines{"stale"};
   ReadHeaderLines(box, number, lines);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Subject: a", "  folded", "To: " + std::string(300, 't')}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Subject: a", "  folded", "To: " + std::string(300, 't')}));
 }
 
 TEST_F(MessageTextTest, MessageAsTextAndSavingIt) {

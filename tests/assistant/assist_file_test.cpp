@@ -166,7 +166,7 @@ TEST(MailAssistant, MissingFileIsCreatedAsHeaderAndZeroCount) {
 TEST(MailAssistant, ChangedRulesReachTheFileWhenTheAssistantGoes) {
   test::TempDir dir;
   const std::vector<TFilterRule> rules{Rule("boss", "", "", "", "Work"),
-                                      Rule("", "", "x", "", "Y", false)};
+                                       Rule("", "", "x", "", "Y", false)};
   {
     TMailAssistant assistant(dir.File("assist.dat"));
     assistant.ReplaceRules(rules);

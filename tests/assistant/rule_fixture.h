@@ -9,7 +9,7 @@
 namespace kestrel::test {
 
 inline TFilterRule Rule(std::string from, std::string to, std::string cc, std::string subject,
-                       std::string target, bool enabled = true) {
+                        std::string target, bool enabled = true) {
   TFilterRule rule;
   rule.Enabled = enabled;
   rule.FromCond = std::move(from);

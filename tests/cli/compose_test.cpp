@@ -24,10 +24,12 @@ TEST(ComposeTest, QueuesTheMessageThroughTheEncoder) {
   ASSERT_TRUE(InitializeMailRoot(location, prompt));
   TSetupManager(location.filePath).WriteText("Connection", "MailAddress", "me@example.test");
   const std::string file = dir.Write("report.txt", "attached");
-  const FrontEndOutcome outcome = RunFrontEnd(
-      "-d " + dir.path() + " compose -t '\"Li, Si\" <li@x.org>, bare@x.org' -c cc@x.org -b hidden@x.org"
-      " -s '测试 subject' " + file,
-      "你好\n.dot\n", "C.UTF-8");
+  const FrontEndOutcome outcome =
+      RunFrontEnd("-d " + dir.path() +
+                      " compose -t '\"Li, Si\" <li@x.org>, bare@x.org' -c cc@x.org -b hidden@x.org"
+                      " -s '测试 subject' " +
+                      file,
+                  "你好\n.dot\n", "C.UTF-8");
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
 
   TMailBox outbox(JoinPath(TSetupManager(location.filePath).MailRoot(), "out"));

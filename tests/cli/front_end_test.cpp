@@ -65,8 +65,8 @@ class FrontEndTest : public ::testing::Test {
 };
 
 TEST(FrontEndUsageTest, AWrongCommandLineTouchesNoFile) {
-  const char* const rows[] = {"frobnicate", "list",          "show inbox", "list inbox extra",
-                              "search inbox", "--bogus list inbox"};
+  const char* const rows[] = {"frobnicate",       "list",         "show inbox",
+                              "list inbox extra", "search inbox", "--bogus list inbox"};
   for (const char* arguments : rows) {
     SCOPED_TRACE(arguments);
     TempDir empty;
@@ -93,7 +93,9 @@ TEST_F(FrontEndTest, ACommandThatChangesNoSettingLeavesTheFileAlone) {
 TEST_F(FrontEndTest, MailTextIsConvertedForTheTerminalWithItsControlsShown) {
   // The system set: "张三" as sender; an escape sequence, a byte that is no GB18030
   // character, a bell and "主题" in the subject.
-  const int32_t number = Store("x\r\n", "\xD5\xC5\xC8\xFD", "\x1b[2Jbad\xFF" "byte\x07 \xD6\xF7\xCC\xE2");
+  const int32_t number = Store("x\r\n", "\xD5\xC5\xC8\xFD",
+                               "\x1b[2Jbad\xFF"
+                               "byte\x07 \xD6\xF7\xCC\xE2");
   struct Row {
     const char* locale;
     std::string expected;
@@ -114,7 +116,9 @@ TEST_F(FrontEndTest, MailTextIsConvertedForTheTerminalWithItsControlsShown) {
 TEST_F(FrontEndTest, ALeadByteBeforeAControlAndAC1ControlReachTheTerminalSafely) {
   // A lead byte followed by a control: the control's shown form "^A" gives the lead its
   // trail byte, as the whole row's conversion always did. U+0080 as a four-byte character.
-  const int32_t number = Store("x\r\n", "a", "\x81\x01\x81\x30\x81\x30" "end");
+  const int32_t number = Store("x\r\n", "a",
+                               "\x81\x01\x81\x30\x81\x30"
+                               "end");
   struct Row {
     const char* locale;
     std::string expected;
@@ -132,8 +136,10 @@ TEST_F(FrontEndTest, ALeadByteBeforeAControlAndAC1ControlReachTheTerminalSafely)
 }
 
 TEST_F(FrontEndTest, SearchListsTheMatchingMessagesAsListDoes) {
-  const int32_t inBody = Store("Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n"
-                               "Mime-Version: 1.0\r\n\r\nbmVlZGxl\r\n", "b@example.org", "first");
+  const int32_t inBody = Store(
+      "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n"
+      "Mime-Version: 1.0\r\n\r\nbmVlZGxl\r\n",
+      "b@example.org", "first");
   Store("Subject: other\r\n\r\nnothing here\r\n", "c@example.org", "second");
   const int32_t inSubject = Store("Subject: a Needle\r\n\r\nbody\r\n", "d@example.org", "third");
   const FrontEndOutcome list = Run("list inbox");
@@ -143,7 +149,8 @@ TEST_F(FrontEndTest, SearchListsTheMatchingMessagesAsListDoes) {
   for (size_t at = 0; at < list.out.size();) {
     const size_t end = list.out.find('\n', at) + 1;
     const std::string row = list.out.substr(at, end - at);
-    if (row.starts_with(std::to_string(inBody) + "\t") || row.starts_with(std::to_string(inSubject) + "\t")) {
+    if (row.starts_with(std::to_string(inBody) + "\t") ||
+        row.starts_with(std::to_string(inSubject) + "\t")) {
       expected += row;
     }
     at = end;
@@ -170,9 +177,9 @@ TEST_F(FrontEndTest, EveryReportedErrorEndsWithExitCodeOne) {
   };
   const Row rows[] = {
       {"show inbox " + std::to_string(refused), 1},  // the decoder refused the message
-      {"show inbox 999", 1},                        // no such message
-      {"list nowhere", 1},                          // no such mailbox
-      {"show inbox 12x", 64},                       // not a number
+      {"show inbox 999", 1},                         // no such message
+      {"list nowhere", 1},                           // no such mailbox
+      {"show inbox 12x", 64},                        // not a number
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments);
@@ -265,7 +272,8 @@ std::vector<std::string> Texts(const std::string& basePath) {
 
 TEST_F(FrontEndTest, AnExportedMailboxImportsByteForByteFiledByTheRules) {
   const std::string work =
-      "From: Li <li@example.org>\r\nSubject: Report for work\r\n\r\nFrom the start\r\n>From quoted\r\n\r\n";
+      "From: Li <li@example.org>\r\nSubject: Report for work\r\n\r\nFrom the start\r\n>From "
+      "quoted\r\n\r\n";
   const std::string holiday = "From: b@example.org\r\nSubject: Holiday\r\n\r\nbody\r\n";
   Store(work);
   Store(holiday);
@@ -291,7 +299,8 @@ TEST_F(FrontEndTest, AnExportedMailboxImportsByteForByteFiledByTheRules) {
   EXPECT_EQ(imported.exitCode, 0) << imported.err;
   EXPECT_EQ(imported.out, "2 messages imported\n");
   EXPECT_EQ(Texts(workBase), std::vector<std::string>{work});
-  EXPECT_EQ(Texts(JoinPath(TSetupManager(there.filePath).MailRoot(), "in")), std::vector<std::string>{holiday});
+  EXPECT_EQ(Texts(JoinPath(TSetupManager(there.filePath).MailRoot(), "in")),
+            std::vector<std::string>{holiday});
 
   // An export adds to the file; it never replaces what the file holds.
   EXPECT_EQ(Run("export inbox " + mbox).exitCode, 0);

@@ -32,7 +32,8 @@ TEST(ListWriterTest, RowsMadeOnSeveralThreadsComeOutInListOrder) {
     std::string expected;
     for (size_t i = 0; i < count; ++i) {
       heads[i].number = static_cast<int32_t>(i + 1);
-      heads[i].date = EncodeDateTime({2000 + static_cast<int>(i % 30), 1 + static_cast<int>(i % 12), 1, 0, 0, 0});
+      heads[i].date = EncodeDateTime(
+          {2000 + static_cast<int>(i % 30), 1 + static_cast<int>(i % 12), 1, 0, 0, 0});
       heads[i].address = i % 2 ? "\xD5\xC5\xC8\xFD" : "sender " + std::to_string(i);
       heads[i].subject = "subject\x1b " + std::to_string(i);
       AppendListRow(expected, heads[i], terminal);

@@ -7,7 +7,8 @@
 #include "tests/fuzz/imported_entries_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kestrel::fuzz::CheckImportedEntries([](std::string_view bytes) { return kestrel::ParseEudora(bytes); },
-                                      {reinterpret_cast<const char*>(data), size});
+  kestrel::fuzz::CheckImportedEntries(
+      [](std::string_view bytes) { return kestrel::ParseEudora(bytes); },
+      {reinterpret_cast<const char*>(data), size});
   return 0;
 }

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A named failure; what was found before it is checked below.
   }
   for (const TMsgSection& section : decoder.Sections()) {
-    if (section.Start < 0 || section.Length < 0 || section.Start + section.Length > length) std::abort();
+    if (section.Start < 0 || section.Length < 0 || section.Start + section.Length > length)
+      std::abort();
   }
   for (size_t i = 0; i < decoder.Attachments().size(); ++i) {
     try {

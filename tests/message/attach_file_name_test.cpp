@@ -23,7 +23,8 @@ TEST(SafeAttachFileName, OneComponentOfTheDirectory) {
       {"trailing dots and blanks", "a.txt. . ", "a.txt"},
       {"empty", "", "attachment"},
       {"GBK trail byte 0x5C is no separator", "\x95\x5C.txt", "\x95\x5C.txt"},
-      {"long name keeps its extension", std::string(300, 'n') + ".pdf", std::string(251, 'n') + ".pdf"},
+      {"long name keeps its extension", std::string(300, 'n') + ".pdf",
+       std::string(251, 'n') + ".pdf"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -30,7 +30,8 @@ const THtmlCase kCases[] = {
     // Links keep their target next to their text
     {"link target after its text", "see <a href=\"http://x.test/a?b=1&amp;c=2\">the page</a>.",
      "see the page <http://x.test/a?b=1&c=2>.\r\n"},
-    {"unquoted target, name in capitals", "<A HREF=http://x.test>here</A>", "here <http://x.test>\r\n"},
+    {"unquoted target, name in capitals", "<A HREF=http://x.test>here</A>",
+     "here <http://x.test>\r\n"},
     {"text that is the target is not repeated", "<a href='http://x.test'>http://x.test</a>",
      "http://x.test\r\n"},
     {"mail link showing its address", "<a href=\"mailto:a@x.test\">a@x.test</a>", "a@x.test\r\n"},

@@ -18,14 +18,19 @@ TEST(MailAddress, FieldsAreSplitAndParsedByTheRulesOfMail) {
   const TRow rows[] = {
       {"bare address", "a@b", {{"", "a@b"}}},
       {"name and address", "Wang <w@x>", {{"Wang", "w@x"}}},
-      {"a comma inside quotes stays in the name", "\"Wang, Wu\" <w@x>, li@y",
+      {"a comma inside quotes stays in the name",
+       "\"Wang, Wu\" <w@x>, li@y",
        {{"Wang, Wu", "w@x"}, {"", "li@y"}}},
       {"escaped quote in a quoted name", "\"say \\\"hi\\\"\" <h@x>", {{"say \"hi\"", "h@x"}}},
       {"comment of a bare address is its name", "a@b (Wang, Wu)", {{"Wang, Wu", "a@b"}}},
-      {"a comma inside a comment does not split", "(x, y) a@b, c@d", {{"x, y", "a@b"}, {"", "c@d"}}},
+      {"a comma inside a comment does not split",
+       "(x, y) a@b, c@d",
+       {{"x, y", "a@b"}, {"", "c@d"}}},
       {"encoded words in the name are decoded", "=?GB2312?B?zfXO5Q==?= <w@x>", {{kGbName, "w@x"}}},
       {"raw 8-bit name", kGbName + " <w@x>", {{kGbName, "w@x"}}},
-      {"group syntax keeps its members", "Friends: a@b, \"C, D\" <c@d>;", {{"", "a@b"}, {"C, D", "c@d"}}},
+      {"group syntax keeps its members",
+       "Friends: a@b, \"C, D\" <c@d>;",
+       {{"", "a@b"}, {"C, D", "c@d"}}},
       {"an empty group names nobody", "undisclosed-recipients:;", {}},
       {"source route dropped", "<@relay.x:a@b>", {{"", "a@b"}}},
       {"empty items are left out", " , a@b,, ", {{"", "a@b"}}},
@@ -67,7 +72,8 @@ TEST(MailAddress, FormattedItemsReadBackAlike) {
 
 TEST(HeaderFold, BreaksBeforeSpacesWithinTheWidth) {
   const std::string word(30, 'w');
-  const std::vector<std::string> lines = FoldHeaderLine("Subject: " + word + " " + word + " " + word);
+  const std::vector<std::string> lines =
+      FoldHeaderLine("Subject: " + word + " " + word + " " + word);
   EXPECT_EQ(lines, (std::vector<std::string>{"Subject: " + word + " " + word, " " + word}));
   std::string joined;
   for (const std::string& line : lines) joined += line;
@@ -76,7 +82,8 @@ TEST(HeaderFold, BreaksBeforeSpacesWithinTheWidth) {
   const std::string longWord(100, 'x');
   EXPECT_EQ(FoldHeaderLine("Subject: " + longWord + " y"),
             (std::vector<std::string>{"Subject: " + longWord, " y"}));
-  EXPECT_EQ(FoldHeaderLine("Subject: " + longWord), (std::vector<std::string>{"Subject: " + longWord}));
+  EXPECT_EQ(FoldHeaderLine("Subject: " + longWord),
+            (std::vector<std::string>{"Subject: " + longWord}));
 }
 
 }  // namespace

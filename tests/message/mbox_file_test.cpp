@@ -37,8 +37,9 @@ TEST(MboxFileTest, MessagesReadBackByteForByte) {
     writer.Write(message, EncodeDateTime({2001, 2, 3, 4, 5, 6}));
   }
   EXPECT_EQ(out.Bytes().rfind("From a@example.org Sat Feb  3 04:05:06 2001\n", 0), 0u);
-  EXPECT_NE(out.Bytes().find("\n>From here\r\n>>From there\r\n>>>From far\r\n> From not\r\nFrom\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      out.Bytes().find("\n>From here\r\n>>From there\r\n>>>From far\r\n> From not\r\nFrom\r\n"),
+      std::string::npos);
   std::vector<std::string> read = ReadAll(out.Bytes());
   ASSERT_EQ(read.size(), messages.size());
   // The bare LF inside a line is the one byte that reads back as a line end of stored mail.
@@ -57,8 +58,9 @@ TEST(MboxFileTest, ReadsTheFilesOtherProgramsWrite) {
       "Subject: one\n\nline\n>From quoted\n\n"
       "From other@example.org Mon Jan  1 00:00:01 2001\n"
       "Subject: two\n\nlast line without an end";
-  EXPECT_EQ(ReadAll(mbox), (std::vector<std::string>{"Subject: one\r\n\r\nline\r\nFrom quoted\r\n",
-                                                      "Subject: two\r\n\r\nlast line without an end"}));
+  EXPECT_EQ(ReadAll(mbox),
+            (std::vector<std::string>{"Subject: one\r\n\r\nline\r\nFrom quoted\r\n",
+                                      "Subject: two\r\n\r\nlast line without an end"}));
   EXPECT_TRUE(ReadAll("").empty());
 }
 
@@ -69,8 +71,12 @@ TEST(MboxFileTest, TheFromLineNamesTheEnvelopeSender) {
     const char* sender;
   };
   const Row rows[] = {
-      {"return path first", {"From: Li <li@example.org>", "Return-Path: <bounce@example.org>"}, "bounce@example.org"},
-      {"then the sender", {"From: \"Li, Rongqing\" <li@example.org>, b@example.org"}, "li@example.org"},
+      {"return path first",
+       {"From: Li <li@example.org>", "Return-Path: <bounce@example.org>"},
+       "bounce@example.org"},
+      {"then the sender",
+       {"From: \"Li, Rongqing\" <li@example.org>, b@example.org"},
+       "li@example.org"},
       {"empty return path", {"Return-Path: <>", "From: c@example.org"}, "c@example.org"},
       {"nobody", {"Subject: x"}, "MAILER-DAEMON"},
   };

@@ -10,11 +10,16 @@ TEST(MimeTypeOf, ExtensionCutToFourCharacters) {
     const char* file;
     const char* type;
   } cases[] = {
-      {"photo.jpeg", "application/octet-stream"}, {"photo.JPG", "image/jpeg"},
-      {"page.html", "text/html"},                 {"sound.aiff", "audio/aiff"},
-      {"a.au", "audio/basic"},                    {"a.snd", "audio/basic"},
-      {"a.gif", "image/gif"},                     {"a.avi", "video/avi"},
-      {"a.rtf", "text/rtf"},                      {"/dir.x/notes.txt", "text/plain"},
+      {"photo.jpeg", "application/octet-stream"},
+      {"photo.JPG", "image/jpeg"},
+      {"page.html", "text/html"},
+      {"sound.aiff", "audio/aiff"},
+      {"a.au", "audio/basic"},
+      {"a.snd", "audio/basic"},
+      {"a.gif", "image/gif"},
+      {"a.avi", "video/avi"},
+      {"a.rtf", "text/rtf"},
+      {"/dir.x/notes.txt", "text/plain"},
       {"/dir.txt/noext", "application/octet-stream"},
   };
   for (const auto& row : cases) {

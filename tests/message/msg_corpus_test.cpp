@@ -45,35 +45,48 @@ const std::map<std::string, std::string> kAttachmentDifferences = {
     {"mimekit-partial_message-partial.0.eml", "message/partial is refused"},
     {"mimekit-partial_rfc2046.0.eml", "message/partial is refused"},
     {"mailparse-nested.eml", "nests multiparts past the depth limit on purpose"},
-    {"stalwart-rfc_000.eml", "its Base64 parts hold placeholder text; saving names the bad character"},
+    {"stalwart-rfc_000.eml",
+     "its Base64 parts hold placeholder text; saving names the bad character"},
     // Which parts are files.
     {"mimetools-sig-uu.eml", "its second UU block names no file on its begin line: text"},
-    {"mimetools-x-gzip64.eml", "the named part of a single-part message is its file; the reference reads it as the body"},
+    {"mimetools-x-gzip64.eml",
+     "the named part of a single-part message is its file; the reference reads it as the body"},
     {"mimetools-multi-badnames.eml", "the first named text part is a file here and the body there"},
-    {"sa-nice_mime8.eml", "a named part of the invalid type BINARY is a file; the reference takes it for the body"},
+    {"sa-nice_mime8.eml",
+     "a named part of the invalid type BINARY is a file; the reference takes it for the body"},
     {"spamscope-mail_malformed_2.eml", "a delivery report with a file name is listed as that file"},
-    {"flanker-message-external-body.eml", "an external body's name is listed (its data lies elsewhere)"},
-    {"mimekit-messages_missing-subtype.eml", "\"application-x-gzip\" is an application type, never text"},
+    {"flanker-message-external-body.eml",
+     "an external body's name is listed (its data lies elsewhere)"},
+    {"mimekit-messages_missing-subtype.eml",
+     "\"application-x-gzip\" is an application type, never text"},
     {"mailcore-parser_input_messages_headers.eml", "the unknown type plain/text is shown as text"},
     {"stalwart-malformed_017.eml", "a boundary after the type without \";\" is still read"},
     // Names.
-    {"mail-attachment_emails_attachment_with_base64_encoded_name.eml", "the encoded name is decoded; the reference finds none"},
-    {"hunnysoft-m2013.eml", "a raw Latin-1 name is taken as the system set (undeclared 8-bit text)"},
-    {"hunnysoft-m3007.eml", "a raw Latin-1 name is taken as the system set (undeclared 8-bit text)"},
-    {"mail-attachment_emails_attachment_with_encoded_name.eml", "a byte that ISO-2022-JP cannot hold is kept as it is"},
+    {"mail-attachment_emails_attachment_with_base64_encoded_name.eml",
+     "the encoded name is decoded; the reference finds none"},
+    {"hunnysoft-m2013.eml",
+     "a raw Latin-1 name is taken as the system set (undeclared 8-bit text)"},
+    {"hunnysoft-m3007.eml",
+     "a raw Latin-1 name is taken as the system set (undeclared 8-bit text)"},
+    {"mail-attachment_emails_attachment_with_encoded_name.eml",
+     "a byte that ISO-2022-JP cannot hold is kept as it is"},
 };
 
 // Messages whose subject or sender differ from the reference on purpose.
 const std::map<std::string, std::string> kHeaderDifferences = {
-    {"lore-linux-arm-kernel-big5-subject-b-q.eml", "the comment after a bare address is its display name"},
+    {"lore-linux-arm-kernel-big5-subject-b-q.eml",
+     "the comment after a bare address is its display name"},
     {"mimekit-messages_bounce.eml", "the comment after a bare address is its display name"},
     {"mimetools-not-mime.eml", "the comment after a bare address is its display name"},
     {"sa-nice_cjk_gb2312.2.eml", "a comment after the display name stays part of it"},
-    {"enmime-testdata_mail_malformed-multiple-address-header-values.eml", "two addresses without a comma are one item"},
+    {"enmime-testdata_mail_malformed-multiple-address-header-values.eml",
+     "two addresses without a comma are one item"},
     {"mailcore-summary_input_2765-korean.eml", "a sender without angle brackets"},
-    {"mime4j-malformedHeader-nocrlfcrlf.eml", "a following line without a colon continues the field"},
+    {"mime4j-malformedHeader-nocrlfcrlf.eml",
+     "a following line without a colon continues the field"},
     {"mail-error_emails_bad_subject.eml", "the reference splits the name's words apart"},
-    {"mimekit-messages_issue358.eml", "the reference cuts the address at the display name's length"},
+    {"mimekit-messages_issue358.eml",
+     "the reference cuts the address at the display name's length"},
     {"pmmp-issue116.eml", "the ISO-2022-JP word is decoded; the reference leaves it encoded"},
     {"pmmp-m0124.eml", "no blank is kept between adjacent encoded words"},
 };
@@ -201,7 +214,8 @@ struct TComparable {
 std::vector<TComparable> OwnAttachments(const TMsgDecode& decoder) {
   std::vector<std::pair<int64_t, int64_t>> embedded;
   for (const TMsgSection& s : decoder.Sections()) {
-    if (EqualsNoCase(s.ContentType, "message/rfc822")) embedded.emplace_back(s.Start, s.Start + s.Length);
+    if (EqualsNoCase(s.ContentType, "message/rfc822"))
+      embedded.emplace_back(s.Start, s.Start + s.Length);
   }
   std::vector<TComparable> out;
   for (size_t i = 0; i < decoder.Attachments().size(); ++i) {
@@ -319,7 +333,8 @@ std::string HeaderDifference(const TMsgDecode& decoder, const json& record) {
     std::string address = DecodeHeaderWord(TrimBlanks(pair.Addresses), charset);
     std::string refAddress =
         charset::ToSystem(record["from"][0]["addr"].get<std::string>(), "UTF-8");
-    if (address != refAddress) diff << " from address '" << address << "' vs '" << refAddress << "';";
+    if (address != refAddress)
+      diff << " from address '" << address << "' vs '" << refAddress << "';";
     std::string name = Loose(DecodeHeaderWord(pair.Names, charset));
     std::string refName = FromUtf8(record["from"][0]["name"]);
     // A sender without a display name shows the address itself.
@@ -349,7 +364,8 @@ TEST_F(MsgCorpus, EveryMessageDecodesInBoundedMemory) {
     // The text lives in memory; attachments never do. Allow for the stored copy of this
     // message in the test itself and for the allocator.
     long grown = PeakKb() - before;
-    long allowed = static_cast<long>(raw.size() * 4 + decoded.decoder->Text().size() * 4) / 1024 + 16 * 1024;
+    long allowed =
+        static_cast<long>(raw.size() * 4 + decoded.decoder->Text().size() * 4) / 1024 + 16 * 1024;
     EXPECT_LT(grown, allowed);
   }
 }

@@ -47,108 +47,172 @@ const std::vector<TDecodeCase>& DecodeCases() {
   static const std::vector<TDecodeCase> cases = {
       // Single parts
       {"gb2312 text, raw bytes with its final line break",
-       Crlf("Content-Type: text/plain; charset=gb2312\n\n\xD6\xD0\xCE\xC4\n"), Crlf("\xD6\xD0\xCE\xC4\n"),
+       Crlf("Content-Type: text/plain; charset=gb2312\n\n\xD6\xD0\xCE\xC4\n"),
+       Crlf("\xD6\xD0\xCE\xC4\n"),
        {}},
       {"Base64 text whose lines are not multiples of four",
-       Crlf("Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\nYWJjZG\nVm\n"), "abcdef", {}},
+       Crlf("Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\nYWJjZG\nVm\n"),
+       "abcdef",
+       {}},
       {"quoted-printable soft break followed by blanks",
        Crlf("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nab=  \ncd\n"),
-       Crlf("abcd\n"), {}},
+       Crlf("abcd\n"),
+       {}},
       {"quoted-printable text",
-       Crlf("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n\nab=\ncd=3D\n\n"),
-       Crlf("abcd=\n"), {}},
+       Crlf("Content-Type: text/plain\nContent-Transfer-Encoding: "
+            "quoted-printable\n\n\nab=\ncd=3D\n\n"),
+       Crlf("abcd=\n"),
+       {}},
       {"utf-8 text converted to the system set",
-       Crlf("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n5Lit5paH\n"),
-       "\xD6\xD0\xCE\xC4", {}},
+       Crlf("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: "
+            "base64\n\n5Lit5paH\n"),
+       "\xD6\xD0\xCE\xC4",
+       {}},
       {"undeclared UTF-8 is recognised",
-       Crlf("Mime-Version: 1.0\n\n\xE4\xB8\xAD\n"), Crlf("\xD6\xD0\n"), {}},
+       Crlf("Mime-Version: 1.0\n\n\xE4\xB8\xAD\n"),
+       Crlf("\xD6\xD0\n"),
+       {}},
       {"us-ascii label on GB text keeps the bytes",
-       Crlf("Content-Type: text/plain; charset=us-ascii\n\n\xD6\xD0\n"), Crlf("\xD6\xD0\n"), {}},
-      {"HZ charset is HZ-decoded", Crlf("Content-Type: text/plain; charset=HZ-GB-2312\n\nab~{VP~}\n"),
-       Crlf("ab\xD6\xD0\n"), {}},
-      {"hz in lower case is shown raw", Crlf("Content-Type: text/plain; charset=hz-gb-2312\n\nab~{VP~}\n"),
-       Crlf("ab~{VP~}\n"), {}},
+       Crlf("Content-Type: text/plain; charset=us-ascii\n\n\xD6\xD0\n"),
+       Crlf("\xD6\xD0\n"),
+       {}},
+      {"HZ charset is HZ-decoded",
+       Crlf("Content-Type: text/plain; charset=HZ-GB-2312\n\nab~{VP~}\n"),
+       Crlf("ab\xD6\xD0\n"),
+       {}},
+      {"hz in lower case is shown raw",
+       Crlf("Content-Type: text/plain; charset=hz-gb-2312\n\nab~{VP~}\n"),
+       Crlf("ab~{VP~}\n"),
+       {}},
       // Multiparts
       {"text and a Base64 zip",
        Mixed("--b1\n\nhello\n--b1\nContent-Type: application/octet-stream; name=\"a.zip\"\n"
              "Content-Transfer-Encoding: base64\n\nUEsDBCB6aXAgZGF0YQ==\n--b1--\nepilogue\n"),
-       Crlf("hello\n"), {"a.zip"}},
+       Crlf("hello\n"),
+       {"a.zip"}},
       {"closing delimiter with trailing blanks does not close",
-       Mixed("--b1\n\nA\n--b1-- \n\nafter\n"), Crlf("A\nafter\n"), {}},
-      {"no closing delimiter ends at the end", Mixed("--b1\n\none\n--b1\n\ntwo\n"), Crlf("one\ntwo\n"),
+       Mixed("--b1\n\nA\n--b1-- \n\nafter\n"),
+       Crlf("A\nafter\n"),
+       {}},
+      {"no closing delimiter ends at the end",
+       Mixed("--b1\n\none\n--b1\n\ntwo\n"),
+       Crlf("one\ntwo\n"),
        {}},
       {"delimiter inside a line is text",
-       Mixed("--b1\n\nsee --b1 and x--b1--\n--b1--\n"), Crlf("see --b1 and x--b1--\n"), {}},
+       Mixed("--b1\n\nsee --b1 and x--b1--\n--b1--\n"),
+       Crlf("see --b1 and x--b1--\n"),
+       {}},
       {"delimiter right after the delimiter line: an empty part",
-       Mixed("--b1\n--b1\n\nsecond\n--b1--\n"), Crlf("second\n"), {}},
+       Mixed("--b1\n--b1\n\nsecond\n--b1--\n"),
+       Crlf("second\n"),
+       {}},
       {"no delimiter at all shows the body",
-       Crlf("Content-Type: multipart/mixed; boundary=zz\n\nonly text\n"), Crlf("only text\n"), {}},
+       Crlf("Content-Type: multipart/mixed; boundary=zz\n\nonly text\n"),
+       Crlf("only text\n"),
+       {}},
       {"delimiter after a line longer than the search window",
-       Mixed("--b1\n\n" + std::string(10000, 'x') + "\n--b1\nContent-Type: text/plain; name=n.txt\n\nN\n--b1--\n"),
-       Crlf(std::string(10000, 'x') + "\n"), {"n.txt"}},
+       Mixed("--b1\n\n" + std::string(10000, 'x') +
+             "\n--b1\nContent-Type: text/plain; name=n.txt\n\nN\n--b1--\n"),
+       Crlf(std::string(10000, 'x') + "\n"),
+       {"n.txt"}},
       {"boundary on a folded line that holds a colon",
-       Crlf("Content-Type: multipart/mixed;\n boundary=\"Mon_23:07:49\"\n\n--Mon_23:07:49\n\nT\n--Mon_23:07:49--\n"),
-       Crlf("T\n"), {}},
-      {"part with headers only", Mixed("--b1\nContent-Type: text/plain\n--b1\n\nB\n--b1--\n"),
-       Crlf("B\n"), {}},
+       Crlf("Content-Type: multipart/mixed;\n "
+            "boundary=\"Mon_23:07:49\"\n\n--Mon_23:07:49\n\nT\n--Mon_23:07:49--\n"),
+       Crlf("T\n"),
+       {}},
+      {"part with headers only",
+       Mixed("--b1\nContent-Type: text/plain\n--b1\n\nB\n--b1--\n"),
+       Crlf("B\n"),
+       {}},
       // Binary parts are attachments
       {"unnamed gif is an attachment, not text",
-       Mixed("--b1\nContent-Type: image/gif\nContent-Transfer-Encoding: base64\n\nR0lGODlhAQA=\n--b1--\n"),
-       "", {""}},
+       Mixed("--b1\nContent-Type: image/gif\nContent-Transfer-Encoding: "
+             "base64\n\nR0lGODlhAQA=\n--b1--\n"),
+       "",
+       {""}},
       {"unnamed application part is an attachment with no name",
-       Mixed("--b1\nContent-Type: application/x-zip\nContent-Transfer-Encoding: base64\n\nUEsDBCB6aXAgZGF0YQ==\n--b1--\n"),
-       "", {""}},
+       Mixed("--b1\nContent-Type: application/x-zip\nContent-Transfer-Encoding: "
+             "base64\n\nUEsDBCB6aXAgZGF0YQ==\n--b1--\n"),
+       "",
+       {""}},
       {"x-uuencode transfer encoding is a UU block",
-       Mixed("--b1\nContent-Type: text/plain; name=u.txt\nContent-Transfer-Encoding: x-uuencode\n\n\n"
-             "begin 600 u.txt\n" + kUuLine + "\n`\nend\n--b1--\n"),
-       "", {"u.txt"}},
+       Mixed(
+           "--b1\nContent-Type: text/plain; name=u.txt\nContent-Transfer-Encoding: x-uuencode\n\n\n"
+           "begin 600 u.txt\n" +
+           kUuLine + "\n`\nend\n--b1--\n"),
+       "",
+       {"u.txt"}},
       // HTML
       {"html only: listed as unknown.htm, words shown",
-       Crlf("Content-Type: text/html\n\n<p>Hi &amp; bye</p>\n"), Crlf("Hi & bye\n"), {"unknown.htm"}},
-      {"Text/HTML in any case is rendered", Crlf("Content-Type: Text/HTML\n\n<p>Hi</p>\n"),
-       Crlf("Hi\n"), {"unknown.htm"}},
+       Crlf("Content-Type: text/html\n\n<p>Hi &amp; bye</p>\n"),
+       Crlf("Hi & bye\n"),
+       {"unknown.htm"}},
+      {"Text/HTML in any case is rendered",
+       Crlf("Content-Type: Text/HTML\n\n<p>Hi</p>\n"),
+       Crlf("Hi\n"),
+       {"unknown.htm"}},
       {"named html gets .htm, text part wins",
-       Mixed("--b1\n\nplain\n--b1\nContent-Type: text/html; name=\"page.html\"\n\n<b>x</b>\n--b1--\n"),
-       Crlf("plain\n"), {"page.htm"}},
+       Mixed("--b1\n\nplain\n--b1\nContent-Type: text/html; "
+             "name=\"page.html\"\n\n<b>x</b>\n--b1--\n"),
+       Crlf("plain\n"),
+       {"page.htm"}},
       // Attachment names
       {"filename wins over name",
-       Mixed("--b1\nContent-Type: text/plain; name=\"n.txt\"\nContent-Disposition: attachment; filename=\"f.txt\"\n\nx\n--b1--\n"),
-       "", {"f.txt"}},
+       Mixed("--b1\nContent-Type: text/plain; name=\"n.txt\"\nContent-Disposition: attachment; "
+             "filename=\"f.txt\"\n\nx\n--b1--\n"),
+       "",
+       {"f.txt"}},
       {"inline text part with a file name is shown and listed",
        Mixed("--b1\n\nbody\n--b1\nContent-Type: text/plain; name=\"n.txt\"\n"
              "Content-Disposition: inline; filename=\"n.txt\"\n\nnote\n--b1--\n"),
-       Crlf("body\nnote\n"), {"n.txt"}},
+       Crlf("body\nnote\n"),
+       {"n.txt"}},
       {"inline image is only listed",
        Mixed("--b1\nContent-Type: image/gif; name=i.gif\nContent-Disposition: inline\n"
              "Content-Transfer-Encoding: base64\n\nR0lGODlhAQA=\n--b1--\n"),
-       "", {"i.gif"}},
+       "",
+       {"i.gif"}},
       {"RFC 2231 name in UTF-8",
        Mixed("--b1\nContent-Type: application/octet-stream\nContent-Disposition: attachment;"
              " filename*=UTF-8''%E4%B8%AD%E6%96%87.txt\n\nx\n--b1--\n"),
-       "", {"\xD6\xD0\xCE\xC4.txt"}},
+       "",
+       {"\xD6\xD0\xCE\xC4.txt"}},
       {"encoded word name in GB2312",
-       Mixed("--b1\nContent-Type: application/octet-stream; name=\"=?gb2312?B?w/vX1i50eHQ=?=\"\n\nx\n--b1--\n"),
-       "", {"\xC3\xFB\xD7\xD6.txt"}},
+       Mixed("--b1\nContent-Type: application/octet-stream; "
+             "name=\"=?gb2312?B?w/vX1i50eHQ=?=\"\n\nx\n--b1--\n"),
+       "",
+       {"\xC3\xFB\xD7\xD6.txt"}},
       {"long name is not cut",
-       Mixed("--b1\nContent-Type: application/octet-stream; name=\"" + std::string(300, 'n') + ".bin\"\n\nx\n--b1--\n"),
-       "", {std::string(300, 'n') + ".bin"}},
+       Mixed("--b1\nContent-Type: application/octet-stream; name=\"" + std::string(300, 'n') +
+             ".bin\"\n\nx\n--b1--\n"),
+       "",
+       {std::string(300, 'n') + ".bin"}},
       // Mail without MIME
       {"UU block between text",
        Crlf("Subject: uu\n\nbefore\nbegin 644 a.txt\n" + kUuLine + "\n`\nend\nafter\n"),
-       Crlf("before\nafter\n"), {"a.txt"}},
+       Crlf("before\nafter\n"),
+       {"a.txt"}},
       {"UU block of a file under 45 bytes",
-       Crlf("Subject: uu\n\nbefore\nbegin 644 a.txt\n#>'EZ\n`\nend\n"), Crlf("before\n"), {"a.txt"}},
+       Crlf("Subject: uu\n\nbefore\nbegin 644 a.txt\n#>'EZ\n`\nend\n"),
+       Crlf("before\n"),
+       {"a.txt"}},
       {"UU data line that contradicts its count is text",
        Crlf("Subject: uu\n\nbefore\nbegin 644 a.txt\n#>'\n`\nend\n"),
-       Crlf("before\nbegin 644 a.txt\n#>'\n`\nend\n"), {}},
-      {"begin as the first body line", Crlf("Subject: uu\n\nbegin 644 a.txt\n" + kUuLine + "\n`\nend\n"),
-       "", {"a.txt"}},
+       Crlf("before\nbegin 644 a.txt\n#>'\n`\nend\n"),
+       {}},
+      {"begin as the first body line",
+       Crlf("Subject: uu\n\nbegin 644 a.txt\n" + kUuLine + "\n`\nend\n"),
+       "",
+       {"a.txt"}},
       {"UU block inside a MIME text part",
        Crlf("Content-Type: text/plain\n\ntext\nbegin 600 m.bin\n" + kUuLine + "\n`\nend\n"),
-       Crlf("text\n"), {"m.bin"}},
+       Crlf("text\n"),
+       {"m.bin"}},
       {"Mime-Version with X-Spry-Attachment is plain",
-       Crlf("Mime-Version: 1.0\nX-Spry-Attachment: yes\n\nx\nbegin 644 s.bin\n" + kUuLine + "\nend\n"),
-       Crlf("x\n"), {"s.bin"}},
+       Crlf("Mime-Version: 1.0\nX-Spry-Attachment: yes\n\nx\nbegin 644 s.bin\n" + kUuLine +
+            "\nend\n"),
+       Crlf("x\n"),
+       {"s.bin"}},
       {"header without a body", Crlf("Subject: only\n"), "", {}},
       {"empty message", "", "", {}},
   };
@@ -170,8 +234,9 @@ TEST(MsgDecode, EdgeCases) {
 
 TEST(MsgDecode, MessageInsideABoxFile) {
   // Offsets are those of the source stream: a message after others decodes the same.
-  std::string message = Mixed("--b1\n\nhello\n--b1\nContent-Type: application/octet-stream; name=\"a.zip\"\n"
-                              "Content-Transfer-Encoding: base64\n\nUEsDBCB6aXAgZGF0YQ==\n--b1--\n");
+  std::string message = Mixed(
+      "--b1\n\nhello\n--b1\nContent-Type: application/octet-stream; name=\"a.zip\"\n"
+      "Content-Transfer-Encoding: base64\n\nUEsDBCB6aXAgZGF0YQ==\n--b1--\n");
   std::string box = "junk before\r\n" + message + "junk after";
   TMemoryStream source(box);
   TMsgDecode decoder(source, 13, static_cast<int64_t>(message.size()));
@@ -196,11 +261,12 @@ TEST(MsgDecode, FailuresNameTheFault) {
       {"multipart without boundary", Crlf("Content-Type: multipart/mixed\n\nx\n"), kNoBoundaryText,
        Crlf("x\n")},
       {"nested multipart with empty boundary",
-       Mixed("--b1\nContent-Type: multipart/alternative; boundary=\"\"\n\nx\n--b1--\n"), kNoBoundaryText,
+       Mixed("--b1\nContent-Type: multipart/alternative; boundary=\"\"\n\nx\n--b1--\n"),
+       kNoBoundaryText,
        Crlf("preamble\n--b1\nContent-Type: multipart/alternative; boundary=\"\"\n\nx\n--b1--\n")},
       {"message/partial in its declared set",
-       Crlf("Content-Type: message/partial; id=1; charset=utf-8\n\n\xE4\xB8\xAD\n"), kPartialMessageText,
-       Crlf("\xD6\xD0\n")},
+       Crlf("Content-Type: message/partial; id=1; charset=utf-8\n\n\xE4\xB8\xAD\n"),
+       kPartialMessageText, Crlf("\xD6\xD0\n")},
   };
   for (const TFailureCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -311,14 +377,17 @@ TEST(MsgDecode, EmbeddedMessagesNestToTheLimitOnly) {
 
 TEST(MsgDecode, SavesEveryEncodingExactly) {
   std::string message = Mixed(
-      "--b1\nContent-Type: application/octet-stream; name=b64\nContent-Transfer-Encoding: base64\n\n"
+      "--b1\nContent-Type: application/octet-stream; name=b64\nContent-Transfer-Encoding: "
+      "base64\n\n"
       "\n\nUEsDBCB6aXAgZGF0YQ==\n"
       "--b1\nContent-Type: text/plain; name=qp.txt\nContent-Transfer-Encoding: quoted-printable\n\n"
       "a=3Db=\nc\n"
       "--b1\nContent-Type: application/octet-stream; name=raw.bin\n\nline1\nline2 no break"
-      "\n--b1\nContent-Type: text/plain; name=edges.txt\nContent-Transfer-Encoding: quoted-printable\n\n"
+      "\n--b1\nContent-Type: text/plain; name=edges.txt\nContent-Transfer-Encoding: "
+      "quoted-printable\n\n"
       "\nx=3D1\n\n"
-      "\n--b1\nContent-Type: application/octet-stream; name=b64-lines\nContent-Transfer-Encoding: base64\n\n"
+      "\n--b1\nContent-Type: application/octet-stream; name=b64-lines\nContent-Transfer-Encoding: "
+      "base64\n\n"
       "YWJjZG\nVm\n"
       "--b1--\n");
   TMemoryStream source(message);
@@ -355,8 +424,9 @@ TEST(MsgDecode, MemoryDoesNotGrowWithTheAttachment) {
   constexpr int kLines = 48 * 1024 * 1024 / 57;
   {
     TFileStream out(messageFile, TFileStream::TMode::kCreate);
-    out.Write(Mixed("--b1\n\nsee the file\n--b1\nContent-Type: application/octet-stream; name=z.bin\n"
-                    "Content-Transfer-Encoding: base64\n\n"));
+    out.Write(
+        Mixed("--b1\n\nsee the file\n--b1\nContent-Type: application/octet-stream; name=z.bin\n"
+              "Content-Transfer-Encoding: base64\n\n"));
     for (int i = 0; i < kLines; ++i) out.Write(line + "\r\n");
     out.Write(Crlf("--b1--\n"));
     out.Flush();
@@ -393,8 +463,9 @@ TEST(MsgDecode, AttachmentNameNeverLeavesTheDirectory) {
   const char* names[] = {"../../evil.txt", "/etc/evil.txt", "..\\..\\evil.txt", "sub/../evil.txt"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    TMemoryStream source(Mixed(std::string("--b1\nContent-Type: application/octet-stream; name=\"") +
-                               name + "\"\n\nx\n--b1--\n"));
+    TMemoryStream source(
+        Mixed(std::string("--b1\nContent-Type: application/octet-stream; name=\"") + name +
+              "\"\n\nx\n--b1--\n"));
     TMsgDecode decoder(source, 0, source.Size());
     decoder.Decode();
     test::TempDir dir;

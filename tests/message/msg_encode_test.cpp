@@ -71,11 +71,14 @@ class MsgEncodeTest : public ::testing::Test {
     std::vector<std::string> kept;
     for (const std::string& line : lines) {
       if (line.starts_with("Date: ")) {
-        EXPECT_TRUE(std::regex_match(line, std::regex(
-            "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-            "\\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}"))) << line;
+        EXPECT_TRUE(
+            std::regex_match(line, std::regex("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d "
+                                              "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                                              "\\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
+            << line;
       } else if (line.starts_with("Message-ID: ")) {
-        EXPECT_TRUE(std::regex_match(line, std::regex("Message-ID: <[0-9a-f.]+@example\\.com>"))) << line;
+        EXPECT_TRUE(std::regex_match(line, std::regex("Message-ID: <[0-9a-f.]+@example\\.com>")))
+            << line;
       } else {
         kept.push_back(line);
       }
@@ -100,17 +103,16 @@ const std::string kMailer = std::string("X-mailer: Kestrel ") + "0.1.0";
 TEST_F(MsgEncodeTest, DefaultsWriteAPlainSevenBitMessage) {
   TMsgEncode encoder = MakeEncoder();
   encoder.Encode(true);
-  std::vector<std::string> expected = {
-      "From: Wang <wang@example.com>",
-      "To: li@example.org",
-      "Subject: Hello",
-      StoredLines(encoder)[3],  // the mailer line, checked below
-      "Mime-Version: 1.0",
-      "Content-Type: text/plain; charset=\"us-ascii\"",
-      "Content-Transfer-Encoding: 7bit",
-      "",
-      "line one",
-      "line two"};
+  std::vector<std::string> expected = {"From: Wang <wang@example.com>",
+                                       "To: li@example.org",
+                                       "Subject: Hello",
+                                       StoredLines(encoder)[3],  // the mailer line, checked below
+                                       "Mime-Version: 1.0",
+                                       "Content-Type: text/plain; charset=\"us-ascii\"",
+                                       "Content-Transfer-Encoding: 7bit",
+                                       "",
+                                       "line one",
+                                       "line two"};
   EXPECT_EQ(StoredLines(encoder), expected);
   EXPECT_TRUE(expected[3].starts_with("X-mailer: Kestrel "));
   EXPECT_NE(encoder.Head.number, kNoMessage);
@@ -127,23 +129,48 @@ struct TBodyCase {
 
 TEST_F(MsgEncodeTest, BodyEncodingAndCharset) {
   const TBodyCase cases[] = {
-      {"GB body, MIME and automatic encoding: quoted-printable GB2312", "", {kGbBody},
-       "Content-Type: text/plain; charset=\"GB2312\"", "Content-Transfer-Encoding: quoted-printable",
+      {"GB body, MIME and automatic encoding: quoted-printable GB2312",
+       "",
+       {kGbBody},
+       "Content-Type: text/plain; charset=\"GB2312\"",
+       "Content-Transfer-Encoding: quoted-printable",
        "=C4=E3=BA=C3"},
-      {"GB body without automatic encoding: 8bit", "AutoTextEncode=0\r\n", {kGbBody},
-       "Content-Type: text/plain; charset=\"GB2312\"", "Content-Transfer-Encoding: 8bit", kGbBody},
-      {"GB body without MIME: never quoted-printable", "UseMIME=0\r\n", {kGbBody},
-       "Content-Type: text/plain; charset=\"GB2312\"", "Content-Transfer-Encoding: 8bit", kGbBody},
-      {"character outside GB2312 names GB18030", "AutoTextEncode=0\r\n", {"\x81\x30\x81\x30"},
-       "Content-Type: text/plain; charset=\"GB18030\"", "Content-Transfer-Encoding: 8bit",
+      {"GB body without automatic encoding: 8bit",
+       "AutoTextEncode=0\r\n",
+       {kGbBody},
+       "Content-Type: text/plain; charset=\"GB2312\"",
+       "Content-Transfer-Encoding: 8bit",
+       kGbBody},
+      {"GB body without MIME: never quoted-printable",
+       "UseMIME=0\r\n",
+       {kGbBody},
+       "Content-Type: text/plain; charset=\"GB2312\"",
+       "Content-Transfer-Encoding: 8bit",
+       kGbBody},
+      {"character outside GB2312 names GB18030",
+       "AutoTextEncode=0\r\n",
+       {"\x81\x30\x81\x30"},
+       "Content-Type: text/plain; charset=\"GB18030\"",
+       "Content-Transfer-Encoding: 8bit",
        "\x81\x30\x81\x30"},
-      {"7-bit text keeps the CharSet setting", "CharSet=iso-8859-1\r\n", {"plain"},
-       "Content-Type: text/plain; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: 7bit", "plain"},
-      {"a line over 998 bytes is quoted-printable even as 7bit", "AutoTextEncode=0\r\n",
-       {std::string(1200, 'x')}, "Content-Type: text/plain; charset=\"us-ascii\"",
-       "Content-Transfer-Encoding: quoted-printable", std::string(75, 'x') + "="},
-      {"dot lines are stored as typed", "", {".", ".x"}, "Content-Type: text/plain; charset=\"us-ascii\"",
-       "Content-Transfer-Encoding: 7bit", "."},
+      {"7-bit text keeps the CharSet setting",
+       "CharSet=iso-8859-1\r\n",
+       {"plain"},
+       "Content-Type: text/plain; charset=\"iso-8859-1\"",
+       "Content-Transfer-Encoding: 7bit",
+       "plain"},
+      {"a line over 998 bytes is quoted-printable even as 7bit",
+       "AutoTextEncode=0\r\n",
+       {std::string(1200, 'x')},
+       "Content-Type: text/plain; charset=\"us-ascii\"",
+       "Content-Transfer-Encoding: quoted-printable",
+       std::string(75, 'x') + "="},
+      {"dot lines are stored as typed",
+       "",
+       {".", ".x"},
+       "Content-Type: text/plain; charset=\"us-ascii\"",
+       "Content-Transfer-Encoding: 7bit",
+       "."},
   };
   for (const TBodyCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -169,8 +196,8 @@ TEST_F(MsgEncodeTest, RecipientsOneItemPerLine) {
   encoder.CcLines = {"d@x,,e@x"};
   encoder.Encode(true);
   std::vector<std::string> lines = StoredLines(encoder);
-  std::vector<std::string> expected = {"From: Wang <wang@example.com>", "To: a@x,", " b@x,",
-                                       " c@x", "CC: d@x,", " e@x"};
+  std::vector<std::string> expected = {
+      "From: Wang <wang@example.com>", "To: a@x,", " b@x,", " c@x", "CC: d@x,", " e@x"};
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6), expected);
 }
 
@@ -187,17 +214,16 @@ TEST_F(MsgEncodeTest, AddressesAreWrittenByTheRulesOfMail) {
   encoder.CcLines = {"a@x (A. Person), <b@x>, " + kGbBody + " <gb@x>"};
   encoder.Encode(true);
   std::vector<std::string> lines = StoredLines(encoder);
-  const std::vector<std::string> expected = {
-      "From: \"Wang, Wu\" <me@example.com>",
-      "Reply-To: Li Si <li@x>",
-      "To: wang <w1@x>,",
-      " " + EncodeHeaderWord(kGbBody) + " <w1@x>,",
-      " <nobody>,",
-      " \"Zhang, San\" <zs@x>,",
-      " \"Dr. Who\" <who@x>",
-      "CC: \"A. Person\" <a@x>,",
-      " b@x,",
-      " " + EncodeHeaderWord(kGbBody) + " <gb@x>"};
+  const std::vector<std::string> expected = {"From: \"Wang, Wu\" <me@example.com>",
+                                             "Reply-To: Li Si <li@x>",
+                                             "To: wang <w1@x>,",
+                                             " " + EncodeHeaderWord(kGbBody) + " <w1@x>,",
+                                             " <nobody>,",
+                                             " \"Zhang, San\" <zs@x>,",
+                                             " \"Dr. Who\" <who@x>",
+                                             "CC: \"A. Person\" <a@x>,",
+                                             " b@x,",
+                                             " " + EncodeHeaderWord(kGbBody) + " <gb@x>"};
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 10), expected);
 }
 
@@ -213,7 +239,8 @@ TEST_F(MsgEncodeTest, EightBitHeadersAreAlwaysEncodedAndFolded) {
     const std::string text = Stored(encoder);
     const std::string header = text.substr(0, text.find("\r\n\r\n") + 2);
     std::vector<std::string> lines;
-    for (size_t from = 0, at; (at = header.find("\r\n", from)) != std::string::npos; from = at + 2) {
+    for (size_t from = 0, at; (at = header.find("\r\n", from)) != std::string::npos;
+         from = at + 2) {
       lines.push_back(header.substr(from, at - from));
       EXPECT_LE(lines.back().size(), 78u) << lines.back();
     }
@@ -254,9 +281,11 @@ TEST_F(MsgEncodeTest, SavedMessageKeepsTheBodyAsTyped) {
   encoder.Encode(false);
   std::vector<std::string> lines = StoredLines(encoder);
   auto blank = std::find(lines.begin(), lines.end(), "");
-  EXPECT_EQ(std::vector<std::string>(blank + 1, lines.end()), (std::vector<std::string>{kGbBody, ".", ""}));
+  EXPECT_EQ(std::vector<std::string>(blank + 1, lines.end()),
+            (std::vector<std::string>{kGbBody, ".", ""}));
   EXPECT_NE(std::find(lines.begin(), lines.end(), "CC: raw cc, as typed"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "X-OwlAttach: " + dir_.File("a.bin")), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "X-OwlAttach: " + dir_.File("a.bin")),
+            lines.end());
   EXPECT_EQ(Stored(encoder).find("Content-Type"), std::string::npos);
 }
 
@@ -416,10 +445,10 @@ std::string WithoutLocalAttachmentList(const std::string& stored) {
 
 TEST_F(MsgEncodeTest, AnIndependentParserReadsTheOriginalsInEveryOutgoingSet) {
   if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is not installed";
-  const std::string wang = "\xCD\xF5\xCE\xE5";           // 王五
-  const std::string li = "\xC0\xEE\xCB\xC4";             // 李四
-  const std::string report = "\xB1\xA8\xB8\xE6.txt";     // 报告.txt
-  const std::string euro = "\xA2\xE3";                   // €: GB18030, not GB2312
+  const std::string wang = "\xCD\xF5\xCE\xE5";        // 王五
+  const std::string li = "\xC0\xEE\xCB\xC4";          // 李四
+  const std::string report = "\xB1\xA8\xB8\xE6.txt";  // 报告.txt
+  const std::string euro = "\xA2\xE3";                // €: GB18030, not GB2312
   std::string longName;
   for (int i = 0; i < 40; ++i) longName += "\xCE\xC4\xBC\xFE";  // 文件 x 40
   longName += ".bin";
@@ -453,10 +482,13 @@ TEST_F(MsgEncodeTest, AnIndependentParserReadsTheOriginalsInEveryOutgoingSet) {
 
     EXPECT_EQ(out["subject"], Utf8(subject));
     EXPECT_EQ(out["from"], nlohmann::json::parse(R"([[")" + Utf8(li) + R"(", "li@example.com"]])"));
-    EXPECT_EQ(out["to"], nlohmann::json::parse(R"([[")" + Utf8(wang) +
-                                               R"(", "wang@x.org"], ["Zhang, San", "zs@x.org"], ["", "bare@x.org"]])"));
+    EXPECT_EQ(out["to"],
+              nlohmann::json::parse(
+                  R"([[")" + Utf8(wang) +
+                  R"(", "wang@x.org"], ["Zhang, San", "zs@x.org"], ["", "bare@x.org"]])"));
     EXPECT_EQ(out["cc"][0][0], Utf8(li));
-    EXPECT_EQ(out["body"], Utf8(kGbBody + " " + euro) + "\r\n" + std::string(1200, 'L') + "\r\nend \r\n");
+    EXPECT_EQ(out["body"],
+              Utf8(kGbBody + " " + euro) + "\r\n" + std::string(1200, 'L') + "\r\nend \r\n");
     ASSERT_EQ(out["files"].size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
       SCOPED_TRACE(names[i]);

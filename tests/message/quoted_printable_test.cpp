@@ -51,10 +51,12 @@ TEST(QPEncode, Table) {
       // Lines of at most 76 characters, the soft break included
       {"76 letters fit one line", a75 + "a", {a75 + "a"}},
       {"77 letters: 75 and the soft break, then the rest", a75 + "aa", {a75 + "=", "aa"}},
-      {"an escape is never cut", std::string(73, 'a') + "\xC4\xE3",
+      {"an escape is never cut",
+       std::string(73, 'a') + "\xC4\xE3",
        {std::string(73, 'a') + "=", "=C4=E3"}},
       {"an escaped last space still fits", a75 + " ", {a75 + "=", "=20"}},
-      {"a space before a soft break stays", std::string(74, 'a') + " bb",
+      {"a space before a soft break stays",
+       std::string(74, 'a') + " bb",
        {std::string(74, 'a') + " =", "bb"}},
   };
   for (const Row& row : rows) {
@@ -125,8 +127,13 @@ TEST(QPDecode, RangeDecodesAsTheListDoes) {
       "def=                    \t ",
       "ghi= x",
       // Lines of 15 to 18 bytes ending in an escape or an "=".
-      "abcdefghijkl=C4", "abcdefghijklm=C4", "abcdefghijklmn=C4", "abcdefghijklmno=C4",
-      "abcdefghijklm=4", "abcdefghijklmn=", "abcdefghijklmnop=",
+      "abcdefghijkl=C4",
+      "abcdefghijklm=C4",
+      "abcdefghijklmn=C4",
+      "abcdefghijklmno=C4",
+      "abcdefghijklm=4",
+      "abcdefghijklmn=",
+      "abcdefghijklmnop=",
       "a\rb=0D=0A\rc",
       "",
       "end=4",
@@ -231,7 +238,8 @@ TEST(QPDecode, RangeLeavesOutEmptyLinesAtBothEnds) {
   EXPECT_EQ(out.Bytes(), "ab\r\ncd\r\n");
   // A file keeps them: its bytes are exact.
   TMemoryStream file;
-  TQuotedPrintable(in, 6, 19, file, TNullPump::Instance(), TQuotedPrintable::TEdgeLines::kKeep).Decode();
+  TQuotedPrintable(in, 6, 19, file, TNullPump::Instance(), TQuotedPrintable::TEdgeLines::kKeep)
+      .Decode();
   EXPECT_EQ(file.Bytes(), "\r\n\r\nab\r\ncd\r\n\r\n\r\n");
 }
 

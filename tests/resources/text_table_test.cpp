@@ -62,7 +62,10 @@ TEST(FormatText, FillsPlaceholdersInOrder) {
   const Row rows[] = {
       {"integers and texts", "%d of %s", {int64_t{3}, std::string_view("in")}, "3 of in"},
       {"negative and large", "%d/%d", {int64_t{-1}, int64_t{4000000000}}, "-1/4000000000"},
-      {"an argument's own % is copied", "[%s] %d", {std::string_view("100%d%s"), int64_t{7}}, "[100%d%s] 7"},
+      {"an argument's own % is copied",
+       "[%s] %d",
+       {std::string_view("100%d%s"), int64_t{7}},
+       "[100%d%s] 7"},
       {"other % sequences stay", "%% %x %", {int64_t{1}}, "%% %x %"},
       {"missing arguments leave placeholders", "%d and %s", {int64_t{2}}, "2 and %s"},
       {"a text for %d leaves it", "%d", {std::string_view("x")}, "%d"},

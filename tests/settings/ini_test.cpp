@@ -72,10 +72,11 @@ TEST(IniDocument, ParsesAnyBytes) {
 
 TEST(IniDocument, EditingKeepsEverythingElse) {
   TIniDocument doc = TIniDocument::Parse(
-      "; head comment\r\n[System]\r\nmailroot = /m\r\n\r\n; between\r\n[Send]\r\nCharSet=gb2312\r\n[Gone]\r\nx=1\r\n");
-  doc.WriteString("system", "MAILROOT", "/n");       // keeps the key's own spelling
-  doc.WriteString("System", "inbox", "in");           // after the section's last key
-  doc.WriteInteger("New Section", "n", 5);            // appended at the end
+      "; head comment\r\n[System]\r\nmailroot = /m\r\n\r\n; "
+      "between\r\n[Send]\r\nCharSet=gb2312\r\n[Gone]\r\nx=1\r\n");
+  doc.WriteString("system", "MAILROOT", "/n");  // keeps the key's own spelling
+  doc.WriteString("System", "inbox", "in");     // after the section's last key
+  doc.WriteInteger("New Section", "n", 5);      // appended at the end
   doc.EraseSection("gone");
   doc.WriteString("Send", "Evil", "a\r\n[System]\r\nmailroot=/x");  // stays one line
   EXPECT_EQ(doc.Serialize(),
@@ -132,7 +133,8 @@ TEST_F(IniFileTest, RefusedWriteRaisesNamingTheFile) {
     ADD_FAILURE() << "the write did not fail";
   } catch (const EFileException& e) {
     EXPECT_EQ(e.FileErrorKind(), EFileException::kWrite);
-    EXPECT_EQ(e.Message(), "File Write Error: \r\n" + dir.File("notadir/k.INI") + "\r\nNot a directory");
+    EXPECT_EQ(e.Message(),
+              "File Write Error: \r\n" + dir.File("notadir/k.INI") + "\r\nNot a directory");
   }
 }
 

@@ -17,7 +17,8 @@ namespace {
 const std::string kKey = "k3Y-8byt";
 
 TEST(PasswordScramble, RoundTripsAndSaltsEachTime) {
-  for (const std::string& password : std::vector<std::string>{"a", "secret", "\xBF\xDA\xC1\xEE", std::string(255, '\xFE')}) {
+  for (const std::string& password :
+       std::vector<std::string>{"a", "secret", "\xBF\xDA\xC1\xEE", std::string(255, '\xFE')}) {
     SCOPED_TRACE(password);
     const std::string stored = ScramblePassword(password, kKey);
     EXPECT_EQ(stored.size(), 2 + 2 * password.size());
@@ -136,13 +137,15 @@ TEST_F(PasswordStoreTest, KeyringHoldsThePasswordAndTheSettingsNone) {
 // A POP3 and an SMTP login on the same host and account: two entries, kept and cleared
 // apart; an entry of an earlier version (no protocol) serves both once and is gone after.
 TEST_F(PasswordStoreTest, KeyringKeepsPop3AndSmtpApart) {
-  if (!std::getenv("KESTREL_KEYRING_TEST")) GTEST_SKIP() << "needs the keyring session of with_keyring.sh";
+  if (!std::getenv("KESTREL_KEYRING_TEST"))
+    GTEST_SKIP() << "needs the keyring session of with_keyring.sh";
   auto keyring = TKeyring::Connect();
   ASSERT_NE(keyring, nullptr);
   TKeyring* raw = keyring.get();
   TSettingsPasswordStore store(setup, dir.path(), std::move(keyring));
   TPasswordSlot pop{"mail.example.test", "me", "Connection", "POP3Password"};
-  TPasswordSlot smtp{"mail.example.test", "me", "Connection", "SMTPPassword", std::string(kSmtpProtocol)};
+  TPasswordSlot smtp{"mail.example.test", "me", "Connection", "SMTPPassword",
+                     std::string(kSmtpProtocol)};
   store.Save(pop, "pop secret");
   store.Save(smtp, "smtp secret");
   EXPECT_EQ(store.Read(pop), "pop secret");

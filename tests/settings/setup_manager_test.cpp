@@ -70,10 +70,9 @@ TEST_F(SetupManagerTest, AppliesFontValues) {
     TFontSpec expected;
   };
   const Row rows[] = {
-      {"Arial,12", {"Arial", 12}},
-      {"NoComma", {"Old", 9}},         // keeps the previous font
-      {"Arial,big", {"Arial", 9}},     // sets the face, keeps the size
-      {"A,B,12", {"A", 9}},            // the size is all after the first comma
+      {"Arial,12", {"Arial", 12}}, {"NoComma", {"Old", 9}},  // keeps the previous font
+      {"Arial,big", {"Arial", 9}},                           // sets the face, keeps the size
+      {"A,B,12", {"A", 9}},  // the size is all after the first comma
       {",14", {"", 14}},
   };
   for (const Row& row : rows) {
@@ -150,9 +149,11 @@ TEST_F(SetupManagerTest, CachedValuesGoBackInOrderAndKeepOtherKeys) {
   cached.Save(setup);
   const std::string written = dir.Read("kestrel.INI");
   EXPECT_NE(written.find("LeaveInServer=1\r\n"), std::string::npos);
-  const char* order[] = {"Wordwrap=", "AutoCheck=", "AutoCheckMinutes=", "PlaySoundWhenNewMsg=", "SoundOnNew=",
-                         "ShowMailTitle=", "LargeButton=", "[Network]\r\nTimeOut=30", "CompactAddress=",
-                         "LabelRow=", "Label1=", "Color1=255", "Label7=seven", "Color7=32896"};
+  const char* order[] = {
+      "Wordwrap=",       "AutoCheck=",     "AutoCheckMinutes=", "PlaySoundWhenNewMsg=",
+      "SoundOnNew=",     "ShowMailTitle=", "LargeButton=",      "[Network]\r\nTimeOut=30",
+      "CompactAddress=", "LabelRow=",      "Label1=",           "Color1=255",
+      "Label7=seven",    "Color7=32896"};
   size_t at = 0;
   for (const char* key : order) {
     SCOPED_TRACE(key);
@@ -187,7 +188,10 @@ TEST_F(SetupManagerTest, ReopenSeesWhatOthersWrote) {
 
 class RootFilesTest : public SetupManagerTest {
  protected:
-  void SetUp() override { setup = std::make_unique<TSetupManager>(Settings("[System]\r\nmailroot=" + dir.path() + "\r\n")); }
+  void SetUp() override {
+    setup =
+        std::make_unique<TSetupManager>(Settings("[System]\r\nmailroot=" + dir.path() + "\r\n"));
+  }
   std::unique_ptr<TSetupManager> setup;
 };
 
@@ -206,12 +210,14 @@ TEST_F(RootFilesTest, ReadsHandWrittenLists) {
   dir.Write("1.uid", "lf\nonly\r\nlast");  // mixed line ends, no final one
   EXPECT_EQ(LoadRootList(*setup, "1.uid"), (std::vector<std::string>{"lf", "only", "last"}));
   AppendRootList(*setup, {"next"}, "1.uid");
-  EXPECT_EQ(LoadRootList(*setup, "1.uid"), (std::vector<std::string>{"lf", "only", "last", "next"}));
+  EXPECT_EQ(LoadRootList(*setup, "1.uid"),
+            (std::vector<std::string>{"lf", "only", "last", "next"}));
 }
 
 TEST_F(RootFilesTest, BinaryAndEnormousLists) {
   dir.Write("2.uid", std::string("a\0b\r\n\xFF\xFE\n", 8));
-  EXPECT_EQ(LoadRootList(*setup, "2.uid"), (std::vector<std::string>{std::string("a\0b", 3), "\xFF\xFE"}));
+  EXPECT_EQ(LoadRootList(*setup, "2.uid"),
+            (std::vector<std::string>{std::string("a\0b", 3), "\xFF\xFE"}));
   dir.Write("3.uid", std::string(kMaxRootFileBytes + 1, 'x'));
   EXPECT_THROW(LoadRootList(*setup, "3.uid"), EFileException);
 }

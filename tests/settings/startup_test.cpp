@@ -38,7 +38,9 @@ TEST_F(StartupTest, FindsTheSettingsDirectory) {
       {"switches only", {"-min", "-x"}, dir.path()},
       {"a switch before the directory", {"-min", "/data/mail/"}, "/data/mail"},
       {"only the first directory counts", {"/one", "/two"}, "/one"},
-      {"a relative directory is made absolute", {"rel"}, std::filesystem::current_path().string() + "/rel"},
+      {"a relative directory is made absolute",
+       {"rel"},
+       std::filesystem::current_path().string() + "/rel"},
       // What the desktop hands a mail handler is an address, not a directory.
       {"a mail address only", {"mailto:someone@example.org"}, dir.path()},
       {"a mail address before the directory", {"MAILTO:a@b", "/data/mail"}, "/data/mail"},
@@ -68,16 +70,17 @@ TEST_F(StartupTest, AnUnwritableProgramDirectoryFallsBackToTheConfigDirectory) {
 TEST_F(StartupTest, FirstRunCreatesTheMailDirectoryAndWritesTheKeys) {
   ASSERT_TRUE(CheckMailRoot(Location(), prompt));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("mail")));
-  EXPECT_EQ(dir.Read(kSettingsFileName),
-            "[System]\r\nmailroot=" + dir.File("mail") +
-                "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\nInitialized=1\r\n");
+  EXPECT_EQ(dir.Read(kSettingsFileName), "[System]\r\nmailroot=" + dir.File("mail") +
+                                             "\r\ninbox=in\r\noutbox=out\r\ntrashbox="
+                                             "trash\r\naddressbox=address\r\nInitialized=1\r\n");
   // The next start finds everything in place.
   EXPECT_TRUE(CheckMailRoot(Location(), prompt));
   EXPECT_TRUE(prompt.asked().empty());
 }
 
 TEST_F(StartupTest, MissingInitializedRepeatsTheFirstRunAndKeepsOtherKeys) {
-  dir.Write(kSettingsFileName, "[System]\r\nmailroot=/elsewhere\r\ninbox=mine\r\n[Connection]\r\nname=Me\r\n");
+  dir.Write(kSettingsFileName,
+            "[System]\r\nmailroot=/elsewhere\r\ninbox=mine\r\n[Connection]\r\nname=Me\r\n");
   ASSERT_TRUE(CheckMailRoot(Location(), prompt));
   const TIniFile ini = Settings();
   EXPECT_EQ(ini.ReadString("System", "mailroot", ""), dir.File("mail"));
@@ -91,7 +94,8 @@ TEST_F(StartupTest, MissingMailDirectoryStopsTheStart) {
   prompt.Expect();
   EXPECT_FALSE(CheckMailRoot(Location(), prompt));
   ASSERT_EQ(prompt.asked().size(), 1u);
-  EXPECT_EQ(prompt.asked()[0].text, "Can not find mail directory: /no/such/mail\r\nPlease check the INI file.");
+  EXPECT_EQ(prompt.asked()[0].text,
+            "Can not find mail directory: /no/such/mail\r\nPlease check the INI file.");
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
 }
 
@@ -113,8 +117,8 @@ TEST_F(StartupTest, AddressDirectoryIsMadeOnDemand) {
 }
 
 TEST(FileException, TextsByKind) {
-  const char* texts[] = {"File Open Error", "File Create Error", "File Delete Error", "File Read Error",
-                         "File Write Error"};
+  const char* texts[] = {"File Open Error", "File Create Error", "File Delete Error",
+                         "File Read Error", "File Write Error"};
   for (int kind = 0; kind < 5; ++kind) {
     const EFileException e(static_cast<EFileException::Kind>(kind), "/m/in.IND");
     EXPECT_EQ(e.Message(), std::string(texts[kind]) + ": \r\n/m/in.IND");

@@ -26,13 +26,15 @@ constexpr size_t kHeader = 72, kTag = 17, kChunk = 64 * 1024;
 
 std::string Bytes(size_t count, unsigned seed) {
   std::string text(count, '\0');
-  for (size_t i = 0; i < count; ++i) text[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 9)) & 0xff);
+  for (size_t i = 0; i < count; ++i)
+    text[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 9)) & 0xff);
   return text;
 }
 
 class CipherTest : public ::testing::Test {
  protected:
-  void Encipher(const std::string& plain, const std::string& password, const std::string& to = "box.BO~") {
+  void Encipher(const std::string& plain, const std::string& password,
+                const std::string& to = "box.BO~") {
     dir.Write("box.BOX", plain);
     TMailboxCipher cipher(TMailboxCipher::kEncipher, password, dir.File("box.BOX"), dir.File(to));
     cipher.SetLimits(kTestLimits);
@@ -77,7 +79,8 @@ TEST_F(CipherTest, HeaderCarriesTheHashLimitsAndEachFileIsFresh) {
   const std::string a = dir.Read("a.BO~");
   auto little = [&](size_t at) {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(a[at + static_cast<size_t>(i)]);
+    for (int i = 7; i >= 0; --i)
+      v = (v << 8) | static_cast<unsigned char>(a[at + static_cast<size_t>(i)]);
     return v;
   };
   EXPECT_EQ(little(8), uint64_t{crypto_pwhash_OPSLIMIT_INTERACTIVE});
@@ -119,9 +122,10 @@ TEST_F(CipherTest, DamageIsDetectedAndThePartialOutputRemoved) {
   };
   const std::string damaged = "The encrypted mailbox is damaged: " + dir.File("box.BO~");
   const std::vector<Case> cases = {
-      {"flipped byte in the second chunk", [](std::string& s) { s[kHeader + kTag + kChunk + kTag + 10] ^= 1; },
-       damaged},
-      {"final chunk cut off", [](std::string& s) { s.resize(kHeader + kTag + 2 * (kChunk + kTag)); }, damaged},
+      {"flipped byte in the second chunk",
+       [](std::string& s) { s[kHeader + kTag + kChunk + kTag + 10] ^= 1; }, damaged},
+      {"final chunk cut off",
+       [](std::string& s) { s.resize(kHeader + kTag + 2 * (kChunk + kTag)); }, damaged},
       {"cut inside a chunk", [](std::string& s) { s.resize(s.size() - 40); }, damaged},
       {"bytes after the final chunk", [](std::string& s) { s += "x"; }, damaged},
       {"chunks swapped",
@@ -155,14 +159,20 @@ TEST_F(CipherTest, DamageIsDetectedAndThePartialOutputRemoved) {
 
 TEST_F(CipherTest, FileErrorsKeepTheirTexts) {
   dir.Write("plain.BOX", "not enciphered at all, long enough for a header ....................");
-  EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "plain.BOX"); }), "Not an encrypted file: " + dir.File("plain.BOX"));
-  EXPECT_EQ(test::RaisedMessage([&] { Check("pw", "plain.BOX"); }), "Not a encrypted file: " + dir.File("plain.BOX"));
+  EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "plain.BOX"); }),
+            "Not an encrypted file: " + dir.File("plain.BOX"));
+  EXPECT_EQ(test::RaisedMessage([&] { Check("pw", "plain.BOX"); }),
+            "Not a encrypted file: " + dir.File("plain.BOX"));
   dir.Write("short.BO~", "ENC");
-  EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "short.BO~"); }), EFileException(EFileException::kRead, dir.File("short.BO~")).Message());
-  EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "missing.BO~"); }), "Can not open file: " + dir.File("missing.BO~"));
+  EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "short.BO~"); }),
+            EFileException(EFileException::kRead, dir.File("short.BO~")).Message());
+  EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "missing.BO~"); }),
+            "Can not open file: " + dir.File("missing.BO~"));
   dir.Write("box.BOX", "x");
-  TMailboxCipher cipher(TMailboxCipher::kEncipher, "pw", dir.File("box.BOX"), dir.File("no/such/dir.BO~"));
-  EXPECT_EQ(test::RaisedMessage([&] { cipher.Process(); }), "Can not create file: " + dir.File("no/such/dir.BO~"));
+  TMailboxCipher cipher(TMailboxCipher::kEncipher, "pw", dir.File("box.BOX"),
+                        dir.File("no/such/dir.BO~"));
+  EXPECT_EQ(test::RaisedMessage([&] { cipher.Process(); }),
+            "Can not create file: " + dir.File("no/such/dir.BO~"));
 }
 
 TEST_F(CipherTest, ProgressClimbsToHundred) {
@@ -210,7 +220,8 @@ TEST_F(MailboxCipherTest, EncryptThenDecryptRestoresTheBoxFile) {
   EXPECT_TRUE(box.ReadHead(2, head)) << "the index stays readable";
   TMemoryStream text("x");
   EXPECT_THROW(box.AppendMessage(head, text), EOperateOnEncrypted);
-  EXPECT_EQ(test::RaisedMessage([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }), "Mailbox Already encrypted");
+  EXPECT_EQ(test::RaisedMessage([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }),
+            "Mailbox Already encrypted");
 
   EXPECT_EQ(test::RaisedMessage([&] { DecryptMailbox(box, "wrong"); }), "Incorrect Password");
   EXPECT_TRUE(Encrypted());
@@ -270,7 +281,8 @@ TEST_F(MailboxCipherTest, RecoveryLeavesAMailboxAloneWhileItsLockIsHeld) {
   RecoverMailboxFiles(base);
   EXPECT_TRUE(FileExists(base + ".BO~"));
   TMailBox box(base);
-  EXPECT_EQ(test::RaisedMessage([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }), "The mailbox is in use: " + base + ".IND");
+  EXPECT_EQ(test::RaisedMessage([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }),
+            "The mailbox is in use: " + base + ".IND");
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ TMailHead Head(std::string address, std::string subject) {
 TEST(HeadFilter, KeepsTheEntriesWhoseSenderOrSubjectHoldsTheText) {
   const THeadList list = {
       Head("Li Rongqing", "\xBB\xE1\xD2\xE9 agenda"),  // "会议 agenda"
-      Head("wang@example.com", "Lunch"),
-      Head("\xD5\xC5\xC8\xFD", "AGENDA for Monday"),  // "张三"
+      Head("wang@example.com", "Lunch"), Head("\xD5\xC5\xC8\xFD", "AGENDA for Monday"),  // "张三"
   };
   struct Row {
     const char* name;

@@ -12,7 +12,7 @@
 namespace kestrel {
 namespace {
 
-const std::string kShort = "Li Hua";                                 // kept in place
+const std::string kShort = "Li Hua";                                  // kept in place
 const std::string kLong = "Re: the weekly report, with the figures";  // in a block
 
 TEST(HeadTextTest, CopiesOutliveThePoolAndEachOther) {
@@ -20,13 +20,14 @@ TEST(HeadTextTest, CopiesOutliveThePoolAndEachOther) {
   {
     auto pool = std::make_unique<THeadTextPool>();
     std::vector<THeadText> made(3000);
-    for (size_t i = 0; i < made.size(); ++i) pool->Make(i % 2 ? kLong : kShort + std::to_string(i), made[i]);
-    kept.push_back(made[1]);              // copied while the pool fills
-    made[3] = THeadText();                // one gone before the pool is done
+    for (size_t i = 0; i < made.size(); ++i)
+      pool->Make(i % 2 ? kLong : kShort + std::to_string(i), made[i]);
+    kept.push_back(made[1]);  // copied while the pool fills
+    made[3] = THeadText();    // one gone before the pool is done
     pool.reset();
     kept.push_back(made[2999]);
     kept.push_back(std::move(made[5]));
-    made.clear();                         // every other owner gone
+    made.clear();  // every other owner gone
   }
   EXPECT_EQ(kept[0], kLong);
   EXPECT_EQ(kept[1], kLong);

@@ -24,7 +24,8 @@ namespace {
 constexpr int kPerWriter = 300;
 
 std::string TextOf(int writer, int k) {
-  return "From: writer " + std::to_string(writer) + "\r\nSubject: " + std::to_string(k) + "\r\n\r\n" +
+  return "From: writer " + std::to_string(writer) + "\r\nSubject: " + std::to_string(k) +
+         "\r\n\r\n" +
          std::string(static_cast<size_t>(37 * k % 5000), static_cast<char>('a' + writer));
 }
 
@@ -54,10 +55,11 @@ TMailHead HeadOf(int writer, int k) {
         TMemoryStream text{TextOf(writer, k)};
         box.AppendMessage(head, text, /*durable=*/k % 3 == 0);
       }
-      if (k % 50 == 0) box.EditHeads({head.number}, [](TMailHead& h) {
-        h.unread = 0;
-        return true;
-      });
+      if (k % 50 == 0)
+        box.EditHeads({head.number}, [](TMailHead& h) {
+          h.unread = 0;
+          return true;
+        });
     }
     box.Sync();
   } catch (const std::exception&) {
@@ -84,7 +86,8 @@ size_t CheckTexts(TMailBox& box, std::set<std::pair<int, int>>* seen) {
 }
 
 // Starts two writer processes on the mailbox, numbered 1 and 2.
-void StartWriters(pid_t (&writers)[2], void (*writer)(const std::string&, int), const std::string& base) {
+void StartWriters(pid_t (&writers)[2], void (*writer)(const std::string&, int),
+                  const std::string& base) {
   for (int w = 0; w < 2; ++w) {
     writers[w] = ::fork();
     if (writers[w] == 0) writer(base, w + 1);
@@ -115,7 +118,8 @@ TEST(IdxConcurrency, TwoWritingProcessesLoseNothingAndAReaderSeesWholeMessages) 
   EXPECT_EQ(CheckTexts(reader, &seen), 2u * kPerWriter);
   std::set<int32_t> identities;
   for (const TIdxRecord& record : reader.ReadIndex())
-    EXPECT_TRUE(identities.insert(record.Identity()).second) << "identity issued twice: " << record.Identity();
+    EXPECT_TRUE(identities.insert(record.Identity()).second)
+        << "identity issued twice: " << record.Identity();
   EXPECT_EQ(reader.ReadHeader().Counter(), 2 * kPerWriter);
 }
 

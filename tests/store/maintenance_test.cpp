@@ -26,7 +26,8 @@ namespace {
 // A message text of exactly `size` bytes, different for every n.
 std::string Text(int n, size_t size) {
   std::string text = "Subject: " + std::to_string(n) + "\r\n\r\n";
-  while (text.size() < size) text += static_cast<char>('a' + (text.size() * 7 + static_cast<size_t>(n)) % 26);
+  while (text.size() < size)
+    text += static_cast<char>('a' + (text.size() * 7 + static_cast<size_t>(n)) % 26);
   text.resize(size);
   return text;
 }
@@ -95,7 +96,9 @@ TEST_F(MaintenanceTest, StatisticsCountPresentMessagesAndWaste) {
 
 TEST_F(MaintenanceTest, CompressKeepsIdentitiesSummariesAndTextsAndDropsWaste) {
   std::vector<int32_t> ids;
-  for (int i = 1; i <= 6; ++i) ids.push_back(Add(Text(i, 500 + static_cast<size_t>(i) * 1000), "subject " + std::to_string(i)));
+  for (int i = 1; i <= 6; ++i)
+    ids.push_back(
+        Add(Text(i, 500 + static_cast<size_t>(i) * 1000), "subject " + std::to_string(i)));
   {
     TMailBox box(base);
     box.DeleteMessage(ids[1]);
@@ -241,7 +244,8 @@ TEST_F(MaintenanceTest, AChangeDuringCompressAbortsIt) {
       // change.
       {"a message appended and a summary changed",
        [&] {
-         EXPECT_EQ(test::RaisedMessage([&] { Add("arrived meanwhile"); }), "The mailbox is in use: " + base + ".IND");
+         EXPECT_EQ(test::RaisedMessage([&] { Add("arrived meanwhile"); }),
+                   "The mailbox is in use: " + base + ".IND");
          TMailBox(base).EditHeads({2}, [](TMailHead& head) {
            head.label = 3;
            return true;
@@ -290,7 +294,8 @@ TEST_F(MaintenanceTest, ACompressedCopyThatDiffersIsNotCommitted) {
   Add(Text(3, 300));
   TMailBox(base).DeleteMessage(2);
   const std::string index = dir.Read("box.IND"), box = dir.Read("box.BOX");
-  for (const auto& [name, at] : {std::pair{"a byte of the text", 16 + 1000}, std::pair{"a byte of the separator", 3}}) {
+  for (const auto& [name, at] :
+       {std::pair{"a byte of the text", 16 + 1000}, std::pair{"a byte of the separator", 3}}) {
     SCOPED_TRACE(name);
     bool done = false;
     pump.onPump = [&, at = at](int) {
@@ -385,13 +390,21 @@ TEST_F(MaintenanceTest, RecoveryFinishesACommittedCompressAndUndoesAnUnfinishedO
   struct State {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // name, bytes
-    std::string index, box;                                 // expected after recovery
+    std::string index, box;                                  // expected after recovery
   };
   const std::vector<State> states = {
-      {"building", {{"box.compress.IND", newIndex.substr(0, 100)}, {"box.compress.BOX", newBox.substr(0, 7)}},
-       oldIndex, oldBox},
-      {"built, not committed", {{"box.compress.IND", newIndex}, {"box.compress.BOX", newBox}}, oldIndex, oldBox},
-      {"committed", {{"box.compressed.IND", newIndex}, {"box.compress.BOX", newBox}}, newIndex, newBox},
+      {"building",
+       {{"box.compress.IND", newIndex.substr(0, 100)}, {"box.compress.BOX", newBox.substr(0, 7)}},
+       oldIndex,
+       oldBox},
+      {"built, not committed",
+       {{"box.compress.IND", newIndex}, {"box.compress.BOX", newBox}},
+       oldIndex,
+       oldBox},
+      {"committed",
+       {{"box.compressed.IND", newIndex}, {"box.compress.BOX", newBox}},
+       newIndex,
+       newBox},
       {"box in place", {{"box.compressed.IND", newIndex}, {"box.BOX", newBox}}, newIndex, newBox},
   };
   for (const State& state : states) {

@@ -36,8 +36,9 @@ TEST_P(StressTest, EveryKillLeavesASoundMailbox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, StressTest,
-                         ::testing::Values(TWorkload::kAppend, TWorkload::kTwoStepAppend, TWorkload::kReplaceText,
-                                           TWorkload::kCompress, TWorkload::kCipher, TWorkload::kBookCompress),
+                         ::testing::Values(TWorkload::kAppend, TWorkload::kTwoStepAppend,
+                                           TWorkload::kReplaceText, TWorkload::kCompress,
+                                           TWorkload::kCipher, TWorkload::kBookCompress),
                          StepName);
 
 // Every file state a power loss can leave in the middle of each workload recovers with

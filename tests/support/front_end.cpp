@@ -18,9 +18,10 @@ FrontEndOutcome RunFrontEnd(const std::string& arguments, const std::string& inp
   const std::string in = io.Write("in", input);
   // Without a session bus the front end keeps passwords in the settings, never in the
   // keyring of whoever runs the tests.
-  const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS LC_ALL=" + locale + " " KESTREL_FRONT_END " " +
-                              arguments + " <" + in + " >" + (outputFile.empty() ? io.File("out") : outputFile) +
-                              " 2>" + io.File("err");
+  const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS LC_ALL=" + locale +
+                              " " KESTREL_FRONT_END " " + arguments + " <" + in + " >" +
+                              (outputFile.empty() ? io.File("out") : outputFile) + " 2>" +
+                              io.File("err");
   const int status = std::system(command.c_str());
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (outputFile.empty()) outcome.out = io.Read("out");

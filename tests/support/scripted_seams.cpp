@@ -39,7 +39,9 @@ void RecordingHub::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
                    messages.numbers ? *messages.numbers : std::vector<int32_t>()});
 }
 
-void RecordingHub::SettingChanged(int code) { calls.push_back({notify::kSettingChanged, code, {}, {}}); }
+void RecordingHub::SettingChanged(int code) {
+  calls.push_back({notify::kSettingChanged, code, {}, {}});
+}
 
 void RecordingHub::RefreshMsg(const TMsgIdentify& message) {
   calls.push_back({notify::kRefreshMsg, 0, message.mailboxName, {message.number}});
@@ -49,7 +51,9 @@ void RecordingHub::BoxListChanged() { calls.push_back({notify::kBoxListChanged, 
 
 void RecordingHub::BoxStateChanged() { calls.push_back({notify::kBoxStateChanged, 0, {}, {}}); }
 
-void RecordingHub::TransferMenuChanged() { calls.push_back({notify::kTransferMenuChanged, 0, {}, {}}); }
+void RecordingHub::TransferMenuChanged() {
+  calls.push_back({notify::kTransferMenuChanged, 0, {}, {}});
+}
 
 bool RecordingHub::NeighbourMsg(bool forward, TMsgIdentify& message) {
   calls.push_back({notify::kNeighbourMsg, forward ? 1 : 0, message.mailboxName, {message.number}});

@@ -38,8 +38,8 @@ class RecordingHub : public TWindowHub {
  public:
   struct Call {
     uint16_t number;
-    int code;              // wParam, or the notification's code
-    std::string mailbox;   // from the identity, when there is one
+    int code;             // wParam, or the notification's code
+    std::string mailbox;  // from the identity, when there is one
     std::vector<int32_t> numbers;
   };
 
@@ -62,11 +62,11 @@ class RecordingHub : public TWindowHub {
   std::vector<Call> calls;
   // Answers.
   bool hasSelection = false;
-  std::optional<TMsgIdentify> selectedBox;      // returned by GetSelectedMsgs
+  std::optional<TMsgIdentify> selectedBox;  // returned by GetSelectedMsgs
   std::vector<int32_t> selectedNumbers;
   TBoxObject* currentBox = nullptr;
   std::function<bool(bool, TMsgIdentify&)> neighbour;  // unset: the window does not answer
-  std::vector<std::string> shownBoxFiles;       // files that some child shows
+  std::vector<std::string> shownBoxFiles;              // files that some child shows
 };
 
 // Counts calls; runs `onPump` (if set) at each, e.g. to cancel a session at call N.

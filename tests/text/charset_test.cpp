@@ -30,7 +30,8 @@ TEST(Charset, ConvertsDeclaredSetsToTheSystemSet) {
       {"GBK text labelled GB2312", "\x81\x40", "gb2312", "\x81\x40"},
       // A wrong label never loses the text.
       {"unknown set keeps the bytes", "\xFF\xFE", "x-no-such-set", "\xFF\xFE"},
-      {"invalid UTF-8 byte is kept, the rest converted", kUtf8 + "\xFF" + kUtf8, "UTF-8", kGb + "\xFF" + kGb},
+      {"invalid UTF-8 byte is kept, the rest converted", kUtf8 + "\xFF" + kUtf8, "UTF-8",
+       kGb + "\xFF" + kGb},
       {"truncated sequence at the end is kept", kUtf8 + "\xE4", "UTF-8", kGb + "\xE4"},
       // An 8-bit text labelled ASCII, or not labelled, is sniffed.
       {"us-ascii label on UTF-8", kUtf8, "us-ascii", kGb},
@@ -68,9 +69,13 @@ TEST(Charset, ConvertsForDisplayReplacingOnlyTheCharactersAtFault) {
   const Row rows[] = {
       {"one bad byte amid GB2312", "\xD6\xF7\xFF\xCC\xE2", "UTF-8", "主?题"},
       {"a lead byte cut off at the end", "ab\xD6", "UTF-8", "ab?"},
-      {"two-byte characters ASCII cannot hold", "a\xD6\xF7" "b", "ANSI_X3.4-1968", "a?b"},
+      {"two-byte characters ASCII cannot hold",
+       "a\xD6\xF7"
+       "b",
+       "ANSI_X3.4-1968", "a?b"},
       // U+00C0 is a four-byte GB18030 character that Latin-1 holds; U+4E3B is not.
-      {"four-byte character kept, two-byte replaced", "\x81\x30\x86\x38\xD6\xF7", "ISO-8859-1", "\xC0?"},
+      {"four-byte character kept, two-byte replaced", "\x81\x30\x86\x38\xD6\xF7", "ISO-8859-1",
+       "\xC0?"},
       {"plain ASCII", "plain", "ANSI_X3.4-1968", "plain"},
   };
   for (const Row& row : rows) {
@@ -86,20 +91,23 @@ TEST(Charset, DisplayConversionToUtf8AgreesWithIconvForEveryTwoByteCharacter) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail == 0x7F) continue;
       const std::string character{static_cast<char>(lead), static_cast<char>(trail)};
-      if (ToSystem(FromSystem(character, "UTF-8"), "UTF-8") == character && FromSystem(character, "UTF-8") != character) {
+      if (ToSystem(FromSystem(character, "UTF-8"), "UTF-8") == character &&
+          FromSystem(character, "UTF-8") != character) {
         row += character + "|";
       }
     }
     SCOPED_TRACE(lead);
-    EXPECT_EQ(FromSystemReplacing(row, "UTF-8", "?"), ConvertReplacing(row, "UTF-8", "GB18030", "?"));
+    EXPECT_EQ(FromSystemReplacing(row, "UTF-8", "?"),
+              ConvertReplacing(row, "UTF-8", "GB18030", "?"));
   }
 }
 
 TEST(Charset, DisplayConversionOfPiecesGivesTheConversionOfTheWhole) {
   // A lead byte cut off at a piece's end, two- and four-byte characters, a byte that is no
   // character, controls between the pieces.
-  const std::string pieces[] = {"plain ", "\xD5\xC5\xC8\xFD", "\t", "ab\xD6", "\n",
-                                "\x81\x30\x81\x30", "\x81\x30\x86\x38\xFF", "x\xD6\xF7"};
+  const std::string pieces[] = {
+      "plain ",           "\xD5\xC5\xC8\xFD",     "\t",       "ab\xD6", "\n",
+      "\x81\x30\x81\x30", "\x81\x30\x86\x38\xFF", "x\xD6\xF7"};
   for (const char* set : {"UTF-8", "ANSI_X3.4-1968", "ISO-8859-1", "no-such-set"}) {
     SCOPED_TRACE(set);
     const TDisplayConversion conversion(set, "?");
@@ -114,7 +122,9 @@ TEST(Charset, DisplayConversionOfPiecesGivesTheConversionOfTheWhole) {
 
 TEST(Charset, DisplayConversionToUtf8CanReplaceC1Controls) {
   // U+0080, U+009F (C1 controls) and U+00A0 (not one) as four-byte GB18030 characters.
-  const std::string text = "\x81\x30\x81\x30" "a\x81\x30\x84\x31\x81\x30\x84\x32";
+  const std::string text =
+      "\x81\x30\x81\x30"
+      "a\x81\x30\x84\x31\x81\x30\x84\x32";
   std::string kept, replaced;
   TDisplayConversion("UTF-8", "?").Append(kept, text);
   TDisplayConversion("UTF-8", "?", true).Append(replaced, text);
@@ -151,9 +161,21 @@ TEST(Charset, SniffsUndeclaredText) {
 
 TEST(Charset, EachTextGetsAFreshConverter) {
   // A byte-order mark chooses the byte order of its own text only.
-  EXPECT_EQ(ToSystem(std::string("\xFF\xFE" "a\0", 4), "UTF-16"), "a");
-  EXPECT_EQ(ToSystem(std::string("\xFE\xFF\0" "b", 4), "UTF-16"), "b");
-  EXPECT_EQ(ToSystem(std::string("\xFF\xFE" "d\0", 4), "UTF-16"), "d");
+  EXPECT_EQ(ToSystem(std::string("\xFF\xFE"
+                                 "a\0",
+                                 4),
+                     "UTF-16"),
+            "a");
+  EXPECT_EQ(ToSystem(std::string("\xFE\xFF\0"
+                                 "b",
+                                 4),
+                     "UTF-16"),
+            "b");
+  EXPECT_EQ(ToSystem(std::string("\xFF\xFE"
+                                 "d\0",
+                                 4),
+                     "UTF-16"),
+            "d");
 }
 
 TEST(Charset, ValidatesUtf8) {
@@ -207,7 +229,7 @@ TEST(Charset, ReplacesOnlyTheInvalidBytes) {
 TEST(Charset, NamesTheSetOfOutgoingText) {
   EXPECT_EQ(OutgoingName("hello", "us-ascii"), "us-ascii");
   EXPECT_EQ(OutgoingName(kGb, "us-ascii"), "GB2312");
-  EXPECT_EQ(OutgoingName("\x81\x40", "us-ascii"), "GB18030");   // a GBK-only character
+  EXPECT_EQ(OutgoingName("\x81\x40", "us-ascii"), "GB18030");  // a GBK-only character
   EXPECT_EQ(OutgoingName(ToSystem("\xF0\x9F\x98\x80", "UTF-8"), "x"), "GB18030");  // an emoji
   EXPECT_TRUE(IsSystemSetName("GB2312"));
   EXPECT_TRUE(IsSystemSetName("cp936"));

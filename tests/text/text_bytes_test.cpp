@@ -102,8 +102,9 @@ TEST(TextBytes, FindTextAgreesWithAStepByStepSearchOnEveryShortText) {
       for (size_t from = 0;; from += CharLength(s, from)) {
         for (bool ignoreCase : {false, true}) {
           ASSERT_EQ(FindText(s, needle, from, ignoreCase), reference(s, needle, from, ignoreCase))
-              << "text " << testing::PrintToString(s) << " needle " << testing::PrintToString(needle)
-              << " from " << from << (ignoreCase ? " ignoring case" : "");
+              << "text " << testing::PrintToString(s) << " needle "
+              << testing::PrintToString(needle) << " from " << from
+              << (ignoreCase ? " ignoring case" : "");
         }
         if (from >= s.size()) break;
       }

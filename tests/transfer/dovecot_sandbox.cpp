@@ -73,7 +73,8 @@ void DovecotSandbox::ResetMailbox(const std::vector<std::string>& messages) cons
 size_t DovecotSandbox::MessageFiles() const {
   size_t count = 0;
   for (const char* sub : {"cur", "new"}) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(maildir) / sub)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(maildir) / sub)) {
       if (entry.is_regular_file()) ++count;
     }
   }

@@ -10,9 +10,9 @@
 namespace kestrel::test {
 
 struct DovecotSandbox {
-  uint16_t pop3Port = 0;   // plain, offers STLS; plaintext login only from 127.0.0.1
-  uint16_t pop3sPort = 0;  // implicit TLS
-  uint16_t plainPort = 0;  // a server without TLS (no STLS)
+  uint16_t pop3Port = 0;    // plain, offers STLS; plaintext login only from 127.0.0.1
+  uint16_t pop3sPort = 0;   // implicit TLS
+  uint16_t plainPort = 0;   // a server without TLS (no STLS)
   std::string caFile;       // the CA that signed the server's certificate
   std::string wrongCaFile;  // a CA that signed nothing
   std::string maildir;

@@ -81,9 +81,10 @@ class JobsSendTest : public ::testing::Test {
     setup.Write(setting::kSMTPHost, "127.0.0.1");
     setup.Write(setting::kMailAddress, "me@example.test");
     setup.Write(setting::kSMTPAccount, SmtpServer::values["SMTP_USER"]);
-    WriteSMTPEndpoint(setup, {TConnectionSecurity::kNone,
-                              static_cast<uint16_t>(std::stoi(SmtpServer::values["SMTP_PLAIN_PORT"])),
-                              {}});
+    WriteSMTPEndpoint(setup,
+                      {TConnectionSecurity::kNone,
+                       static_cast<uint16_t>(std::stoi(SmtpServer::values["SMTP_PLAIN_PORT"])),
+                       {}});
     TSettingsPasswordStore store(setup, location.directory, nullptr);
     store.Save({"127.0.0.1", SmtpServer::values["SMTP_USER"], "Connection", "SMTPPassword"},
                SmtpServer::values["SMTP_PASSWORD"]);
@@ -141,10 +142,11 @@ TEST_F(JobsSendTest, TheFrontEndSendsTheQueue) {
   std::array<char, 4096> self{};
   const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   ASSERT_GT(length, 0);
-  const std::string frontEnd =
-      JoinPath(DirectoryOf(DirectoryOf(DirectoryOf(std::string(self.data(), length)))), "bin/kestrel-cli");
+  const std::string frontEnd = JoinPath(
+      DirectoryOf(DirectoryOf(DirectoryOf(std::string(self.data(), length)))), "bin/kestrel-cli");
   if (!FileExists(frontEnd)) GTEST_SKIP() << "the front end is not built";
-  const int status = std::system((frontEnd + " -d " + dir.path() + " send </dev/null >/dev/null 2>&1").c_str());
+  const int status =
+      std::system((frontEnd + " -d " + dir.path() + " send </dev/null >/dev/null 2>&1").c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(StateOf(id), sendstate::kSent);

@@ -17,13 +17,20 @@ TEST(JobsStatus, EveryStatusCodeShowsItsText) {
     uint32_t text;  // 0: no text
   };
   const Row rows[] = {
-      {mailstatus::kIdle, 760},           {mailstatus::kLoggingIn, 761},
-      {mailstatus::kResolving, 762},      {mailstatus::kConnecting, 763},
-      {mailstatus::kLoggingOut, 764},     {mailstatus::kCanceled, 765},
-      {mailstatus::kTimedOut, 766},       {mailstatus::kSendComplete, 0},
-      {mailstatus::kReceiving, 770},      {mailstatus::kDeleting, 771},
-      {mailstatus::kReceivingOne, 770},   {mailstatus::kSendingEnvelope, 780},
-      {mailstatus::kSendingContent, 781}, {13, 0},
+      {mailstatus::kIdle, 760},
+      {mailstatus::kLoggingIn, 761},
+      {mailstatus::kResolving, 762},
+      {mailstatus::kConnecting, 763},
+      {mailstatus::kLoggingOut, 764},
+      {mailstatus::kCanceled, 765},
+      {mailstatus::kTimedOut, 766},
+      {mailstatus::kSendComplete, 0},
+      {mailstatus::kReceiving, 770},
+      {mailstatus::kDeleting, 771},
+      {mailstatus::kReceivingOne, 770},
+      {mailstatus::kSendingEnvelope, 780},
+      {mailstatus::kSendingContent, 781},
+      {13, 0},
       {255, 0},
   };
   for (const Row& row : rows) {

@@ -83,12 +83,14 @@ class Pop3DovecotTest : public ::testing::Test {
     pop->SetPassword(sandbox.password);
     pop->SetLeaveOnServer(true);
     pop->SetTimeOut(10);
-    pop->OnCommandChange = [this](TSocketSession&, std::string_view line) { trace.emplace_back(line); };
+    pop->OnCommandChange = [this](TSocketSession&, std::string_view line) {
+      trace.emplace_back(line);
+    };
     pop->OnMessage = [this](TPOP3& sender, TMailMessage& message) {
       Fetched item;
       item.text = ReadAll(message.Stream());
       item.tempFile = message.TempFileName();
-      struct stat info{};
+      struct stat info {};
       if (!item.tempFile.empty() && ::stat(item.tempFile.c_str(), &info) == 0) {
         item.tempMode = info.st_mode & 0777;
       }
@@ -106,8 +108,9 @@ class Pop3DovecotTest : public ::testing::Test {
     return std::find(trace.begin(), trace.end(), line) != trace.end();
   }
   bool TraceMentions(std::string_view text) const {
-    return std::any_of(trace.begin(), trace.end(),
-                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    return std::any_of(trace.begin(), trace.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
   }
 
   DovecotSandbox sandbox;
@@ -244,8 +247,8 @@ TEST_F(Pop3DovecotTest, CertificateChecksRefuseTheServerBeforeAnyPassword) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     trace.clear();
-    auto pop = Client(row.security, row.implicitPort ? sandbox.pop3sPort : sandbox.pop3Port, row.host,
-                      row.wrongCa ? sandbox.wrongCaFile : sandbox.caFile);
+    auto pop = Client(row.security, row.implicitPort ? sandbox.pop3sPort : sandbox.pop3Port,
+                      row.host, row.wrongCa ? sandbox.wrongCaFile : sandbox.caFile);
     try {
       pop->ReceiveMail();
       ADD_FAILURE() << "the server was accepted";

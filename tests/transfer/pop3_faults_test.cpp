@@ -67,7 +67,9 @@ class Pop3FaultsTest : public ::testing::Test {
     pop->SetUserName("test");
     pop->SetPassword("secret");
     pop->SetTimeOut(2);
-    pop->OnCommandChange = [this](TSocketSession&, std::string_view line) { trace.emplace_back(line); };
+    pop->OnCommandChange = [this](TSocketSession&, std::string_view line) {
+      trace.emplace_back(line);
+    };
     pop->OnMessage = [this](TPOP3&, TMailMessage& message) {
       texts.push_back(ReadAll(message.Stream()));
       tempFiles.push_back(message.TempFileName());
@@ -172,39 +174,66 @@ TEST_F(Pop3FaultsTest, WithoutLeaveOnServerOnlyTheMessagesKestrelHasAreDeleted) 
       {"a gap in the identifier list",
        [](ScriptedServer& s) {
          LoggedIn(s)
-             .Expect("STAT").Send("+OK 4 264\r\n")
-             .Expect("UIDL").Send("+OK\r\n1 a\r\n2 b\r\n4 d\r\n.\r\n")
-             .Expect("LIST").Send("+OK\r\n1 66\r\n2 66\r\n3 66\r\n4 66\r\n.\r\n")
-             .Expect("RETR 1").Send(kRetrAnswer)
-             .Expect("RETR 2").Send(kRetrAnswer)
-             .Expect("DELE 1").Send("+OK\r\n")
-             .Expect("DELE 2").Send("+OK\r\n")
-             .Expect("DELE 4").Send("+OK\r\n");
+             .Expect("STAT")
+             .Send("+OK 4 264\r\n")
+             .Expect("UIDL")
+             .Send("+OK\r\n1 a\r\n2 b\r\n4 d\r\n.\r\n")
+             .Expect("LIST")
+             .Send("+OK\r\n1 66\r\n2 66\r\n3 66\r\n4 66\r\n.\r\n")
+             .Expect("RETR 1")
+             .Send(kRetrAnswer)
+             .Expect("RETR 2")
+             .Send(kRetrAnswer)
+             .Expect("DELE 1")
+             .Send("+OK\r\n")
+             .Expect("DELE 2")
+             .Send("+OK\r\n")
+             .Expect("DELE 4")
+             .Send("+OK\r\n");
        },
-       {"B", "d"}, 2, {"B"}},
+       {"B", "d"},
+       2,
+       {"B"}},
       {"a message's identifier refused",
        [](ScriptedServer& s) {
          LoggedIn(s)
-             .Expect("STAT").Send("+OK 3 198\r\n")
-             .Expect("UIDL").Send("-ERR\r\n")
-             .Expect("LIST").Send("+OK\r\n1 66\r\n2 66\r\n3 66\r\n.\r\n")
-             .Expect("UIDL 1").Send("+OK 1 a\r\n")
-             .Expect("UIDL 2").Send("-ERR\r\n")
-             .Expect("RETR 1").Send(kRetrAnswer)
-             .Expect("DELE 1").Send("+OK\r\n");
+             .Expect("STAT")
+             .Send("+OK 3 198\r\n")
+             .Expect("UIDL")
+             .Send("-ERR\r\n")
+             .Expect("LIST")
+             .Send("+OK\r\n1 66\r\n2 66\r\n3 66\r\n.\r\n")
+             .Expect("UIDL 1")
+             .Send("+OK 1 a\r\n")
+             .Expect("UIDL 2")
+             .Send("-ERR\r\n")
+             .Expect("RETR 1")
+             .Send(kRetrAnswer)
+             .Expect("DELE 1")
+             .Send("+OK\r\n");
        },
-       {"c"}, 1, {"c"}},
+       {"c"},
+       1,
+       {"c"}},
       {"everything known and fetched",
        [](ScriptedServer& s) {
          LoggedIn(s)
-             .Expect("STAT").Send("+OK 2 132\r\n")
-             .Expect("UIDL").Send("+OK\r\n1 a\r\n2 b\r\n.\r\n")
-             .Expect("LIST").Send("+OK\r\n1 66\r\n2 66\r\n.\r\n")
-             .Expect("RETR 2").Send(kRetrAnswer)
-             .Expect("DELE 1").Send("+OK\r\n")
-             .Expect("DELE 2").Send("+OK\r\n");
+             .Expect("STAT")
+             .Send("+OK 2 132\r\n")
+             .Expect("UIDL")
+             .Send("+OK\r\n1 a\r\n2 b\r\n.\r\n")
+             .Expect("LIST")
+             .Send("+OK\r\n1 66\r\n2 66\r\n.\r\n")
+             .Expect("RETR 2")
+             .Send(kRetrAnswer)
+             .Expect("DELE 1")
+             .Send("+OK\r\n")
+             .Expect("DELE 2")
+             .Send("+OK\r\n");
        },
-       {"a", "old"}, 1, {}},
+       {"a", "old"},
+       1,
+       {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -266,7 +295,8 @@ TEST_F(Pop3FaultsTest, SizeThatIsNoNumberIsWarnedAboutAndTheMessageStillFetched)
   prompt.Expect(msgresult::kOK);
   pop->ReceiveMail();
   ASSERT_EQ(prompt.asked().size(), 1u);
-  EXPECT_EQ(prompt.asked()[0].text, "Message Size \"huge\" is not integer\r\nThe server reply is error");
+  EXPECT_EQ(prompt.asked()[0].text,
+            "Message Size \"huge\" is not integer\r\nThe server reply is error");
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], kMessage);
   EXPECT_FALSE(tempFiles[0].empty()) << "a size of 2147483647 goes to a temporary file";
@@ -357,7 +387,9 @@ struct FaultRow {
   std::string message;
 };
 
-std::string Retrieval(std::string_view text) { return "Can not retrieve message: " + std::string(text); }
+std::string Retrieval(std::string_view text) {
+  return "Can not retrieve message: " + std::string(text);
+}
 
 TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
   const std::string receiveFailed = std::string(LoadText(1833));
@@ -369,21 +401,28 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
        },
        Retrieval(receiveFailed + "\r\n\r\nWinSock Error: [10060] Connection timed out")},
       {"stall instead of a reply",
-       [](ScriptedServer& s) { s.Send("+OK ready\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Stall(); },
+       [](ScriptedServer& s) {
+         s.Send("+OK ready\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Stall();
+       },
        "Time Out! The Operation Will Be Canceled"},
       {"closed in the middle of a message",
-       [](ScriptedServer& s) { OneMessageListed(s).Expect("RETR 1").Send("+OK\r\npartial li").Close(); },
+       [](ScriptedServer& s) {
+         OneMessageListed(s).Expect("RETR 1").Send("+OK\r\npartial li").Close();
+       },
        Retrieval("The connection has been closed by server")},
       {"closed instead of a reply",
        [](ScriptedServer& s) { s.Send("+OK ready\r\n").Expect("CAPA").Close(); },
        "The connection has been closed by server"},
       // Answers that say no, or nothing usable.
       {"user refused",
-       [](ScriptedServer& s) { s.Send("+OK\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Send("-ERR who\r\n"); },
+       [](ScriptedServer& s) {
+         s.Send("+OK\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Send("-ERR who\r\n");
+       },
        std::string(LoadText(661)) + ": test"},
       {"statistics refused", [](ScriptedServer& s) { LoggedIn(s).Expect("STAT").Send("-ERR\r\n"); },
        "Can not get the mail statistics"},
-      {"statistics in words", [](ScriptedServer& s) { LoggedIn(s).Expect("STAT").Send("+OK lots\r\n"); },
+      {"statistics in words",
+       [](ScriptedServer& s) { LoggedIn(s).Expect("STAT").Send("+OK lots\r\n"); },
        "'lots' is not a valid integer value"},
       {"retrieval refused",
        [](ScriptedServer& s) { OneMessageListed(s).Expect("RETR 1").Send("-ERR gone\r\n"); },
@@ -393,12 +432,22 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
        "The server's reply line is longer than 8192 bytes"},
       {"deletion refused",
        [](ScriptedServer& s) {
-         OneMessageListed(s).Expect("RETR 1").Send(kRetrAnswer).Expect("DELE 1").Send("-ERR locked\r\n");
+         OneMessageListed(s)
+             .Expect("RETR 1")
+             .Send(kRetrAnswer)
+             .Expect("DELE 1")
+             .Send("-ERR locked\r\n");
        },
        "Can not Delete messages"},
       {"log out refused",
        [](ScriptedServer& s) {
-         OneMessageListed(s).Expect("RETR 1").Send(kRetrAnswer).Expect("DELE 1").Send("+OK\r\n").Expect("QUIT").Send("-ERR\r\n");
+         OneMessageListed(s)
+             .Expect("RETR 1")
+             .Send(kRetrAnswer)
+             .Expect("DELE 1")
+             .Send("+OK\r\n")
+             .Expect("QUIT")
+             .Send("-ERR\r\n");
        },
        "Error occured while log out"},
   };
@@ -431,10 +480,12 @@ TEST_F(Pop3FaultsTest, OnlyARefusedPasswordAsksForItAgain) {
   const Row rows[] = {
       {"PASS secret", "-ERR [IN-USE] Do you have another POP session running?",
        "The mailbox is in use by another session on the server; try again later"},
-      {"PASS secret", "-ERR [LOGIN-DELAY] Wait a while", "The server allows no new login yet; try again later"},
+      {"PASS secret", "-ERR [LOGIN-DELAY] Wait a while",
+       "The server allows no new login yet; try again later"},
       {"PASS secret", "-ERR [SYS/TEMP] Temporary authentication failure.",
        "The server has a temporary problem; try again later"},
-      {"USER test", "-ERR [SYS/TEMP] Temporary failure", "The server has a temporary problem; try again later"},
+      {"USER test", "-ERR [SYS/TEMP] Temporary failure",
+       "The server has a temporary problem; try again later"},
       {"PASS secret", "-ERR [sys/perm] Broken", "The server has a problem and refuses the login"},
       {"PASS secret", "-ERR [AUTH] Authentication failed.", nullptr},
       {"PASS secret", "-ERR Bad password", nullptr},
@@ -443,7 +494,8 @@ TEST_F(Pop3FaultsTest, OnlyARefusedPasswordAsksForItAgain) {
     SCOPED_TRACE(row.answer);
     ScriptedServer server;
     server.Send("+OK ready\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test");
-    if (std::string_view(row.command) == "PASS secret") server.Send("+OK\r\n").Expect("PASS secret");
+    if (std::string_view(row.command) == "PASS secret")
+      server.Send("+OK\r\n").Expect("PASS secret");
     server.Send(std::string(row.answer) + "\r\n");
     if (row.refusal == nullptr) server.Expect("QUIT").Send("+OK\r\n");
     server.Run();
@@ -479,7 +531,14 @@ TEST_F(Pop3FaultsTest, ClearTextAheadOfTheTlsHandshakeIsRefused) {
 
 TEST_F(Pop3FaultsTest, PasswordPromptCancelledQuits) {
   ScriptedServer server;
-  server.Send("+OK\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Send("+OK\r\n").Expect("QUIT").Send("+OK\r\n").Run();
+  server.Send("+OK\r\n")
+      .Expect("CAPA")
+      .Send("-ERR\r\n")
+      .Expect("USER test")
+      .Send("+OK\r\n")
+      .Expect("QUIT")
+      .Send("+OK\r\n")
+      .Run();
   auto pop = Client(server);
   pop->SetPassword("");
   pop->OnPassword = [](TPOP3&, std::string&, bool& cancelIt, bool&) { cancelIt = true; };

@@ -39,8 +39,7 @@ const ContentCase kCases[] = {
     {"empty text", "", ".\r\n"},
     {"last line without line end", "To: b\r\n\r\nbody", "To: b\r\n\r\nbody\r\n.\r\n"},
     // Removed fields, with their folded lines (space or tab), in any letter case.
-    {"bcc with continuation",
-     "To: b\r\nBCC: x@y,\r\n z@y,\r\n\tw@y\r\nSubject: s\r\n\r\nhi\r\n",
+    {"bcc with continuation", "To: b\r\nBCC: x@y,\r\n z@y,\r\n\tw@y\r\nSubject: s\r\n\r\nhi\r\n",
      "To: b\r\nSubject: s\r\n\r\nhi\r\n.\r\n"},
     {"owl attach", "To: b\r\nx-owlattach: /home/u/a.txt,\r\n /home/u/b.txt\r\n\r\nhi\r\n",
      "To: b\r\n\r\nhi\r\n.\r\n"},
@@ -93,7 +92,7 @@ TEST(SmtpReply, CodesAndGarbage) {
     const char* line;
     int code;
     bool positive;
-  } rows[] = {{"354 go ahead", 354, true}, {"220", 220, true},  {"550 no such user", 550, false},
+  } rows[] = {{"354 go ahead", 354, true}, {"220", 220, true},   {"550 no such user", 550, false},
               {"hello there", 0, false},   {"2xx ok", 0, false}, {"", 0, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);

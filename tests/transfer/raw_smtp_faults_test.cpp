@@ -23,8 +23,8 @@ using Lines = std::vector<std::string>;
 
 const std::string kText =
     "From: Wang <w@example.test>\r\nTo: a@example.test\r\nSubject: hi\r\n\r\nbody\r\n";
-const Lines kTextLines = {"From: Wang <w@example.test>", "To: a@example.test", "Subject: hi",
-                          "", "body", "."};
+const Lines kTextLines = {
+    "From: Wang <w@example.test>", "To: a@example.test", "Subject: hi", "", "body", "."};
 
 class SmtpFaults : public ::testing::Test {
  protected:
@@ -86,11 +86,11 @@ TEST_F(SmtpFaults, RepliesSplitAcrossReadsAreReadWhole) {
   int32_t id = outbox.Add(kText);
   using Step = ScriptedSmtpServer::Step;
   // The greeting and the EHLO reply arrive in pieces cut inside lines and codes.
-  ScriptedSmtpServer server(Script({{Step{Step::TRead::kNothing, {"220-wel", "come\r\n22", "0 ready\r\n"}},
-                                     ScriptedSmtpServer::Split({"250-scripted\r\n25", "0-SIZE 100",
-                                                                "0\r\n250 HELP\r\n"})},
-                                    AcceptOneMessage(),
-                                    Quit()}));
+  ScriptedSmtpServer server(Script(
+      {{Step{Step::TRead::kNothing, {"220-wel", "come\r\n22", "0 ready\r\n"}},
+        ScriptedSmtpServer::Split({"250-scripted\r\n25", "0-SIZE 100", "0\r\n250 HELP\r\n"})},
+       AcceptOneMessage(),
+       Quit()}));
   auto session = Session(server, {id});
   std::vector<uint8_t> statuses;
   session->OnStatusChange = [&](TSocketSession& sender, std::string_view) {
@@ -125,18 +125,17 @@ TEST_F(SmtpFaults, ConnectionLostAroundTheTextMarksNothingSent) {
     const char* name;
     std::vector<Step> fault;
   } rows[] = {
-      {"closed after DATA", {ScriptedSmtpServer::Reply("250 ok\r\n"),
-                             ScriptedSmtpServer::Reply("250 ok\r\n"),
-                             ScriptedSmtpServer::CloseAfter(Step{Step::TRead::kLine, {}})}},
-      {"closed after the text", {ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                 ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                 ScriptedSmtpServer::Reply("354 go ahead\r\n"),
-                                 ScriptedSmtpServer::CloseAfter(Step{Step::TRead::kDataText, {}})}},
-      {"half a reply, then closed", {ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("354 go ahead\r\n"),
-                                     ScriptedSmtpServer::CloseAfter(
-                                         ScriptedSmtpServer::DataText("250-queued\r\n"))}},
+      {"closed after DATA",
+       {ScriptedSmtpServer::Reply("250 ok\r\n"), ScriptedSmtpServer::Reply("250 ok\r\n"),
+        ScriptedSmtpServer::CloseAfter(Step{Step::TRead::kLine, {}})}},
+      {"closed after the text",
+       {ScriptedSmtpServer::Reply("250 ok\r\n"), ScriptedSmtpServer::Reply("250 ok\r\n"),
+        ScriptedSmtpServer::Reply("354 go ahead\r\n"),
+        ScriptedSmtpServer::CloseAfter(Step{Step::TRead::kDataText, {}})}},
+      {"half a reply, then closed",
+       {ScriptedSmtpServer::Reply("250 ok\r\n"), ScriptedSmtpServer::Reply("250 ok\r\n"),
+        ScriptedSmtpServer::Reply("354 go ahead\r\n"),
+        ScriptedSmtpServer::CloseAfter(ScriptedSmtpServer::DataText("250-queued\r\n"))}},
   };
   for (Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -215,19 +214,18 @@ TEST_F(SmtpFaults, RefusedTextAnsweredYesGoesOnWithTheNext) {
 
 TEST_F(SmtpFaults, RefusedDataAnsweredYesNeverSendsTheText) {
   int32_t id = outbox.Add(kText);
-  ScriptedSmtpServer server(Script({Greet(),
-                                    {ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                     ScriptedSmtpServer::Reply("554 no valid recipients\r\n"),
-                                     ScriptedSmtpServer::Reply("250 reset\r\n")},
-                                    Quit()}));
+  ScriptedSmtpServer server(
+      Script({Greet(),
+              {ScriptedSmtpServer::Reply("250 ok\r\n"), ScriptedSmtpServer::Reply("250 ok\r\n"),
+               ScriptedSmtpServer::Reply("554 no valid recipients\r\n"),
+               ScriptedSmtpServer::Reply("250 reset\r\n")},
+              Quit()}));
   auto session = Session(server, {id});
   prompt.Expect(msgresult::kYes);
   session->SendRun();
   // Lines of the text would have reached the server as commands.
-  EXPECT_EQ(server.ReceivedLines(),
-            Lines({"EHLO client.test", "MAIL FROM:<w@example.test>", "RCPT TO:<a@example.test>",
-                   "DATA", "RSET", "QUIT"}));
+  EXPECT_EQ(server.ReceivedLines(), Lines({"EHLO client.test", "MAIL FROM:<w@example.test>",
+                                           "RCPT TO:<a@example.test>", "DATA", "RSET", "QUIT"}));
   EXPECT_TRUE(sent.empty());
 }
 
@@ -284,8 +282,9 @@ TEST_F(SmtpFaults, EhloRefusedFallsBackToHelo) {
 
 TEST_F(SmtpFaults, StartTlsRequiredButNotOfferedSendsNoPassword) {
   int32_t id = outbox.Add(kText);
-  ScriptedSmtpServer server({ScriptedSmtpServer::Greeting("220 ready\r\n"),
-                             ScriptedSmtpServer::Reply("250-scripted\r\n250 AUTH PLAIN LOGIN\r\n")});
+  ScriptedSmtpServer server(
+      {ScriptedSmtpServer::Greeting("220 ready\r\n"),
+       ScriptedSmtpServer::Reply("250-scripted\r\n250 AUTH PLAIN LOGIN\r\n")});
   auto session = Session(server, {id}, TConnectionSecurity::kStartTls);
   session->SetCredentials("test", "secret");
   try {
@@ -299,21 +298,21 @@ TEST_F(SmtpFaults, StartTlsRequiredButNotOfferedSendsNoPassword) {
 
 TEST_F(SmtpFaults, AuthLoginWhenOnlyLoginIsOffered) {
   int32_t id = outbox.Add(kText);
-  ScriptedSmtpServer server(Script({{ScriptedSmtpServer::Greeting("220 ready\r\n"),
-                                     ScriptedSmtpServer::Reply("250-scripted\r\n250 AUTH LOGIN\r\n"),
-                                     ScriptedSmtpServer::Reply("334 VXNlcm5hbWU6\r\n"),
-                                     ScriptedSmtpServer::Reply("334 UGFzc3dvcmQ6\r\n"),
-                                     ScriptedSmtpServer::Reply("235 2.7.0 ok\r\n")},
-                                    AcceptOneMessage(),
-                                    Quit()}));
+  ScriptedSmtpServer server(
+      Script({{ScriptedSmtpServer::Greeting("220 ready\r\n"),
+               ScriptedSmtpServer::Reply("250-scripted\r\n250 AUTH LOGIN\r\n"),
+               ScriptedSmtpServer::Reply("334 VXNlcm5hbWU6\r\n"),
+               ScriptedSmtpServer::Reply("334 UGFzc3dvcmQ6\r\n"),
+               ScriptedSmtpServer::Reply("235 2.7.0 ok\r\n")},
+              AcceptOneMessage(),
+              Quit()}));
   auto session = Session(server, {id});
   session->SetCredentials("test", "secret");
   session->SendRun();
-  EXPECT_EQ(server.ReceivedLines(),
-            Join({{"EHLO client.test", "AUTH LOGIN", EncodeBase64Text("test"),
-                   EncodeBase64Text("secret")},
-                  OneMessage(),
-                  {"QUIT"}}));
+  EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test", "AUTH LOGIN",
+                                           EncodeBase64Text("test"), EncodeBase64Text("secret")},
+                                          OneMessage(),
+                                          {"QUIT"}}));
   for (const std::string& line : trace) {
     EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     EXPECT_EQ(line.find(EncodeBase64Text("secret")), std::string::npos) << line;
@@ -380,9 +379,7 @@ TEST_F(SmtpFaults, BlindCopyOnlyMessage) {
   int32_t id = outbox.Add(
       "From: w@example.test\r\nBCC: hidden@example.test,\r\n more@example.test\r\n"
       "Subject: s\r\n\r\n.x\r\n");
-  ScriptedSmtpServer server(Script({Greet(),
-                                    AcceptOneMessage(2),
-                                    Quit()}));
+  ScriptedSmtpServer server(Script({Greet(), AcceptOneMessage(2), Quit()}));
   auto session = Session(server, {id});
   session->SendRun();
   EXPECT_EQ(server.ReceivedLines(),
@@ -416,9 +413,7 @@ TEST_F(SmtpFaults, EnvelopeFromEncodedNamesAndComments) {
       "From: =?GB2312?B?zfXO5w==?= <w@example.test>, other@example.test\r\n"
       "To: =?GB2312?B?wO7LxA==?= <a@example.test>\r\nCC: c@example.test (Li)\r\n"
       "Subject: s\r\n\r\nx\r\n");
-  ScriptedSmtpServer server(Script({Greet(),
-                                    AcceptOneMessage(2),
-                                    Quit()}));
+  ScriptedSmtpServer server(Script({Greet(), AcceptOneMessage(2), Quit()}));
   auto session = Session(server, {id});
   session->SendRun();
   Lines lines = server.ReceivedLines();

@@ -45,19 +45,28 @@ StoredMessage MessageWithAttachments(const std::string& from) {
   std::string attach = "X-OwlAttach: /home/u/a.txt,\r\n /home/u/big.bin\r\n";
   std::string rest =
       "Mime-Version: 1.0\r\n"
-      "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n"
-      "This is a multi-part message in MIME format.\r\n\r\n--" + boundary + "\r\n"
+      "Content-Type: multipart/mixed; boundary=\"" +
+      boundary +
+      "\"\r\n\r\n"
+      "This is a multi-part message in MIME format.\r\n\r\n--" +
+      boundary +
+      "\r\n"
       "Content-Type: text/plain; charset=\"GB2312\"\r\n"
       "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
-      "=C4=E3=BA=C3\r\n.\r\n.leading dot\r\n" + std::string(300, 'x') + "\r\n\r\n"
-      "--" + boundary + "\r\n"
+      "=C4=E3=BA=C3\r\n.\r\n.leading dot\r\n" +
+      std::string(300, 'x') +
+      "\r\n\r\n"
+      "--" +
+      boundary +
+      "\r\n"
       "Content-Type: text/plain; name=\"a.txt\"\r\nContent-Transfer-Encoding: base64\r\n"
-      "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\n" + Base64Lines(100) +
-      "\r\n--" + boundary + "\r\n"
+      "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\n" +
+      Base64Lines(100) + "\r\n--" + boundary +
+      "\r\n"
       "Content-Type: application/octet-stream; name=\"big.bin\"\r\n"
       "Content-Transfer-Encoding: base64\r\n"
-      "Content-Disposition: attachment; filename=\"big.bin\"\r\n\r\n" + Base64Lines(600000) +
-      "\r\n--" + boundary + "--\r\n";
+      "Content-Disposition: attachment; filename=\"big.bin\"\r\n\r\n" +
+      Base64Lines(600000) + "\r\n--" + boundary + "--\r\n";
   return {top + blind + subject + attach + rest, top + subject + rest};
 }
 
@@ -74,8 +83,8 @@ class SmtpServer : public ::testing::Test {
   std::unique_ptr<TRawSMTP> Session(std::vector<int32_t> ids,
                                     TConnectionSecurity security = TConnectionSecurity::kStartTls,
                                     std::string password = "secret") {
-    auto session = std::make_unique<TRawSMTP>(TNullPump::Instance(), prompt, outbox.base(),
-                                              std::move(ids));
+    auto session =
+        std::make_unique<TRawSMTP>(TNullPump::Instance(), prompt, outbox.base(), std::move(ids));
     session->SetHost("127.0.0.1");
     bool plain = security == TConnectionSecurity::kNone;
     session->SetEndpoint({security, plain ? server.PlainPort() : server.Port(), server.Ca()});
@@ -212,16 +221,22 @@ TEST_F(SmtpServer, EverySecurityDeliversWithAuth) {
 // part sent as "8bit" beside a Base64 attachment.
 std::string EightBitMessage(const std::string& from, const std::string& text) {
   const std::string boundary = "=====_Condor1234567800_=====";
-  return "From: \"Wang, Wu\" <" + from + ">\r\nTo: \"Li, Si\" <a@example.test>\r\n"
+  return "From: \"Wang, Wu\" <" + from +
+         ">\r\nTo: \"Li, Si\" <a@example.test>\r\n"
          "Subject: =?GB2312?Q?=C4=E3=BA=C3?=\r\nMime-Version: 1.0\r\n"
-         "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n"
-         "This is a multi-part message in MIME format.\r\n\r\n--" + boundary + "\r\n"
+         "Content-Type: multipart/mixed; boundary=\"" +
+         boundary +
+         "\"\r\n\r\n"
+         "This is a multi-part message in MIME format.\r\n\r\n--" +
+         boundary +
+         "\r\n"
          "Content-Type: text/plain; charset=\"GB2312\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
-         text + "\r\n--" + boundary + "\r\n"
+         text + "\r\n--" + boundary +
+         "\r\n"
          "Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
          "Content-Transfer-Encoding: base64\r\n"
-         "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\n" + Base64Lines(1000) +
-         "\r\n--" + boundary + "--\r\n";
+         "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\n" +
+         Base64Lines(1000) + "\r\n--" + boundary + "--\r\n";
 }
 
 // 8-bit text goes as it is, with BODY=8BITMIME, to a server that offers it, and as
@@ -249,8 +264,10 @@ TEST_F(SmtpServer, EightBitTextWithAndWithout8BitMime) {
     EXPECT_EQ(got[0].options, row.eightBitMime ? "BODY=8BITMIME" : "-");
     EXPECT_EQ(HasEightBit(got[0].text), row.eightBitMime);
     if (!row.eightBitMime) {
-      EXPECT_NE(got[0].text.find("Content-Transfer-Encoding: quoted-printable\r\n"), std::string::npos);
-      for (size_t from = 0, at; (at = got[0].text.find("\r\n", from)) != std::string::npos; from = at + 2) {
+      EXPECT_NE(got[0].text.find("Content-Transfer-Encoding: quoted-printable\r\n"),
+                std::string::npos);
+      for (size_t from = 0, at; (at = got[0].text.find("\r\n", from)) != std::string::npos;
+           from = at + 2) {
         EXPECT_LE(at - from, 76u);
       }
     }

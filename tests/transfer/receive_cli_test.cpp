@@ -50,11 +50,13 @@ TEST_F(ReceiveCliTest, ReceivesListsAndShowsWithMeaningfulExitCodes) {
 
 TEST_F(ReceiveCliTest, AMissingMailDirectoryEndsWithExitCodeTwo) {
   test::TempDir other;
-  other.Write("kestrel.INI", "[System]\r\nInitialized=1\r\nmailroot=" + other.File("gone") + "\r\n");
+  other.Write("kestrel.INI",
+              "[System]\r\nInitialized=1\r\nmailroot=" + other.File("gone") + "\r\n");
   const Outcome outcome = RunCombined("-d " + other.path() + " list inbox");
   EXPECT_EQ(outcome.exitCode, 2);
   // The terminal gets the text's CR LF as its own line end.
-  EXPECT_NE(outcome.output.find("Can not find mail directory: " + other.File("gone") + "\nPlease check the INI file."),
+  EXPECT_NE(outcome.output.find("Can not find mail directory: " + other.File("gone") +
+                                "\nPlease check the INI file."),
             std::string::npos)
       << outcome.output;
 }

@@ -262,8 +262,8 @@ TEST_F(ReceiveDovecotTest, AFilingFailureEndsWithResetSoTheServerDeletesNothing)
 }
 
 TEST_F(ReceiveDovecotTest, RulesFileIntoUserMailboxesAndAMissingBoxFallsBackToTheInbox) {
-  server->ResetMailbox({TestMessage("Report for work"), TestMessage("Holiday"),
-                        TestMessage("Lost and found")});
+  server->ResetMailbox(
+      {TestMessage("Report for work"), TestMessage("Holiday"), TestMessage("Lost and found")});
   Open();
   const std::string workBase = manager->Registry().NewBox("Work");
   TFilterRule toWork;

@@ -44,13 +44,15 @@ class ReceiveServer : public ::testing::Environment {
     if (mkdtemp(pattern) == nullptr) return;
     dir_ = pattern;
     ::chmod(pattern, 0755);  // the server's auth and mail processes must traverse it
-    const std::string command = "bash " KESTREL_SOURCE_DIR "/scripts/test-servers/dovecot.sh start " +
+    const std::string command = "bash " KESTREL_SOURCE_DIR
+                                "/scripts/test-servers/dovecot.sh start " +
                                 dir_ + "/server >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0) sandbox = DovecotSandbox::Load(dir_ + "/server");
   }
   void TearDown() override {
     if (dir_.empty()) return;
-    const std::string command = "bash " KESTREL_SOURCE_DIR "/scripts/test-servers/dovecot.sh stop " +
+    const std::string command = "bash " KESTREL_SOURCE_DIR
+                                "/scripts/test-servers/dovecot.sh stop " +
                                 dir_ + "/server >/dev/null 2>&1";
     std::system(command.c_str());
     std::filesystem::remove_all(dir_);
@@ -63,8 +65,10 @@ class ReceiveServer : public ::testing::Environment {
 
 // A test message of about `bodyLines` lines with a subject of its own.
 inline std::string TestMessage(const std::string& subject, int bodyLines = 3) {
-  std::string text = "From: =?UTF-8?B?5byg5LiJ?= <zhang@example.test>\nTo: test@example.test\n"
-                     "Subject: " + subject + "\nDate: Mon, 21 Dec 2026 10:30:00 +0800\n\n";
+  std::string text =
+      "From: =?UTF-8?B?5byg5LiJ?= <zhang@example.test>\nTo: test@example.test\n"
+      "Subject: " +
+      subject + "\nDate: Mon, 21 Dec 2026 10:30:00 +0800\n\n";
   for (int i = 0; i < bodyLines; ++i) text += "Line " + std::to_string(i) + " of " + subject + "\n";
   return text;
 }
@@ -77,11 +81,12 @@ inline std::vector<std::string> TestMessages(int count, const std::string& prefi
 
 // Adds messages to the server's mailbox without renumbering the ones there, so that
 // their identifiers stay.
-inline void AddServerMessages(const DovecotSandbox& sandbox, const std::vector<std::string>& texts) {
+inline void AddServerMessages(const DovecotSandbox& sandbox,
+                              const std::vector<std::string>& texts) {
   static int serial = 0;
   for (const std::string& text : texts) {
-    const std::string name = sandbox.maildir + "/new/1800000000.M" + std::to_string(++serial) +
-                             "P2.kestrel";
+    const std::string name =
+        sandbox.maildir + "/new/1800000000.M" + std::to_string(++serial) + "P2.kestrel";
     std::ofstream(name, std::ios::binary) << text;
     ::chown(name.c_str(), 65534, 65534);
   }
@@ -112,7 +117,8 @@ class QuietDisplay final : public TJobDisplay {
 class ReceiveFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ReceiveServer::sandbox) GTEST_SKIP() << "Dovecot could not be started (needs root and dovecot)";
+    if (!ReceiveServer::sandbox)
+      GTEST_SKIP() << "Dovecot could not be started (needs root and dovecot)";
     server = &*ReceiveServer::sandbox;
     location = {dir.path(), dir.File(kSettingsFileName)};
     ASSERT_TRUE(InitializeMailRoot(location, prompt));
@@ -131,8 +137,10 @@ class ReceiveFixture : public ::testing::Test {
   // Opens the core on the settings as they are now.
   void Open() {
     manager = std::make_unique<TSystemManager>(location.filePath, hub, prompt);
-    passwords = std::make_unique<TSettingsPasswordStore>(manager->Setup(), location.directory, nullptr);
-    assistant = std::make_unique<TMailAssistant>(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
+    passwords =
+        std::make_unique<TSettingsPasswordStore>(manager->Setup(), location.directory, nullptr);
+    assistant =
+        std::make_unique<TMailAssistant>(JoinPath(manager->Setup().MailRoot(), kAssistFileName));
     run = std::make_unique<TReceiveRun>(*manager, *assistant, *passwords, pump);
   }
   void Close() {

@@ -22,8 +22,10 @@ constexpr int kMessages = 300;
 
 int64_t IndexRecords(const std::string& indexFile) {
   struct stat info {};
-  if (::stat(indexFile.c_str(), &info) != 0 || info.st_size < static_cast<off_t>(kIdxHeaderSize)) return 0;
-  return static_cast<int64_t>((static_cast<size_t>(info.st_size) - kIdxHeaderSize) / kIdxRecordSize);
+  if (::stat(indexFile.c_str(), &info) != 0 || info.st_size < static_cast<off_t>(kIdxHeaderSize))
+    return 0;
+  return static_cast<int64_t>((static_cast<size_t>(info.st_size) - kIdxHeaderSize) /
+                              kIdxRecordSize);
 }
 
 TEST_F(ReceiveKillTest, AKilledRunLosesNothingAndTheNextFetchesNothingTwice) {
@@ -52,7 +54,8 @@ TEST_F(ReceiveKillTest, AKilledRunLosesNothingAndTheNextFetchesNothingTwice) {
   const size_t recorded = UidlLines().value_or(std::vector<std::string>{}).size();
   ASSERT_LT(stored.size(), static_cast<size_t>(kMessages));
   EXPECT_LE(recorded, stored.size()) << "an identifier of a message not on disk";
-  for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i], "Message " + std::to_string(i + 1));
+  for (size_t i = 0; i < stored.size(); ++i)
+    EXPECT_EQ(stored[i], "Message " + std::to_string(i + 1));
 
   // The next run records what the killed one filed from its pending list and fetches
   // only the rest: every message once.

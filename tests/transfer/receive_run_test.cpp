@@ -144,7 +144,8 @@ TEST_F(ReceiveRunTest, PendingEntriesAreRecordedOnlyForMessagesInTheirMailbox) {
     TMailHead head;
     head.number = kNoMessage;
     TMemoryStream stream(text);
-    box.AppendMessage(head, stream, false, [&](const TIdxRecord& record) { noted.push_back(record); });
+    box.AppendMessage(head, stream, false,
+                      [&](const TIdxRecord& record) { noted.push_back(record); });
   };
   append("first");
   append("second");
@@ -159,9 +160,10 @@ TEST_F(ReceiveRunTest, PendingEntriesAreRecordedOnlyForMessagesInTheirMailbox) {
   moved.SetLength(noted[1].Length() + 1);
   dir.Write("mail/uidl", "known\r\n");
   dir.Write("mail/uidl.pending",
-            entry(noted[0], "one", base) + entry(noted[1], "known", base) + entry(unwritten, "never", base) +
-                entry(moved, "elsewhere", base) + entry(noted[1], "lost-box", gone) +
-                entry(noted[1], "two", base) + entry(noted[0], "cut", base).substr(0, 12));
+            entry(noted[0], "one", base) + entry(noted[1], "known", base) +
+                entry(unwritten, "never", base) + entry(moved, "elsewhere", base) +
+                entry(noted[1], "lost-box", gone) + entry(noted[1], "two", base) +
+                entry(noted[0], "cut", base).substr(0, 12));
   std::vector<std::string> known = LoadRootList(setup, "uidl");
   EXPECT_EQ(TIdentifierLog::RecoverPending(setup, "uidl", known), 2u);
   EXPECT_EQ(known, (std::vector<std::string>{"known", "one", "two"}));
@@ -180,9 +182,9 @@ TEST_F(ReceiveRunTest, WithoutADefaultServerTheRunOnlySaysSo) {
   bool ran = false;
   prompt.Expect();
   EXPECT_EQ(run.Run([&ran](TReceiveRequest&) {
-              ran = true;
-              return 1;
-            }),
+    ran = true;
+    return 1;
+  }),
             0);
   EXPECT_FALSE(ran);
   EXPECT_EQ(prompt.asked()[0].text, LoadText(kNoServerText));
@@ -197,10 +199,10 @@ TEST_F(ReceiveRunTest, TheRunHoldsTheReceivingFlagAndClearsTheClockAfterwards) {
   manager->CheckState().ticks = 77;
   bool receiving = false;
   EXPECT_EQ(run.Run([&](TReceiveRequest& request) {
-              receiving = manager->CheckState().receiving;
-              EXPECT_EQ(request.connections->size(), 1u);
-              return 0;
-            }),
+    receiving = manager->CheckState().receiving;
+    EXPECT_EQ(request.connections->size(), 1u);
+    return 0;
+  }),
             0);
   EXPECT_TRUE(receiving);
   EXPECT_FALSE(manager->CheckState().receiving);

@@ -35,7 +35,8 @@ const Row kRows[] = {
      "From: a@b\r\n\r\nsee below\r\nbegin 644 a.bin\r\n#86)C\r\n`\r\nend\r\n", true},
     {"attachment inside an embedded message",
      "From: a@b\r\nContent-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\n"
-     "Content-Type: message/rfc822\r\n\r\nFrom: c@d\r\nContent-Type: multipart/mixed; boundary=i\r\n\r\n"
+     "Content-Type: message/rfc822\r\n\r\nFrom: c@d\r\nContent-Type: multipart/mixed; "
+     "boundary=i\r\n\r\n"
      "--i\r\nContent-Type: application/pdf; name=x.pdf\r\n\r\n%PDF\r\n--i--\r\n--o--\r\n",
      true},
 };

@@ -48,7 +48,8 @@ TEST(RemoteMailboxTest, MarkingStopsAtTheFirstMessageWithoutAnIdentifier) {
   AddListed(remote, "one");
   AddListed(remote, "");
   AddListed(remote, "three");
-  EXPECT_EQ(remote.Mark(0, {0, 1, 2}, remotemark::kDeleteOnly), TRemoteMailbox::TMarkResult::kNoUidl);
+  EXPECT_EQ(remote.Mark(0, {0, 1, 2}, remotemark::kDeleteOnly),
+            TRemoteMailbox::TMarkResult::kNoUidl);
   EXPECT_EQ(Marks(remote), (std::vector<uint8_t>{3, 2, 2}));
   EXPECT_EQ(remote.Mark(0, {2}, remotemark::kFetchKeep), TRemoteMailbox::TMarkResult::kMarked);
   EXPECT_EQ(Marks(remote), (std::vector<uint8_t>{3, 2, 1}));

@@ -134,9 +134,7 @@ void ScriptedServer::Serve() {
         }
         if (line != step.text) Fail("expected \"" + step.text + "\", got \"" + line + "\"");
         break;
-      case Step::kSend:
-        ::send(fd_, step.text.data(), step.text.size(), MSG_NOSIGNAL);
-        break;
+      case Step::kSend: ::send(fd_, step.text.data(), step.text.size(), MSG_NOSIGNAL); break;
       case Step::kSendBytewise:
         for (char c : step.text) {
           ::send(fd_, &c, 1, MSG_NOSIGNAL);

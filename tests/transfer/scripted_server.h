@@ -27,10 +27,10 @@ class ScriptedServer {
   ScriptedServer& Expect(std::string line);  // one client line (without CR LF)
   ScriptedServer& Send(std::string bytes);
   ScriptedServer& SendBytewise(std::string bytes);  // one byte per send, a pause between
-  ScriptedServer& Stall();     // sends nothing more until the client goes away
-  ScriptedServer& Close();     // closes the connection
-  ScriptedServer& Accept();    // takes the client's next connection
-  ScriptedServer& ReadRest();  // records client lines until the client closes
+  ScriptedServer& Stall();                          // sends nothing more until the client goes away
+  ScriptedServer& Close();                          // closes the connection
+  ScriptedServer& Accept();                         // takes the client's next connection
+  ScriptedServer& ReadRest();                       // records client lines until the client closes
   // Starts the thread once every step is given.
   void Run();
 

@@ -22,21 +22,32 @@ class ScriptedSmtpServer {
   struct Step {
     enum class TRead { kNothing, kLine, kDataText };
     enum class TAfter { kGoOn, kClose, kStall };
-    TRead read = TRead::kLine;          // what to read from the client first
-    std::vector<std::string> pieces;    // then written one by one, with a pause between
+    TRead read = TRead::kLine;        // what to read from the client first
+    std::vector<std::string> pieces;  // then written one by one, with a pause between
     TAfter after = TAfter::kGoOn;
-    int pauseMs = 0;                    // before the first piece is written
+    int pauseMs = 0;  // before the first piece is written
   };
 
   // Steps for the common shapes.
   static Step Greeting(std::string reply) { return {Step::TRead::kNothing, {std::move(reply)}}; }
   static Step Reply(std::string reply) { return {Step::TRead::kLine, {std::move(reply)}}; }
-  static Step Split(std::vector<std::string> pieces) { return {Step::TRead::kLine, std::move(pieces)}; }
+  static Step Split(std::vector<std::string> pieces) {
+    return {Step::TRead::kLine, std::move(pieces)};
+  }
   static Step DataText(std::string reply) { return {Step::TRead::kDataText, {std::move(reply)}}; }
-  static Step CloseAfter(Step step) { step.after = Step::TAfter::kClose; return step; }
-  static Step StallAfter(Step step) { step.after = Step::TAfter::kStall; return step; }
+  static Step CloseAfter(Step step) {
+    step.after = Step::TAfter::kClose;
+    return step;
+  }
+  static Step StallAfter(Step step) {
+    step.after = Step::TAfter::kStall;
+    return step;
+  }
   // The step's reply held back for `ms` milliseconds: a server that is slow to answer.
-  static Step Slow(Step step, int ms) { step.pauseMs = ms; return step; }
+  static Step Slow(Step step, int ms) {
+    step.pauseMs = ms;
+    return step;
+  }
 
   explicit ScriptedSmtpServer(std::vector<Step> script) : script_(std::move(script)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -109,12 +120,9 @@ class ScriptedSmtpServer {
 
   bool ReadFor(int fd, Step::TRead read) {
     switch (read) {
-      case Step::TRead::kNothing:
-        return true;
-      case Step::TRead::kLine:
-        return ReadUntil(fd, "\r\n");
-      case Step::TRead::kDataText:
-        return ReadUntil(fd, "\r\n.\r\n");
+      case Step::TRead::kNothing: return true;
+      case Step::TRead::kLine: return ReadUntil(fd, "\r\n");
+      case Step::TRead::kDataText: return ReadUntil(fd, "\r\n.\r\n");
     }
     return false;
   }

@@ -51,8 +51,11 @@ class SendQueueTest : public ::testing::Test {
     dir.Write("kestrel.ini",
               "[System]\r\nInitialized=1\r\nmailroot=" + dir.path() +
                   "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n"
-                  "[Connection]\r\nSMTPHost=" + smtpHost + "\r\nSMTPSecurity=STARTTLS\r\n"
-                  "SMTPPort=" + std::to_string(server.Port()) + "\r\nCAFile=" + server.Ca() +
+                  "[Connection]\r\nSMTPHost=" +
+                  smtpHost +
+                  "\r\nSMTPSecurity=STARTTLS\r\n"
+                  "SMTPPort=" +
+                  std::to_string(server.Port()) + "\r\nCAFile=" + server.Ca() +
                   "\r\nPOP3Account=" + server.Value("SMTP_USER") + "\r\n");
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.ini"), hub, prompt);
     passwords.passwords["127.0.0.1 test"] = server.Value("SMTP_PASSWORD");

@@ -47,7 +47,9 @@ class SmtpTestServer {
   uint16_t TlsPort() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_TLS_PORT"))); }
   uint16_t PlainPort() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_PLAIN_PORT"))); }
   // A server that takes 7-bit mail only: no 8BITMIME, BODY= and 8-bit bytes refused.
-  uint16_t SevenBitPort() const { return static_cast<uint16_t>(std::stoi(Value("SMTP_7BIT_PORT"))); }
+  uint16_t SevenBitPort() const {
+    return static_cast<uint16_t>(std::stoi(Value("SMTP_7BIT_PORT")));
+  }
   std::string Ca() const { return Value("SMTP_CA"); }
   std::string MailDir() const { return Value("SMTP_MAIL"); }
 
@@ -60,7 +62,8 @@ class SmtpTestServer {
       std::istringstream fields(line);
       std::string n;
       SmtpDelivery delivery;
-      fields >> n >> delivery.mailFrom >> delivery.recipients >> delivery.authUser >> delivery.options;
+      fields >> n >> delivery.mailFrom >> delivery.recipients >> delivery.authUser >>
+          delivery.options;
       if (delivery.mailFrom != mailFrom) continue;
       delivery.text = ReadFileBytes(MailDir() + "/" + n + ".eml", 1u << 30).value_or("");
       found.push_back(std::move(delivery));
@@ -77,8 +80,7 @@ class SmtpTestServer {
   // one server find their own deliveries.
   static std::string UniqueSender(const std::string& tag) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->name()) + "-" + tag + "-" + std::to_string(getpid()) +
-           "@example.test";
+    return std::string(info->name()) + "-" + tag + "-" + std::to_string(getpid()) + "@example.test";
   }
 
  private:

@@ -64,7 +64,9 @@ TEST_F(SocketSessionTest, DottedAddressIsUsedAsItIsAndTracedWithThePort) {
   std::vector<std::string> trace;
   std::vector<uint8_t> statuses;
   pop.OnCommandChange = [&](TSocketSession&, std::string_view line) { trace.emplace_back(line); };
-  pop.OnStatusChange = [&](TSocketSession& sender, std::string_view) { statuses.push_back(sender.Status()); };
+  pop.OnStatusChange = [&](TSocketSession& sender, std::string_view) {
+    statuses.push_back(sender.Status());
+  };
   pop.SetHost("127.0.0.1");
   pop.SetEndpoint({TConnectionSecurity::kNone, server.Port(), {}});
   pop.Connect();
@@ -72,8 +74,8 @@ TEST_F(SocketSessionTest, DottedAddressIsUsedAsItIsAndTracedWithThePort) {
   EXPECT_EQ(pop.AddressText(), "127.0.0.1");
   pop.Disconnect();
   pop.Disconnect();
-  EXPECT_EQ(trace, (std::vector<std::string>{"127.0.0.1", "127.0.0.1: " + std::to_string(server.Port()),
-                                             "CAPA"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "127.0.0.1", "127.0.0.1: " + std::to_string(server.Port()), "CAPA"}));
   EXPECT_EQ(statuses, (std::vector<uint8_t>{mailstatus::kResolving, mailstatus::kConnecting}));
 }
 
@@ -84,8 +86,8 @@ TEST_F(SocketSessionTest, RefusedConnectionNamesTheSocketError) {
     pop.ReceiveMail();
     FAIL() << "connected to a closed port";
   } catch (const ESocketError& error) {
-    EXPECT_EQ(error.Message(), std::string(LoadText(1831)) +
-                                   "\r\n\r\nWinSock Error: [10061] Connection refused");
+    EXPECT_EQ(error.Message(),
+              std::string(LoadText(1831)) + "\r\n\r\nWinSock Error: [10061] Connection refused");
   }
   EXPECT_FALSE(pop.IsConnected());
 }
@@ -142,8 +144,8 @@ TEST(SocketErrorTest, TextsOfTheTable) {
 
 TEST(SocketErrorTest, SystemErrorsMapOntoTheTable) {
   const std::pair<int, int> errnoRows[] = {
-      {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ECONNRESET, 10054}, {EPIPE, 10054},
-      {EHOSTUNREACH, 10065}, {ENETUNREACH, 10051}, {EINTR, 10004},    {ENOTCONN, 10057},
+      {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},   {ECONNRESET, 10054}, {EPIPE, 10054},
+      {EHOSTUNREACH, 10065}, {ENETUNREACH, 10051}, {EINTR, 10004},      {ENOTCONN, 10057},
       {EADDRINUSE, 10048},   {ENOENT, ENOENT},
   };
   for (auto [system, table] : errnoRows) EXPECT_EQ(SocketErrorFromErrno(system), table) << system;

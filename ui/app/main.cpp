@@ -37,14 +37,17 @@ int Run(int argc, char** argv, QApplication& app) {
   }
 
   bool mailRootReady = false;
-  if (!RunCommand(prompt, [&] { mailRootReady = CheckMailRoot(location, prompt); }) || !mailRootReady) {
+  if (!RunCommand(prompt, [&] { mailRootReady = CheckMailRoot(location, prompt); }) ||
+      !mailRootReady) {
     return kExitNoMailRoot;
   }
 
   TUiWindowHub hub;
   TWindowPump pump;
   std::unique_ptr<TMainWindow> frame;
-  if (!RunCommand(prompt, [&] { frame = std::make_unique<TMainWindow>(location.filePath, hub, prompt, pump); })) {
+  if (!RunCommand(prompt, [&] {
+        frame = std::make_unique<TMainWindow>(location.filePath, hub, prompt, pump);
+      })) {
     return kExitAlreadyRunning;
   }
   const std::string mailRoot = frame->Manager().Setup().MailRoot();
@@ -53,7 +56,8 @@ int Run(int argc, char** argv, QApplication& app) {
     return kExitAlreadyRunning;
   }
   if (!RunCommand(prompt, [&] { frame->CreateMailboxWindow(); })) return kExitAlreadyRunning;
-  if (const std::optional<std::string> mailto = MailtoArgument(commandLine)) frame->KeepMailto(*mailto);
+  if (const std::optional<std::string> mailto = MailtoArgument(commandLine))
+    frame->KeepMailto(*mailto);
   QObject::connect(&instance, &TSingleInstance::Started, frame.get(), &TMainWindow::StartedAgain);
 
   frame->show();

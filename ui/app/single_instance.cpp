@@ -22,7 +22,9 @@ QString BasePath(const std::string& settingsDirectory) {
   QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (runtime.isEmpty()) runtime = QDir::tempPath();
   const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(settingsDirectory),
-                                                   QCryptographicHash::Sha256).toHex().left(16);
+                                                   QCryptographicHash::Sha256)
+                              .toHex()
+                              .left(16);
   return runtime + QStringLiteral("/kestrel-") + QString::fromLatin1(hash);
 }
 
@@ -66,7 +68,8 @@ bool TSingleInstance::HandOver(const std::vector<std::string>& args) {
   socket.write(message);
   if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
   // The first copy answers one byte once it has the arguments.
-  return socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())) && socket.read(1) == "1";
+  return socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())) &&
+         socket.read(1) == "1";
 }
 
 void TSingleInstance::Receive() {

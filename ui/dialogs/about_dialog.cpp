@@ -27,8 +27,8 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
   icon_ = new QLabel(this);
   icon_->setObjectName(QStringLiteral("IC_APP"));
   icon_->setFixedSize(kIconSize, kIconSize);
-  icon_->setPixmap(QApplication::windowIcon().pixmap(QSize(kIconSize, kIconSize),
-                                                     devicePixelRatioF()));
+  icon_->setPixmap(
+      QApplication::windowIcon().pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
   L_version = new QLabel(QStringLiteral("Version " KESTREL_FILE_VERSION), this);
   L_version->setObjectName(QStringLiteral("L_version"));
   L_author = new QLabel(QStringLiteral("The Kestrel developers"), this);

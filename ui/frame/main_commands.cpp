@@ -79,7 +79,8 @@ void TMainWindow::UpdateMenus() {
 }
 
 void TMainWindow::UpdateBoxMenu() {
-  for (QAction* item : {M_box_rename, M_box_delete, M_box_encrypt, M_box_compressone, M_box_property}) {
+  for (QAction* item :
+       {M_box_rename, M_box_delete, M_box_encrypt, M_box_compressone, M_box_property}) {
     item->setEnabled(false);
   }
   // Without a current mailbox the items that act on one stay off.
@@ -110,9 +111,8 @@ void TMainWindow::TransferMenuChanged() {
     for (const std::string& name : names) {
       QAction* item = menu->addAction(ToQt(name));
       item->setData(QByteArray::fromStdString(name));
-      connect(item, &QAction::triggered, this, [this, item] {
-        Run([this, name = BytesOf(item)] { TransferTo(name); });
-      });
+      connect(item, &QAction::triggered, this,
+              [this, item] { Run([this, name = BytesOf(item)] { TransferTo(name); }); });
     }
   }
 }
@@ -139,7 +139,8 @@ void TMainWindow::SendOne(int32_t number) {
 }
 
 void TMainWindow::SaveAs() {
-  const QString file = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("Text Files (*.TXT)"));
+  const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                    QStringLiteral("Text Files (*.TXT)"));
   if (file.isEmpty()) return;
   std::vector<int32_t> numbers;
   const std::optional<std::string> box = Selection(numbers);
@@ -149,8 +150,8 @@ void TMainWindow::SaveAs() {
     path += QStringLiteral(".TXT");
   }
   THourglass hourglass;
-  SaveMessageAsText(manager_->Registry().PathOfName(*box), numbers, QFile::encodeName(path).toStdString(),
-                    prompt_, pump_);
+  SaveMessageAsText(manager_->Registry().PathOfName(*box), numbers,
+                    QFile::encodeName(path).toStdString(), prompt_, pump_);
 }
 
 void TMainWindow::Find(bool showDialog) {
@@ -161,7 +162,8 @@ void TMainWindow::Find(bool showDialog) {
 
 void TMainWindow::NewBox() {
   std::string name;
-  if (TMailboxNameDialog(manager_->Registry(), this).Ask(T(840), name)) manager_->Registry().NewBox(name);
+  if (TMailboxNameDialog(manager_->Registry(), this).Ask(T(840), name))
+    manager_->Registry().NewBox(name);
 }
 
 void TMainWindow::RenameCurrentBox() {
@@ -169,7 +171,8 @@ void TMainWindow::RenameCurrentBox() {
   if (!current || current->Kind() != boxkind::kUser) return;
   const std::string oldName = current->Name();
   std::string name = oldName;
-  if (TMailboxNameDialog(manager_->Registry(), this).Ask(T(841, {std::string_view(oldName)}), name)) {
+  if (TMailboxNameDialog(manager_->Registry(), this)
+          .Ask(T(841, {std::string_view(oldName)}), name)) {
     manager_->Registry().RenameBox(oldName, name);
   }
 }
@@ -181,7 +184,8 @@ void TMainWindow::EditRequest(const char* slot) {
   QWidget* focus = QApplication::focusWidget();
   QMdiSubWindow* active = mdiArea_->activeSubWindow();
   if (!focus || !active || !active->isAncestorOf(focus)) return;
-  if (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit")) {
+  if (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
+      focus->inherits("QPlainTextEdit")) {
     QMetaObject::invokeMethod(focus, slot);
   }
 }
@@ -195,7 +199,8 @@ void TMainWindow::SortClicked(QAction* item) {
   for (size_t i = 0; i < sortItems_.size(); ++i) {
     if (sortItems_[i]->isChecked()) key = SortKeyOf(static_cast<TSortItem>(i));
   }
-  hub_.Post(notify::kSetSortOrder, static_cast<uint16_t>(key), M_sort_ascender->isChecked() ? 1 : 0);
+  hub_.Post(notify::kSetSortOrder, static_cast<uint16_t>(key),
+            M_sort_ascender->isChecked() ? 1 : 0);
 }
 
 void TMainWindow::StepMessage(bool forward) {
@@ -257,7 +262,8 @@ void TMainWindow::DeleteCurrentBox() {
   TBoxObject* current = manager_->Registry().CurrentBox();
   if (!current || current->Kind() != boxkind::kUser) return;
   const std::string name = current->Name();
-  const std::string question = LoadFormat(681, {std::string_view(name)}) + "\r\n" + std::string(LoadText(682));
+  const std::string question =
+      LoadFormat(681, {std::string_view(name)}) + "\r\n" + std::string(LoadText(682));
   if (prompt_.Ask(question, TMsgKind::kConfirmation, msgbtn::kYesNo) == msgresult::kYes) {
     manager_->Registry().DeleteBox(name);
   }
@@ -265,8 +271,8 @@ void TMainWindow::DeleteCurrentBox() {
 
 void TMainWindow::EmptyTrash() {
   const std::string trash(LoadText(kTrashNameText));
-  const std::string question =
-      LoadFormat(683, {std::string_view(trash)}) + "\r\n\r\n" + LoadFormat(684, {std::string_view(trash)});
+  const std::string question = LoadFormat(683, {std::string_view(trash)}) + "\r\n\r\n" +
+                               LoadFormat(684, {std::string_view(trash)});
   if (prompt_.Ask(question, TMsgKind::kConfirmation, msgbtn::kYesNo) == msgresult::kYes) {
     manager_->Operations().EmptyTrash();
   }
@@ -296,7 +302,8 @@ void TMainWindow::UpdateWindowMenu() {
   windowListSeparator_->setVisible(!windows.isEmpty());
   int number = 1;
   for (QMdiSubWindow* window : windows) {
-    const QString prefix = number < 10 ? QStringLiteral("&%1 ").arg(number) : QStringLiteral("%1 ").arg(number);
+    const QString prefix =
+        number < 10 ? QStringLiteral("&%1 ").arg(number) : QStringLiteral("%1 ").arg(number);
     QAction* item = M_win->addAction(prefix + window->windowTitle());
     item->setCheckable(true);
     item->setChecked(window == mdiArea_->activeSubWindow());

@@ -22,11 +22,12 @@ QKeySequence Keys(const char* keys) { return QKeySequence(QString::fromLatin1(ke
 }  // namespace
 
 QAction* TMainWindow::Item(QMenu* menu, uint32_t textNumber, const char* name,
-                       std::function<void()> command) {
+                           std::function<void()> command) {
   QAction* action = menu->addAction(T(textNumber));
   action->setObjectName(QString::fromLatin1(name));
   if (command) {
-    connect(action, &QAction::triggered, this, [this, command = std::move(command)] { Run(command); });
+    connect(action, &QAction::triggered, this,
+            [this, command = std::move(command)] { Run(command); });
   } else {
     action->setEnabled(false);  // its window comes with a later version
   }
@@ -50,7 +51,8 @@ void TMainWindow::CreateMenus() {
 QMenu* TMainWindow::CreateFileMenu() {
   M_file = new QMenu(T(1000), this);
   M_file->setObjectName(QStringLiteral("M_file"));
-  M_file_open = Item(M_file, 1001, "M_file_open", [this] { hub_.Post(notify::kOpenCurrentMsg, 0, 0); });
+  M_file_open =
+      Item(M_file, 1001, "M_file_open", [this] { hub_.Post(notify::kOpenCurrentMsg, 0, 0); });
   M_file_saveas = Item(M_file, 1002, "M_file_saveas", [this] { SaveAs(); });
   M_file_saveas->setShortcut(Keys("Ctrl+S"));
   M_file->addSeparator();
@@ -116,19 +118,18 @@ QMenu* TMainWindow::CreateEditMenu() {
   }
   sortItems_[0]->setChecked(true);
   M_sort_ascender->setChecked(true);
-  connect(sort, &QMenu::triggered, this, [this](QAction* item) { Run([this, item] { SortClicked(item); }); });
+  connect(sort, &QMenu::triggered, this,
+          [this](QAction* item) { Run([this, item] { SortClicked(item); }); });
   return M_edit;
 }
 
 QMenu* TMainWindow::CreateViewMenu() {
   M_view = new QMenu(T(1100), this);
   M_view->setObjectName(QStringLiteral("M_view"));
-  M_tools_toolbar = Item(M_view, 1061, "M_tools_toolbar", [this] {
-    P_toolbar->setVisible(M_tools_toolbar->isChecked());
-  });
-  M_tools_statusbar = Item(M_view, 1062, "M_tools_statusbar", [this] {
-    statusBar()->setVisible(M_tools_statusbar->isChecked());
-  });
+  M_tools_toolbar = Item(M_view, 1061, "M_tools_toolbar",
+                         [this] { P_toolbar->setVisible(M_tools_toolbar->isChecked()); });
+  M_tools_statusbar = Item(M_view, 1062, "M_tools_statusbar",
+                           [this] { statusBar()->setVisible(M_tools_statusbar->isChecked()); });
   M_tools_title = Item(M_view, 1065, "M_tools_title", [this] {
     manager_->Settings().SetShowMailTitle(M_tools_title->isChecked(), hub_);
   });
@@ -208,8 +209,12 @@ QMenu* TMainWindow::CreateToolsMenu() {
 QMenu* TMainWindow::CreateWindowMenu() {
   M_win = new QMenu(T(1070), this);
   M_win->setObjectName(QStringLiteral("M_win"));
-  Item(M_win, 1071, "M_win_cascade", [this] { mdiArea_->cascadeSubWindows(); })->setShortcut(Keys("Shift+F5"));
-  Item(M_win, 1072, "M_win_tile", [this] { mdiArea_->tileSubWindows(); })->setShortcut(Keys("Shift+F4"));
+  Item(M_win, 1071, "M_win_cascade", [this] {
+    mdiArea_->cascadeSubWindows();
+  })->setShortcut(Keys("Shift+F5"));
+  Item(M_win, 1072, "M_win_tile", [this] {
+    mdiArea_->tileSubWindows();
+  })->setShortcut(Keys("Shift+F4"));
   Item(M_win, 1073, "M_win_arrange", [this] { ArrangeIcons(); });
   windowListSeparator_ = M_win->addSeparator();
   return M_win;

@@ -27,19 +27,21 @@ constexpr int kToolbarMargin = 6;
 }  // namespace
 
 QToolButton* TMainWindow::Button(uint32_t textNumber, const char* name, const char* picture,
-                             std::function<void()> command) {
+                                 std::function<void()> command) {
   auto* button = new QToolButton(P_toolbar);
   button->setObjectName(QString::fromLatin1(name));
   const QString caption = T(textNumber);
   button->setText(caption);
   button->setToolTip(caption);
   button->setAccessibleName(caption);
-  button->setIcon(QIcon(QStringLiteral(":/frame/") + QString::fromLatin1(picture) + QStringLiteral(".svg")));
+  button->setIcon(
+      QIcon(QStringLiteral(":/frame/") + QString::fromLatin1(picture) + QStringLiteral(".svg")));
   button->setIconSize(QSize(16, 16));
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::TabFocus);
   if (command) {
-    connect(button, &QToolButton::clicked, this, [this, command = std::move(command)] { Run(command); });
+    connect(button, &QToolButton::clicked, this,
+            [this, command = std::move(command)] { Run(command); });
   } else {
     button->setEnabled(false);  // its window comes with a later version
   }

@@ -26,7 +26,7 @@
 namespace kestrel::ui {
 
 TMainWindow::TMainWindow(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt,
-                 TWindowPump& pump, QWidget* parent)
+                         TWindowPump& pump, QWidget* parent)
     : QMainWindow(parent), hub_(hub), prompt_(prompt), pump_(pump) {
   setObjectName(QStringLiteral("F_main"));
   setWindowTitle(ToQt(kProgramTitle));
@@ -113,7 +113,9 @@ void TMainWindow::SettingChanged(int code) {
     case notify::kWordwrapOn:
     case notify::kWordwrapOff: M_edit_wordwrap->setChecked(code == notify::kWordwrapOn); break;
     case notify::kMailTitleShown:
-    case notify::kMailTitleHidden: M_tools_title->setChecked(code == notify::kMailTitleShown); break;
+    case notify::kMailTitleHidden:
+      M_tools_title->setChecked(code == notify::kMailTitleShown);
+      break;
     default: break;
   }
 }
@@ -133,7 +135,8 @@ void TMainWindow::BoxCommand(int command, bool /*encrypt*/) {
 TPasswordStore& TMainWindow::PasswordStore() {
   if (!passwords_) {
     const std::string directory = DirectoryOf(manager_->Setup().FileName());
-    passwords_ = std::make_unique<TSettingsPasswordStore>(manager_->Setup(), directory, TKeyring::Connect());
+    passwords_ =
+        std::make_unique<TSettingsPasswordStore>(manager_->Setup(), directory, TKeyring::Connect());
   }
   return *passwords_;
 }

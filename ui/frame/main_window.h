@@ -45,8 +45,8 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
 
  public:
   // Creates the system manager on `settingsPath` and attaches itself to `hub`.
-  TMainWindow(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt, TWindowPump& pump,
-          QWidget* parent = nullptr);
+  TMainWindow(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt,
+              TWindowPump& pump, QWidget* parent = nullptr);
   ~TMainWindow() override;
 
   TSystemManager& Manager() { return *manager_; }
@@ -193,7 +193,7 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   std::vector<QAction*> messageItems_;  // enabled exactly with a selection
   std::vector<QAction*> jobItems_;      // off while a transfer runs
 
-  std::vector<QToolButton*> buttons_;   // in layout order
+  std::vector<QToolButton*> buttons_;  // in layout order
   QToolButton* Btn_check = nullptr;
   QToolButton* Btn_reply = nullptr;
   QToolButton* Btn_forward = nullptr;

@@ -14,14 +14,10 @@ namespace {
 
 TPicture KindPicture(uint8_t kind) {
   switch (kind) {
-    case boxkind::kInbox:
-      return TPicture::kBoxIn;
-    case boxkind::kOutbox:
-      return TPicture::kBoxOut;
-    case boxkind::kTrash:
-      return TPicture::kBoxTrash;
-    default:
-      return TPicture::kBoxUser;
+    case boxkind::kInbox: return TPicture::kBoxIn;
+    case boxkind::kOutbox: return TPicture::kBoxOut;
+    case boxkind::kTrash: return TPicture::kBoxTrash;
+    default: return TPicture::kBoxUser;
   }
 }
 
@@ -52,12 +48,11 @@ QVariant TBoxListModel::data(const QModelIndex& index, int role) const {
       const QString name = ToQt(row.box->Name());
       return row.unread ? QStringLiteral("%1 (%2)").arg(name).arg(row.unread) : name;
     }
-    case Qt::AccessibleTextRole:
-      return ToQt(row.box->Name());
+    case Qt::AccessibleTextRole: return ToQt(row.box->Name());
     case Qt::DecorationRole:
-      return row.encrypted ? LockedPicture(row.box->Kind()) : MailboxPicture(KindPicture(row.box->Kind()));
-    default:
-      return {};
+      return row.encrypted ? LockedPicture(row.box->Kind())
+                           : MailboxPicture(KindPicture(row.box->Kind()));
+    default: return {};
   }
 }
 

@@ -16,20 +16,17 @@ const TMailHead* HeadOf(const QModelIndex& index) {
 
 TPicture StatePicture(const TMailHead& head) {
   switch (head.state) {
-    case sendstate::kReceived:
-      return head.unread ? TPicture::kUnread : TPicture::kRead;
-    case sendstate::kSent:
-      return TPicture::kSent;
-    case sendstate::kQueued:
-      return TPicture::kWaitSend;
-    default:
-      return TPicture::kComposing;
+    case sendstate::kReceived: return head.unread ? TPicture::kUnread : TPicture::kRead;
+    case sendstate::kSent: return TPicture::kSent;
+    case sendstate::kQueued: return TPicture::kWaitSend;
+    default: return TPicture::kComposing;
   }
 }
 
 }  // namespace
 
-void TMailListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+void TMailListDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                        const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   const TMailHead* head = HeadOf(index);
   if (!head) return;
@@ -48,7 +45,8 @@ void TMailListDelegate::PaintMarks(QPainter* painter, const QStyleOptionViewItem
   const bool selected = option.state & QStyle::State_Selected;
   // Priority slot, state, attachment slot: each slot keeps its place when empty.
   if (head->priority == priority::kHigh || head->priority == priority::kLow) {
-    MailboxPicture(head->priority == priority::kHigh ? TPicture::kHighPriority : TPicture::kLowPriority)
+    MailboxPicture(head->priority == priority::kHigh ? TPicture::kHighPriority
+                                                     : TPicture::kLowPriority)
         .paint(painter, slot.adjusted(4, 0, 0, 0));
   }
   slot.translate(side - 4, 0);
@@ -77,7 +75,8 @@ void TMailListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   if (index.column() > 0) {
     painter->save();
     painter->setPen(QColor(128, 128, 128));
-    painter->drawLine(option.rect.left(), option.rect.top(), option.rect.left(), option.rect.bottom());
+    painter->drawLine(option.rect.left(), option.rect.top(), option.rect.left(),
+                      option.rect.bottom());
     painter->restore();
   }
 }

@@ -12,13 +12,15 @@ class TMailListDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
-  void PaintMarks(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  void PaintMarks(QPainter* painter, const QStyleOptionViewItem& option,
+                  const QModelIndex& index) const;
 };
 
 }  // namespace kestrel::ui

@@ -32,7 +32,8 @@ QString ListDateText(double date) {
   return QLocale().toString(d, QLocale::ShortFormat);
 }
 
-TMailListModel::TMailListModel(QObject* parent) : QAbstractTableModel(parent), fromCaption_(T(804)) {}
+TMailListModel::TMailListModel(QObject* parent)
+    : QAbstractTableModel(parent), fromCaption_(T(804)) {}
 
 int TMailListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
@@ -45,18 +46,12 @@ int TMailListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TMailListModel::DisplayText(const TMailHead& head, int column) const {
   switch (column) {
-    case mailcol::kLabel:
-      return HasLabel(head) ? labels_.names[head.label] : QString();
-    case mailcol::kFrom:
-      return ToQt(head.address);
-    case mailcol::kSubject:
-      return ToQt(head.subject);
-    case mailcol::kDate:
-      return ListDateText(head.date);
-    case mailcol::kSize:
-      return QString::number(head.size);
-    default:
-      return {};
+    case mailcol::kLabel: return HasLabel(head) ? labels_.names[head.label] : QString();
+    case mailcol::kFrom: return ToQt(head.address);
+    case mailcol::kSubject: return ToQt(head.subject);
+    case mailcol::kDate: return ListDateText(head.date);
+    case mailcol::kSize: return QString::number(head.size);
+    default: return {};
   }
 }
 
@@ -70,16 +65,13 @@ QVariant TMailListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const TMailHead& head = HeadAt(index.row());
   switch (role) {
-    case Qt::DisplayRole:
-      return DisplayText(head, index.column());
-    case Qt::ForegroundRole:
-      return Foreground(head, index.column());
+    case Qt::DisplayRole: return DisplayText(head, index.column());
+    case Qt::ForegroundRole: return Foreground(head, index.column());
     case Qt::TextAlignmentRole:
-      return index.column() == mailcol::kSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
-    case kHeadRole:
-      return QVariant::fromValue(static_cast<const void*>(&head));
-    default:
-      return {};
+      return index.column() == mailcol::kSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                              : QVariant();
+    case kHeadRole: return QVariant::fromValue(static_cast<const void*>(&head));
+    default: return {};
   }
 }
 
@@ -92,25 +84,23 @@ QVariant TMailListModel::headerData(int section, Qt::Orientation orientation, in
   }
   if (role != Qt::DisplayRole) return {};
   switch (section) {
-    case mailcol::kFrom:
-      return fromCaption_;
-    case mailcol::kSubject:
-      return T(807);
-    case mailcol::kDate:
-      return T(806);
-    case mailcol::kSize:
-      return T(1807);
-    default:
-      return {};
+    case mailcol::kFrom: return fromCaption_;
+    case mailcol::kSubject: return T(807);
+    case mailcol::kDate: return T(806);
+    case mailcol::kSize: return T(1807);
+    default: return {};
   }
 }
 
 Qt::ItemFlags TMailListModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+         Qt::ItemNeverHasChildren;
 }
 
-QString TMailListModel::MessagesMimeType() { return QStringLiteral("application/x-kestrel-messages"); }
+QString TMailListModel::MessagesMimeType() {
+  return QStringLiteral("application/x-kestrel-messages");
+}
 
 QStringList TMailListModel::mimeTypes() const { return {MessagesMimeType()}; }
 
@@ -201,15 +191,19 @@ bool TMailListModel::ReplaceHead(const TMailHead& head) {
   for (size_t i = 0; i < all_.size(); ++i) {
     if (all_[i].number != head.number) continue;
     all_[i] = head;
-    const int row = filtered_ ? static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), i) - rows_.begin())
-                              : static_cast<int>(i);
-    if (row < rowCount() && Entry(row) == i) emit dataChanged(index(row, 0), index(row, mailcol::kCount - 1));
+    const int row =
+        filtered_
+            ? static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), i) - rows_.begin())
+            : static_cast<int>(i);
+    if (row < rowCount() && Entry(row) == i)
+      emit dataChanged(index(row, 0), index(row, mailcol::kCount - 1));
     return true;
   }
   return false;
 }
 
-bool TMailListModel::RemoveNumbers(const std::vector<int32_t>& numbers, std::vector<int32_t>& missing) {
+bool TMailListModel::RemoveNumbers(const std::vector<int32_t>& numbers,
+                                   std::vector<int32_t>& missing) {
   std::unordered_set<int32_t> gone(numbers.begin(), numbers.end());
   // Visible rows to remove, in ascending order, grouped into ranges.
   std::vector<std::pair<int, int>> ranges;
@@ -230,7 +224,8 @@ bool TMailListModel::RemoveNumbers(const std::vector<int32_t>& numbers, std::vec
     if (!found.count(number)) missing.push_back(number);
   }
   const auto drop = [&] {
-    all_.erase(std::remove_if(all_.begin(), all_.end(), [&](const TMailHead& h) { return gone.count(h.number) > 0; }),
+    all_.erase(std::remove_if(all_.begin(), all_.end(),
+                              [&](const TMailHead& h) { return gone.count(h.number) > 0; }),
                all_.end());
     if (filtered_) rows_ = FilterHeads(all_, filter_);
   };

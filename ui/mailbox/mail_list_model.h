@@ -79,7 +79,9 @@ class TMailListModel : public QAbstractTableModel {
   static QString MessagesMimeType();
 
  private:
-  size_t Entry(int row) const { return filtered_ ? rows_[static_cast<size_t>(row)] : static_cast<size_t>(row); }
+  size_t Entry(int row) const {
+    return filtered_ ? rows_[static_cast<size_t>(row)] : static_cast<size_t>(row);
+  }
   void Refilter();
   QVariant DisplayText(const TMailHead& head, int column) const;
   QVariant Foreground(const TMailHead& head, int column) const;

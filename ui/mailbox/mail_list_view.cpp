@@ -35,14 +35,9 @@ void TMailListView::keyPressEvent(QKeyEvent* event) {
   keyHeld_ = true;
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      emit EnterPressed();
-      return;
-    case Qt::Key_Delete:
-      emit DeletePressed();
-      return;
-    default:
-      QTreeView::keyPressEvent(event);
+    case Qt::Key_Enter: emit EnterPressed(); return;
+    case Qt::Key_Delete: emit DeletePressed(); return;
+    default: QTreeView::keyPressEvent(event);
   }
 }
 

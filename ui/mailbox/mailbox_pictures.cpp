@@ -11,9 +11,10 @@ namespace kestrel::ui {
 namespace {
 
 constexpr std::array kFiles = {
-    "mi_read", "mi_unread", "mi_sent", "mi_waitsend", "mi_composing", "mi_highpriority",
-    "mi_lowpriority", "mi_attach", "mi_attach_select", "bm_header", "bm_label", "box_in",
-    "box_out", "box_trash", "box_user", "bm_lock",
+    "mi_read",          "mi_unread",       "mi_sent",        "mi_waitsend",
+    "mi_composing",     "mi_highpriority", "mi_lowpriority", "mi_attach",
+    "mi_attach_select", "bm_header",       "bm_label",       "box_in",
+    "box_out",          "box_trash",       "box_user",       "bm_lock",
 };
 
 }  // namespace

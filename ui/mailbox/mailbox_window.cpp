@@ -45,12 +45,18 @@ constexpr int kDefaultColumnWidth = 40;
 constexpr size_t kMaxPreviewBytes = 8u << 20;
 
 // Header section of each sort key 0..6 (key 0 has none).
-constexpr int kSectionOfKey[] = {-1, mailcol::kDate, mailcol::kAttr, mailcol::kSize,
-                                 mailcol::kFrom, mailcol::kSubject, mailcol::kLabel};
+constexpr int kSectionOfKey[] = {-1,
+                                 mailcol::kDate,
+                                 mailcol::kAttr,
+                                 mailcol::kSize,
+                                 mailcol::kFrom,
+                                 mailcol::kSubject,
+                                 mailcol::kLabel};
 
 void Post(QObject* target, void (TMailboxWindow::*slot)()) {
-  QMetaObject::invokeMethod(target, [target, slot] { (static_cast<TMailboxWindow*>(target)->*slot)(); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      target, [target, slot] { (static_cast<TMailboxWindow*>(target)->*slot)(); },
+      Qt::QueuedConnection);
 }
 
 // The MDI sub-window around the window, when there is one: its place is the window's.
@@ -65,7 +71,9 @@ std::string DisplayNames(const THeaderLines& headers, std::string_view field) {
 
 }  // namespace
 
-int SectionOfSortKey(int key) { return key >= 0 && key <= sortkey::kLabel ? kSectionOfKey[key] : -1; }
+int SectionOfSortKey(int key) {
+  return key >= 0 && key <= sortkey::kLabel ? kSectionOfKey[key] : -1;
+}
 
 int SortKeyOfSection(int section) {
   for (int key = 1; key <= sortkey::kLabel; ++key) {
@@ -74,7 +82,8 @@ int SortKeyOfSection(int section) {
   return sortkey::kNone;
 }
 
-TMailboxWindow::TMailboxWindow(TSystemManager& manager, TFindDialog& find, TFrameWindow* frame, QWidget* parent)
+TMailboxWindow::TMailboxWindow(TSystemManager& manager, TFindDialog& find, TFrameWindow* frame,
+                               QWidget* parent)
     : QWidget(parent), manager_(manager), find_(find), frame_(frame) {
   setObjectName(QStringLiteral("TF_tree"));
   setProperty("tag", kTag);
@@ -152,9 +161,10 @@ void TMailboxWindow::BuildLayout() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(vertical_);
 
-  const std::vector<int> widths = ReadColumnWidths(setting::kListHead.defaultValue, mailcol::kCount,
-                                                   kDefaultColumnWidth);
-  for (int i = 0; i < mailcol::kCount; ++i) list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
+  const std::vector<int> widths =
+      ReadColumnWidths(setting::kListHead.defaultValue, mailcol::kCount, kDefaultColumnWidth);
+  for (int i = 0; i < mailcol::kCount; ++i)
+    list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer"));
@@ -170,22 +180,27 @@ void TMailboxWindow::BuildLayout() {
 void TMailboxWindow::ConnectSignals() {
   // Every handler runs through the command runner: a failure is shown, never thrown on.
   const auto guarded = [this](auto&& handler) {
-    return [this, handler](auto&&... args) { RunCommand(manager_.Prompt(), [&] { handler(args...); }); };
+    return [this, handler](auto&&... args) {
+      RunCommand(manager_.Prompt(), [&] { handler(args...); });
+    };
   };
-  connect(timer_, &QTimer::timeout, this, [this] { RunCommand(manager_.Prompt(), [this] { TimerStep(); }); });
+  connect(timer_, &QTimer::timeout, this,
+          [this] { RunCommand(manager_.Prompt(), [this] { TimerStep(); }); });
   connect(readTimer_, &QTimer::timeout, this, &TMailboxWindow::MarkPreviewRead);
   connect(outline_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           guarded([this](const QModelIndex& current, const QModelIndex&) {
             if (current.isValid()) SelectBox(current.row());
           }));
-  connect(outline_, &TBoxOutline::MessagesDropped, this, guarded([this](int row) { DropOnBox(row); }));
+  connect(outline_, &TBoxOutline::MessagesDropped, this,
+          guarded([this](int row) { DropOnBox(row); }));
   connect(outline_, &TBoxOutline::RightPressed, this,
           guarded([this](int row, const QPoint& at) { BoxPopup(row, at); }));
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { Post(this, &TMailboxWindow::ShowPreview); });
   connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { Post(this, &TMailboxWindow::ShowPreview); });
-  connect(list_->header(), &QHeaderView::sectionClicked, this, guarded([this](int section) { HeaderClicked(section); }));
+  connect(list_->header(), &QHeaderView::sectionClicked, this,
+          guarded([this](int section) { HeaderClicked(section); }));
   connect(list_, &QAbstractItemView::doubleClicked, this, [this] { OpenCurrentMsg(); });
   connect(list_, &TMailListView::EnterPressed, this, &TMailboxWindow::OpenCurrentMsg);
   connect(list_, &TMailListView::DeletePressed, this, &TMailboxWindow::DeleteSelected);
@@ -193,7 +208,8 @@ void TMailboxWindow::ConnectSignals() {
     Post(this, &TMailboxWindow::ShowPreview);
     if (messagePopup_) messagePopup_->popup(at);
   });
-  connect(filter_, &QLineEdit::textChanged, this, guarded([this](const QString& text) { FilterChanged(text); }));
+  connect(filter_, &QLineEdit::textChanged, this,
+          guarded([this](const QString& text) { FilterChanged(text); }));
 }
 
 void TMailboxWindow::ApplyFonts() {
@@ -209,7 +225,8 @@ void TMailboxWindow::ApplyLabels() {
   for (int n = 1; n <= kLabelCount; ++n) {
     const TMsgLabelSetting& label = settings.labels[static_cast<size_t>(n - 1)];
     look.names[static_cast<size_t>(n)] = ToQt(label.name);
-    look.colours[static_cast<size_t>(n)] = QColor(label.colour.Red(), label.colour.Green(), label.colour.Blue());
+    look.colours[static_cast<size_t>(n)] =
+        QColor(label.colour.Red(), label.colour.Green(), label.colour.Blue());
   }
   look.wholeRow = settings.labelRow;
   listModel_->SetLabelLook(std::move(look));
@@ -262,8 +279,8 @@ void TMailboxWindow::LoadCurrentBox() {
 
 void TMailboxWindow::ShowStatus() {
   if (!frame_) return;
-  frame_->ShowStatusText(
-      T(813, {static_cast<int64_t>(listModel_->AllHeads().size()), static_cast<int64_t>(listModel_->UnreadCount())}));
+  frame_->ShowStatusText(T(813, {static_cast<int64_t>(listModel_->AllHeads().size()),
+                                 static_cast<int64_t>(listModel_->UnreadCount())}));
 }
 
 void TMailboxWindow::PostUpdateCommands() { manager_.Hub().Post(notify::kUpdateCommands, 0, 0); }
@@ -275,7 +292,8 @@ int TMailboxWindow::FocusedRow() const {
 
 std::vector<int32_t> TMailboxWindow::SelectedNumbers() const {
   QModelIndexList rows = list_->selectionModel()->selectedRows();
-  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   std::vector<int32_t> numbers;
   numbers.reserve(static_cast<size_t>(rows.size()));
   for (const QModelIndex& index : rows) numbers.push_back(listModel_->HeadAt(index.row()).number);
@@ -284,7 +302,8 @@ std::vector<int32_t> TMailboxWindow::SelectedNumbers() const {
 
 void TMailboxWindow::FocusRow(int row, bool addToSelection) {
   const QModelIndex index = listModel_->index(row, 0);
-  const auto command = addToSelection ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+  const auto command =
+      addToSelection ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
   list_->selectionModel()->setCurrentIndex(index, command | QItemSelectionModel::Rows);
   list_->scrollTo(index);
 }
@@ -309,8 +328,9 @@ void TMailboxWindow::ShowPreview() {
       text.subject = ToQt(head.subject);
       text.attachments = !decoder->Attachments().empty();
       const std::string& body = decoder->Text();
-      text.body = body.size() > kMaxPreviewBytes ? QStringLiteral("<<< Message may be too large to view >>>")
-                                                  : ToQt(body);
+      text.body = body.size() > kMaxPreviewBytes
+                      ? QStringLiteral("<<< Message may be too large to view >>>")
+                      : ToQt(body);
       preview_->Show(text, !skipText_);
     }
   });
@@ -323,8 +343,10 @@ void TMailboxWindow::ShowPreview() {
 
 void TMailboxWindow::MarkPreviewRead() {
   const int row = FocusedRow();
-  if (row < 0 || listModel_->HeadAt(row).number != previewed_ || !listModel_->HeadAt(row).unread) return;
-  RunCommand(manager_.Prompt(), [&] { manager_.Operations().SetUnread(currentBoxName_, {previewed_}, 0); });
+  if (row < 0 || listModel_->HeadAt(row).number != previewed_ || !listModel_->HeadAt(row).unread)
+    return;
+  RunCommand(manager_.Prompt(),
+             [&] { manager_.Operations().SetUnread(currentBoxName_, {previewed_}, 0); });
 }
 
 void TMailboxWindow::TimerStep() {
@@ -407,14 +429,11 @@ bool TMailboxWindow::QueryCommand(int code) {
   switch (code) {
     case notify::kQueryUndo:
     case notify::kQueryPaste:
-    case notify::kQueryCut:
-      return false;
+    case notify::kQueryCut: return false;
     case notify::kQueryCopy:
       return preview_->isVisible() && preview_->Memo()->textCursor().hasSelection();
-    case notify::kQuerySelected:
-      return list_->selectionModel()->hasSelection();
-    default:
-      return false;
+    case notify::kQuerySelected: return list_->selectionModel()->hasSelection();
+    default: return false;
   }
 }
 
@@ -433,7 +452,8 @@ void TMailboxWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) 
   RunCommand(manager_.Prompt(), [&] {
     if (!messages.numbers) return;
     TBoxObject* box = CurrentBox();
-    if (!box || messages.mailboxName != currentBoxName_ || boxModel_->IsEncrypted(outline_->currentIndex().row())) {
+    if (!box || messages.mailboxName != currentBoxName_ ||
+        boxModel_->IsEncrypted(outline_->currentIndex().row())) {
       RecountBox(messages.mailboxName);
       return;
     }
@@ -443,12 +463,11 @@ void TMailboxWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) 
       case notify::kMsgsChanged:
         for (int32_t number : numbers) {
           TMailHead head;
-          if (!box->Mailbox().ReadHead(number, head) || !listModel_->ReplaceHead(head)) missing.push_back(number);
+          if (!box->Mailbox().ReadHead(number, head) || !listModel_->ReplaceHead(head))
+            missing.push_back(number);
         }
         break;
-      case notify::kMsgsRemoved:
-        listModel_->RemoveNumbers(numbers, missing);
-        break;
+      case notify::kMsgsRemoved: listModel_->RemoveNumbers(numbers, missing); break;
       case notify::kMsgsAdded:
         for (size_t k = 0; k < numbers.size(); ++k) {
           TMailHead head;
@@ -461,11 +480,13 @@ void TMailboxWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) 
         }
         break;
       default:
-        manager_.Prompt().Ask("Not Supported message in Tree.UpdateMsgsDisplay", TMsgKind::kPlain, msgbtn::kOK);
+        manager_.Prompt().Ask("Not Supported message in Tree.UpdateMsgsDisplay", TMsgKind::kPlain,
+                              msgbtn::kOK);
         return;
     }
     for (int32_t number : missing) {
-      manager_.Prompt().Ask("Error find mail. ID: " + std::to_string(number), TMsgKind::kWarning, msgbtn::kOK);
+      manager_.Prompt().Ask("Error find mail. ID: " + std::to_string(number), TMsgKind::kWarning,
+                            msgbtn::kOK);
     }
     ShowStatus();
     boxModel_->SetUnread(outline_->currentIndex().row(), listModel_->UnreadCount());
@@ -475,25 +496,20 @@ void TMailboxWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) 
 void TMailboxWindow::SettingChanged(int code) {
   switch (code) {
     case notify::kMessageFont:
-    case notify::kListFont:
-      ApplyFonts();
-      break;
+    case notify::kListFont: ApplyFonts(); break;
     case notify::kWordwrapOn:
-    case notify::kWordwrapOff:
-      preview_->SetWordwrap(code == notify::kWordwrapOn);
-      break;
+    case notify::kWordwrapOff: preview_->SetWordwrap(code == notify::kWordwrapOn); break;
     case notify::kMailTitleShown:
-    case notify::kMailTitleHidden:
-      preview_->SetHeaderShown(code == notify::kMailTitleShown);
-      break;
-    default:
-      break;
+    case notify::kMailTitleHidden: preview_->SetHeaderShown(code == notify::kMailTitleShown); break;
+    default: break;
   }
 }
 
 void TMailboxWindow::RefreshMsg(const TMsgIdentify& message) {
   const int row = FocusedRow();
-  if (message.mailboxName != currentBoxName_ || row < 0 || listModel_->HeadAt(row).number != message.number) return;
+  if (message.mailboxName != currentBoxName_ || row < 0 ||
+      listModel_->HeadAt(row).number != message.number)
+    return;
   previewed_ = kNoMessage;
   Post(this, &TMailboxWindow::ShowPreview);
 }
@@ -526,7 +542,9 @@ bool TMailboxWindow::NeighbourMsg(bool forward, TMsgIdentify& message) {
   if (message.mailboxName != currentBoxName_) return false;
   const int row = listModel_->RowOf(message.number);
   const int target = row < 0 ? -1 : row + (forward ? 1 : -1);
-  message.number = target >= 0 && target < listModel_->rowCount() ? listModel_->HeadAt(target).number : kNoMessage;
+  message.number = target >= 0 && target < listModel_->rowCount()
+                       ? listModel_->HeadAt(target).number
+                       : kNoMessage;
   return true;
 }
 
@@ -554,7 +572,8 @@ void TMailboxWindow::FindNext() {
     THourglass hourglass;
     TMessageSearch search(box->BasePath(), manager_.Prompt());
     for (int row = FocusedRow() + 1; row < listModel_->rowCount(); ++row) {
-      if (search.Matches(listModel_->HeadAt(row).number, text, find_.MatchCase(), find_.HeadersOnly())) {
+      if (search.Matches(listModel_->HeadAt(row).number, text, find_.MatchCase(),
+                         find_.HeadersOnly())) {
         FocusRow(row, true);
         Post(this, &TMailboxWindow::ShowPreview);
         return;
@@ -580,7 +599,9 @@ void TMailboxWindow::DeleteSelected() {
   if (numbers.empty() || !CurrentBox()) return;
   RunCommand(
       manager_.Prompt(),
-      [&] { manager_.Operations().TransferMessages(currentBoxName_, numbers, LoadText(kTrashNameText)); },
+      [&] {
+        manager_.Operations().TransferMessages(currentBoxName_, numbers, LoadText(kTrashNameText));
+      },
       TCursor::kHourglass);
 }
 
@@ -595,12 +616,13 @@ void TMailboxWindow::DropOnBox(int row) {
   if (numbers.empty()) return;
   // The name, not the entry: the outline may be rebuilt while the question waits.
   const std::string targetName = target->Name();
-  if (manager_.Prompt().Ask(LoadFormat(686, {std::string_view(targetName)}), TMsgKind::kConfirmation,
-                            msgbtn::kYesNo) != msgresult::kYes) {
+  if (manager_.Prompt().Ask(LoadFormat(686, {std::string_view(targetName)}),
+                            TMsgKind::kConfirmation, msgbtn::kYesNo) != msgresult::kYes) {
     return;
   }
   RunCommand(
-      manager_.Prompt(), [&] { manager_.Operations().TransferMessages(currentBoxName_, numbers, targetName); },
+      manager_.Prompt(),
+      [&] { manager_.Operations().TransferMessages(currentBoxName_, numbers, targetName); },
       TCursor::kHourglass);
 }
 
@@ -639,8 +661,10 @@ void TMailboxWindow::RestoreLayout() {
   placed->setGeometry(place.left, place.top, place.width, place.height);
   if (!items.empty() && place.state == 1) placed->showMinimized();
   if (!items.empty() && place.state == 2) placed->showMaximized();
-  const std::vector<int> widths = ReadColumnWidths(setup.Read(setting::kListHead), mailcol::kCount, kDefaultColumnWidth);
-  for (int i = 0; i < mailcol::kCount; ++i) list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
+  const std::vector<int> widths =
+      ReadColumnWidths(setup.Read(setting::kListHead), mailcol::kCount, kDefaultColumnWidth);
+  for (int i = 0; i < mailcol::kCount; ++i)
+    list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
   const std::vector<int> panes = ReadColumnWidths(setup.Read(setting::kListPanes), 4, 0);
   if (panes[0] > 0 && panes[1] > 0) upper_->setSizes({panes[0], panes[1]});
   if (panes[2] > 0 && panes[3] > 0) vertical_->setSizes({panes[2], panes[3]});
@@ -657,10 +681,13 @@ void TMailboxWindow::SaveLayout() {
   TSetupManager& setup = manager_.Setup();
   const QWidget* placed = PlaceWidget(this);
   const int state = placed->isMinimized() ? 1 : placed->isMaximized() ? 2 : 0;
-  const QRect normal = placed->isMinimized() || placed->isMaximized() ? placed->normalGeometry() : placed->geometry();
-  setup.Write(setting::kListWinPlace, FormatWindowPlace({state, normal.x(), normal.y(), normal.width(), normal.height()}));
+  const QRect normal = placed->isMinimized() || placed->isMaximized() ? placed->normalGeometry()
+                                                                      : placed->geometry();
+  setup.Write(setting::kListWinPlace,
+              FormatWindowPlace({state, normal.x(), normal.y(), normal.width(), normal.height()}));
   setup.Write(setting::kListHead, FormatColumnWidths(widths));
-  setup.Write(setting::kListPanes, FormatColumnWidths({upper.value(0), upper.value(1), vertical.value(0), vertical.value(1)}));
+  setup.Write(setting::kListPanes, FormatColumnWidths({upper.value(0), upper.value(1),
+                                                       vertical.value(0), vertical.value(1)}));
   setup.Write(setting::kListSort, FormatColumnWidths({sortKey_, ascending_ ? 1 : 0}));
 }
 

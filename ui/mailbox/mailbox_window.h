@@ -44,7 +44,8 @@ class TMailboxWindow : public QWidget, public TChildWindow {
   static constexpr int kTag = 997;
 
   // `frame` (may be null) hears the status text and the mailbox popup's commands.
-  TMailboxWindow(TSystemManager& manager, TFindDialog& find, TFrameWindow* frame, QWidget* parent = nullptr);
+  TMailboxWindow(TSystemManager& manager, TFindDialog& find, TFrameWindow* frame,
+                 QWidget* parent = nullptr);
   ~TMailboxWindow() override;
 
   // The notifications, as the window hub delivers them.

@@ -83,9 +83,7 @@ void TPreviewPane::Show(const TPreviewText& text, bool withBody) {
   if (withBody) memo_->setPlainText(text.body);
 }
 
-void TPreviewPane::ClearPreview() {
-  Show({}, true);
-}
+void TPreviewPane::ClearPreview() { Show({}, true); }
 
 bool TPreviewPane::HasText() const { return !memo_->document()->isEmpty(); }
 

@@ -6,7 +6,8 @@
 
 namespace kestrel::ui {
 
-TProgressAnimation::TProgressAnimation(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
+TProgressAnimation::TProgressAnimation(QWidget* parent)
+    : QWidget(parent), timer_(new QTimer(this)) {
   setFixedSize(32, 32);
   timer_->setInterval(kFrameMs);
   connect(timer_, &QTimer::timeout, this, &TProgressAnimation::Step);

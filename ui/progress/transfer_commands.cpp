@@ -39,7 +39,8 @@ bool RunSend(const TTransferContext& context, const std::function<void(TSendQueu
       TProgressDialog window(
           context.parent, TProgressDialog::TMode::kSend, [&] { job->Run(session); },
           [&] { job->Cancel(); });
-      TSendJob sendJob(window, static_cast<int16_t>(manager.Settings().timeOut), PasswordBox(window));
+      TSendJob sendJob(window, static_cast<int16_t>(manager.Settings().timeOut),
+                       PasswordBox(window));
       job = &sendJob;
       window.RunModal();
     });
@@ -60,8 +61,8 @@ int ReceiveNewMail(const TTransferContext& context) {
       int counted = 0;
       TReceiveJob* job = nullptr;
       TProgressDialog window(
-          context.parent, TProgressDialog::TMode::kReceive,
-          [&] { counted = job->Run(request); }, [&] { job->Cancel(); });
+          context.parent, TProgressDialog::TMode::kReceive, [&] { counted = job->Run(request); },
+          [&] { job->Cancel(); });
       TReceiveJob receiveJob(run, window, PasswordBox(window));
       job = &receiveJob;
       window.RunModal();

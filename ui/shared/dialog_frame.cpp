@@ -12,8 +12,8 @@ void FixDialog(QDialog& dialog, QSize minimum) {
   dialog.setWindowFlags((dialog.windowFlags() | Qt::MSWindowsFixedSizeDialogHint) &
                         ~Qt::WindowContextHelpButtonHint);
   dialog.setFixedSize(dialog.sizeHint().expandedTo(minimum));
-  QScreen* screen = dialog.parentWidget() ? dialog.parentWidget()->screen()
-                                          : QGuiApplication::primaryScreen();
+  QScreen* screen =
+      dialog.parentWidget() ? dialog.parentWidget()->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   QRect frame(QPoint(), dialog.size());
   frame.moveCenter(screen->availableGeometry().center());

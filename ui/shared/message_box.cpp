@@ -165,7 +165,8 @@ void TMessageBox::Layout(const QString& text, TMsgKind kind, unsigned buttons) {
   textRect_ = QRect(QPoint(textLeft, textTop), textSize);
   auto* label = new TMessageText(text, this);
   label->setGeometry(textRect_);
-  if (auto* picture = findChild<QLabel*>(QStringLiteral("Icon"))) picture->move(iconRect_.topLeft());
+  if (auto* picture = findChild<QLabel*>(QStringLiteral("Icon")))
+    picture->move(iconRect_.topLeft());
 
   const int buttonsTop = block + kButtonsBelowBlock;
   int left = width / 2 - rowWidth / 2 + kRowPadding / 2;

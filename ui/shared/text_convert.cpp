@@ -11,7 +11,8 @@ QString ToQt(std::string_view systemText) {
 
 std::string FromQt(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
-  return charset::Utf8ToSystem(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  return charset::Utf8ToSystem(
+      std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
 QString T(uint32_t number) { return ToQt(LoadText(number)); }

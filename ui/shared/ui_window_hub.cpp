@@ -33,7 +33,8 @@ std::optional<TMsgIdentify> TUiWindowHub::GetSelectedMsgs(std::vector<int32_t>& 
 void TUiWindowHub::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
   // From the last child to the first, as the children were always told.
   const std::vector<TChildWindow*> children = ChildrenOf(frame_);
-  for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->UpdateMsgsDisplay(code, messages);
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    (*it)->UpdateMsgsDisplay(code, messages);
 }
 
 void TUiWindowHub::SettingChanged(int code) {
@@ -78,8 +79,9 @@ bool TUiWindowHub::ShowsBox(std::string_view boxFileName) {
 }
 
 void TUiWindowHub::Post(uint16_t number, uint16_t wParam, int32_t lParam) {
-  QMetaObject::invokeMethod(this, [this, number, wParam, lParam] { Deliver(number, wParam, lParam); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, number, wParam, lParam] { Deliver(number, wParam, lParam); },
+      Qt::QueuedConnection);
 }
 
 void TUiWindowHub::Deliver(uint16_t number, uint16_t wParam, int32_t lParam) {

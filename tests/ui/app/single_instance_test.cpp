@@ -45,7 +45,8 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverItsArgumentsAndEndsWithOne) {
                    [&started](const std::vector<std::string>& args) { started.push_back(args); });
   frame->showMinimized();
 
-  EXPECT_EQ(StartSecond({Dir(), QStringLiteral("mailto:someone@example.org")}), kExitAlreadyRunning);
+  EXPECT_EQ(StartSecond({Dir(), QStringLiteral("mailto:someone@example.org")}),
+            kExitAlreadyRunning);
   ASSERT_EQ(started.size(), 1);
   EXPECT_EQ(started[0], (std::vector<std::string>{dir.path(), "mailto:someone@example.org"}));
   EXPECT_EQ(frame->PendingMailto(), "mailto:someone@example.org");
@@ -60,7 +61,10 @@ TEST_F(SingleInstanceTest, EachSettingsDirectoryHasItsOwnCopy) {
 }
 
 TEST_F(SingleInstanceTest, TheLockGoesWithTheCopyThatHeldIt) {
-  { TSingleInstance first(dir.path()); ASSERT_TRUE(first.Claim()); }
+  {
+    TSingleInstance first(dir.path());
+    ASSERT_TRUE(first.Claim());
+  }
   TSingleInstance next(dir.path());
   EXPECT_TRUE(next.Claim());
 }

@@ -47,7 +47,9 @@ class FrameFixture {
     MakeFrame();
   }
 
-  TSettingsLocation Location() const { return LocateSettings({{dir.path()}, dir.path(), dir.path()}); }
+  TSettingsLocation Location() const {
+    return LocateSettings({{dir.path()}, dir.path(), dir.path()});
+  }
   void MakeFrame() {
     frame.reset();
     frame = std::make_unique<TMainWindow>(Location().filePath, hub, prompt, pump);

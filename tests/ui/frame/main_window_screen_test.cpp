@@ -39,7 +39,8 @@ TEST_F(MainFrameScreenTest, ChineseHasAFaceThatCoversIt) {
   for (uint32_t text : {1000u, 1010u, 1030u, 520u, 528u}) {
     for (const QChar c : T(text)) EXPECT_TRUE(metrics.inFont(c)) << text;
   }
-  EXPECT_TRUE(LoadQtTranslations(*qApp)) << "Qt's Chinese texts are missing (qt6-translations-l10n)";
+  EXPECT_TRUE(LoadQtTranslations(*qApp))
+      << "Qt's Chinese texts are missing (qt6-translations-l10n)";
 }
 
 TEST_F(MainFrameScreenTest, LargeAndSmallToolbars) {
@@ -49,13 +50,15 @@ TEST_F(MainFrameScreenTest, LargeAndSmallToolbars) {
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 4)
         << button->objectName().toStdString();
   }
-  EXPECT_FALSE(kestrel::test::SaveScreenshot(*frame, QStringLiteral("main-window-large-buttons")).isEmpty());
+  EXPECT_FALSE(
+      kestrel::test::SaveScreenshot(*frame, QStringLiteral("main-window-large-buttons")).isEmpty());
 
   Find("M_tools_largebtn")->trigger();
   // The keyboard reaches the toolbar: its focused button shows it.
   Find<QToolButton>("Btn_check")->setFocus(Qt::TabFocusReason);
   EXPECT_TRUE(Find<QToolButton>("Btn_check")->hasFocus());
-  EXPECT_FALSE(kestrel::test::SaveScreenshot(*frame, QStringLiteral("main-window-small-buttons")).isEmpty());
+  EXPECT_FALSE(
+      kestrel::test::SaveScreenshot(*frame, QStringLiteral("main-window-small-buttons")).isEmpty());
 }
 
 TEST_F(MainFrameScreenTest, AnOpenMenu) {
@@ -63,7 +66,8 @@ TEST_F(MainFrameScreenTest, AnOpenMenu) {
   file->popup(frame->mapToGlobal(QPoint(0, frame->menuBar()->height())));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
   file->setActiveAction(Find("M_file_getnewmail"));
-  EXPECT_FALSE(kestrel::test::SaveScreenshot(*file, QStringLiteral("main-window-file-menu")).isEmpty());
+  EXPECT_FALSE(
+      kestrel::test::SaveScreenshot(*file, QStringLiteral("main-window-file-menu")).isEmpty());
   file->hide();
 }
 

@@ -37,28 +37,63 @@ TEST_F(MainWindowTest, EveryMenuItemHasItsTextAndShortcut) {
     const char* keys;
   };
   const Row rows[] = {
-      {"M_file_open", 1001, ""}, {"M_file_saveas", 1002, "Ctrl+S"}, {"M_file_getnewmail", 1003, ""},
-      {"M_file_SendQueue", 1004, ""}, {"M_import_Eudora", 1120, ""}, {"M_import_netscape", 1121, ""},
-      {"M_file_print", 1005, "Ctrl+P"}, {"M_file_printer_setup", 1006, ""}, {"M_file_exit", 1007, ""},
-      {"M_edit_undo", 1011, "Ctrl+Z"}, {"M_edit_cut", 1013, "Ctrl+X"}, {"M_edit_copy", 1012, "Ctrl+C"},
-      {"M_edit_paste", 1014, "Ctrl+V"}, {"M_edit_find", 1015, "Ctrl+F"}, {"M_edit_findagain", 1016, "F3"},
-      {"M_edit_wordwrap", 1017, "Ctrl+W"}, {"M_sort_none", 1019, ""}, {"M_sort_ascender", 1020, ""},
-      {"M_sort_priority", 1021, ""}, {"M_sort_address", 1022, ""}, {"M_sort_subject", 1023, ""},
-      {"M_sort_date", 1024, ""}, {"M_sort_size", 1025, ""},
-      {"M_tools_toolbar", 1061, ""}, {"M_tools_statusbar", 1062, ""}, {"M_tools_title", 1065, ""},
+      {"M_file_open", 1001, ""},
+      {"M_file_saveas", 1002, "Ctrl+S"},
+      {"M_file_getnewmail", 1003, ""},
+      {"M_file_SendQueue", 1004, ""},
+      {"M_import_Eudora", 1120, ""},
+      {"M_import_netscape", 1121, ""},
+      {"M_file_print", 1005, "Ctrl+P"},
+      {"M_file_printer_setup", 1006, ""},
+      {"M_file_exit", 1007, ""},
+      {"M_edit_undo", 1011, "Ctrl+Z"},
+      {"M_edit_cut", 1013, "Ctrl+X"},
+      {"M_edit_copy", 1012, "Ctrl+C"},
+      {"M_edit_paste", 1014, "Ctrl+V"},
+      {"M_edit_find", 1015, "Ctrl+F"},
+      {"M_edit_findagain", 1016, "F3"},
+      {"M_edit_wordwrap", 1017, "Ctrl+W"},
+      {"M_sort_none", 1019, ""},
+      {"M_sort_ascender", 1020, ""},
+      {"M_sort_priority", 1021, ""},
+      {"M_sort_address", 1022, ""},
+      {"M_sort_subject", 1023, ""},
+      {"M_sort_date", 1024, ""},
+      {"M_sort_size", 1025, ""},
+      {"M_tools_toolbar", 1061, ""},
+      {"M_tools_statusbar", 1062, ""},
+      {"M_tools_title", 1065, ""},
       {"M_tools_largebtn", 1091, ""},
-      {"M_msg_reply", 1032, "Ctrl+R"}, {"M_msg_forward", 1033, ""}, {"M_msg_sendagain", 1034, ""},
-      {"M_msg_markunread", 1035, ""}, {"M_msg_markread", 1036, "Ctrl+E"}, {"M_msg_rawhead", 1037, ""},
+      {"M_msg_reply", 1032, "Ctrl+R"},
+      {"M_msg_forward", 1033, ""},
+      {"M_msg_sendagain", 1034, ""},
+      {"M_msg_markunread", 1035, ""},
+      {"M_msg_markread", 1036, "Ctrl+E"},
+      {"M_msg_rawhead", 1037, ""},
       {"M_msg_delete", 1039, "Ctrl+D"},
-      {"M_box_new", 1051, ""}, {"M_box_rename", 1052, ""}, {"M_box_delete", 1053, ""},
-      {"M_box_encrypt", 1058, ""}, {"M_box_compressone", 1056, ""}, {"M_box_compress", 1054, ""},
-      {"M_box_emptytrash", 1055, ""}, {"M_box_property", 1057, ""},
-      {"M_tools_remote", 1066, ""}, {"M_tools_clearpwd", 1092, ""}, {"M_tools_assist", 1090, ""},
-      {"M_tools_addressbook", 1063, "Ctrl+A"}, {"M_tools_setup", 1064, ""},
-      {"M_win_cascade", 1071, "Shift+F5"}, {"M_win_tile", 1072, "Shift+F4"}, {"M_win_arrange", 1073, ""},
-      {"M_help_contents", 1083, ""}, {"M_help_writeauthor", 1081, ""}, {"M_help_about", 1082, ""},
+      {"M_box_new", 1051, ""},
+      {"M_box_rename", 1052, ""},
+      {"M_box_delete", 1053, ""},
+      {"M_box_encrypt", 1058, ""},
+      {"M_box_compressone", 1056, ""},
+      {"M_box_compress", 1054, ""},
+      {"M_box_emptytrash", 1055, ""},
+      {"M_box_property", 1057, ""},
+      {"M_tools_remote", 1066, ""},
+      {"M_tools_clearpwd", 1092, ""},
+      {"M_tools_assist", 1090, ""},
+      {"M_tools_addressbook", 1063, "Ctrl+A"},
+      {"M_tools_setup", 1064, ""},
+      {"M_win_cascade", 1071, "Shift+F5"},
+      {"M_win_tile", 1072, "Shift+F4"},
+      {"M_win_arrange", 1073, ""},
+      {"M_help_contents", 1083, ""},
+      {"M_help_writeauthor", 1081, ""},
+      {"M_help_about", 1082, ""},
       // Sub-menus.
-      {"M_file_importaddr", 1008, ""}, {"M_edit_sort", 1018, ""}, {"M_msg_label", 1109, ""},
+      {"M_file_importaddr", 1008, ""},
+      {"M_edit_sort", 1018, ""},
+      {"M_msg_label", 1109, ""},
       {"M_msg_transfer", 1038, ""},
   };
   for (const Row& row : rows) {
@@ -74,7 +109,8 @@ TEST_F(MainWindowTest, EveryMenuItemHasItsTextAndShortcut) {
 
   QStringList titles;
   for (const QAction* menu : frame->menuBar()->actions()) titles << menu->text();
-  EXPECT_EQ(titles, (QStringList{T(1000), T(1010), T(1100), T(1030), T(1050), T(1060), T(1070), T(1080)}));
+  EXPECT_EQ(titles,
+            (QStringList{T(1000), T(1010), T(1100), T(1030), T(1050), T(1060), T(1070), T(1080)}));
 }
 
 TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
@@ -108,14 +144,15 @@ TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
 }
 
 TEST_F(MainWindowTest, WaitingWindowsLeaveTheirItemsDisabled) {
-  for (const char* item : {"M_file_print", "M_file_printer_setup", "M_import_Eudora", "M_edit_find",
-                           "M_edit_findagain", "M_msg_new", "M_box_property", "M_tools_remote",
-                           "M_tools_assist", "M_tools_addressbook", "M_tools_setup", "M_help_contents",
-                           "M_help_writeauthor"}) {
+  for (const char* item :
+       {"M_file_print", "M_file_printer_setup", "M_import_Eudora", "M_edit_find",
+        "M_edit_findagain", "M_msg_new", "M_box_property", "M_tools_remote", "M_tools_assist",
+        "M_tools_addressbook", "M_tools_setup", "M_help_contents", "M_help_writeauthor"}) {
     EXPECT_FALSE(Enabled(item)) << item;
   }
-  for (const char* item : {"M_file_getnewmail", "M_file_SendQueue", "M_file_exit", "M_tools_clearpwd",
-                           "M_box_new", "M_box_emptytrash", "M_help_about", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
+  for (const char* item :
+       {"M_file_getnewmail", "M_file_SendQueue", "M_file_exit", "M_tools_clearpwd", "M_box_new",
+        "M_box_emptytrash", "M_help_about", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
     EXPECT_TRUE(Enabled(item)) << item;
   }
 }
@@ -217,8 +254,8 @@ TEST_F(MainWindowTest, EmptyTrashAnsweredNoChangesNothing) {
   Find("M_box_emptytrash")->trigger();
   ASSERT_EQ(prompt.asked().size(), 1u);
   const std::string trash(LoadText(503));
-  EXPECT_EQ(prompt.asked()[0].text,
-            LoadFormat(683, {std::string_view(trash)}) + "\r\n\r\n" + LoadFormat(684, {std::string_view(trash)}));
+  EXPECT_EQ(prompt.asked()[0].text, LoadFormat(683, {std::string_view(trash)}) + "\r\n\r\n" +
+                                        LoadFormat(684, {std::string_view(trash)}));
   EXPECT_EQ(prompt.asked()[0].buttons, msgbtn::kYesNo);
 }
 

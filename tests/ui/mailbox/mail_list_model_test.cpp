@@ -13,7 +13,8 @@
 namespace kestrel::ui {
 namespace {
 
-TMailHead Head(int32_t number, std::string address, std::string subject, int32_t size = 100, uint16_t label = 0) {
+TMailHead Head(int32_t number, std::string address, std::string subject, int32_t size = 100,
+               uint16_t label = 0) {
   TMailHead head;
   head.number = number;
   head.address = std::move(address);
@@ -59,7 +60,8 @@ TEST_F(MailListModelTest, LabelsOneToSevenDrawTheirNameAndColour) {
   look.colours[1] = Qt::red;
   model.SetLabelLook(look);
   EXPECT_EQ(Text(0, mailcol::kLabel), QStringLiteral("Work"));
-  EXPECT_EQ(model.index(0, mailcol::kLabel).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_EQ(model.index(0, mailcol::kLabel).data(Qt::ForegroundRole).value<QColor>(),
+            QColor(Qt::red));
   EXPECT_FALSE(model.index(0, mailcol::kSubject).data(Qt::ForegroundRole).isValid());
   for (int row : {2, 3}) {  // label 8 and label 0
     SCOPED_TRACE(row);
@@ -68,7 +70,8 @@ TEST_F(MailListModelTest, LabelsOneToSevenDrawTheirNameAndColour) {
   }
   look.wholeRow = true;
   model.SetLabelLook(look);
-  EXPECT_EQ(model.index(0, mailcol::kSubject).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_EQ(model.index(0, mailcol::kSubject).data(Qt::ForegroundRole).value<QColor>(),
+            QColor(Qt::red));
   EXPECT_FALSE(model.index(3, mailcol::kSubject).data(Qt::ForegroundRole).isValid());
 }
 
@@ -116,7 +119,8 @@ TEST_F(MailListModelTest, RemovesScatteredRowsOfALargeList) {
 }
 
 TEST_F(MailListModelTest, DraggedRowsCarryTheirNumbers) {
-  std::unique_ptr<QMimeData> data(model.mimeData({model.index(3, 0), model.index(1, 2), model.index(1, 0)}));
+  std::unique_ptr<QMimeData> data(
+      model.mimeData({model.index(3, 0), model.index(1, 2), model.index(1, 0)}));
   EXPECT_EQ(data->data(TMailListModel::MessagesMimeType()), QByteArray("2\n4\n"));
 }
 

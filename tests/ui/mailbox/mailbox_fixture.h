@@ -48,21 +48,25 @@ inline std::vector<int32_t> NumbersOf(const THeadList& heads) {
   return numbers;
 }
 
-inline std::string Message(const std::string& from, const std::string& subject, const std::string& body) {
-  return "From: " + from + "\r\nTo: Wang Wu <wang@example.com>\r\nSubject: " + subject + "\r\n\r\n" + body + "\r\n";
+inline std::string Message(const std::string& from, const std::string& subject,
+                           const std::string& body) {
+  return "From: " + from + "\r\nTo: Wang Wu <wang@example.com>\r\nSubject: " + subject +
+         "\r\n\r\n" + body + "\r\n";
 }
 
 class MailboxWindowTest : public ::testing::Test {
  protected:
   MailboxWindowTest() {
     std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI", "[System]\r\nmailroot=" + dir.File("mail") +
-                                 "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    dir.Write("kestrel.INI",
+              "[System]\r\nmailroot=" + dir.File("mail") +
+                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
     manager->Registry().NewBox("work");
     // Sizes and dates differ so that every column has its own order.
     Add(inbox, "Li <li@example.com>", "Beta", 300, 3, 1);
-    Add(inbox, "\xD5\xC5\xC8\xFD <zhang@example.com>", "\xBB\xE1\xD2\xE9", 100, 1, 0);  // 张三, 会议
+    Add(inbox, "\xD5\xC5\xC8\xFD <zhang@example.com>", "\xBB\xE1\xD2\xE9", 100, 1,
+        0);  // 张三, 会议
     Add(inbox, "Zhao <zhao@example.com>", "alpha", 200, 2, 1);
     Add(inbox, "Qian <qian@example.com>", "Gamma", 100, 4, 0);
     hub.SetFrame(&frame);
@@ -77,8 +81,9 @@ class MailboxWindowTest : public ::testing::Test {
     tree.reset();
     hub.SetFrame(nullptr);
   }
-  int32_t Add(const std::string& box, const std::string& from, const std::string& subject, int32_t size, int day,
-              uint8_t unread, uint8_t state = sendstate::kReceived, uint16_t label = 0) {
+  int32_t Add(const std::string& box, const std::string& from, const std::string& subject,
+              int32_t size, int day, uint8_t unread, uint8_t state = sendstate::kReceived,
+              uint16_t label = 0) {
     TMailBox mailbox(manager->Registry().PathOfName(box));
     TMailHead head;
     head.unread = unread;
@@ -94,7 +99,8 @@ class MailboxWindowTest : public ::testing::Test {
   }
   std::vector<int32_t> Rows() const {
     std::vector<int32_t> numbers;
-    for (int row = 0; row < tree->ListModel()->rowCount(); ++row) numbers.push_back(tree->ListModel()->HeadAt(row).number);
+    for (int row = 0; row < tree->ListModel()->rowCount(); ++row)
+      numbers.push_back(tree->ListModel()->HeadAt(row).number);
     return numbers;
   }
   std::vector<int32_t> Selected() {
@@ -102,23 +108,29 @@ class MailboxWindowTest : public ::testing::Test {
     tree->GetSelectedMsgs(numbers);
     return numbers;
   }
-  void Focus(int row, QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect) {
-    tree->List()->selectionModel()->setCurrentIndex(tree->ListModel()->index(row, 0), flags | QItemSelectionModel::Rows);
+  void Focus(int row,
+             QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect) {
+    tree->List()->selectionModel()->setCurrentIndex(tree->ListModel()->index(row, 0),
+                                                    flags | QItemSelectionModel::Rows);
     QCoreApplication::processEvents();
   }
   QPoint SectionCentre(int section) const {
     QHeaderView* header = tree->List()->header();
-    return {header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2};
+    return {header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+            header->height() / 2};
   }
   void ClickSection(int section) {
-    QTest::mouseClick(tree->List()->header()->viewport(), Qt::LeftButton, {}, SectionCentre(section));
+    QTest::mouseClick(tree->List()->header()->viewport(), Qt::LeftButton, {},
+                      SectionCentre(section));
     QCoreApplication::processEvents();
   }
   int BoxRow(std::string_view name) const {
     auto* model = static_cast<TBoxListModel*>(tree->Outline()->model());
     return model->RowOfName(name);
   }
-  QString PreviewText(const char* name) const { return tree->Preview()->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+  QString PreviewText(const char* name) const {
+    return tree->Preview()->findChild<QLabel*>(QString::fromLatin1(name))->text();
+  }
 
   TempDir dir;
   TUiWindowHub hub;

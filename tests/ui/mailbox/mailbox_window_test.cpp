@@ -18,12 +18,19 @@ TEST_F(MailboxWindowTest, OpensOnTheInboxWithItsCounts) {
   EXPECT_EQ(tree->Outline()->currentIndex().row(), 0);
   EXPECT_EQ(Rows(), (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(frame.status, T(813, {4, 2}));
-  EXPECT_EQ(tree->Outline()->model()->index(0, 0).data().toString(), T(501) + QStringLiteral(" (2)"));
-  EXPECT_EQ(tree->ListModel()->headerData(mailcol::kFrom, Qt::Horizontal, Qt::DisplayRole).toString(), T(804));
+  EXPECT_EQ(tree->Outline()->model()->index(0, 0).data().toString(),
+            T(501) + QStringLiteral(" (2)"));
+  EXPECT_EQ(
+      tree->ListModel()->headerData(mailcol::kFrom, Qt::Horizontal, Qt::DisplayRole).toString(),
+      T(804));
   tree->SelectBox(BoxRow(LoadText(kOutboxNameText)));
-  EXPECT_EQ(tree->ListModel()->headerData(mailcol::kFrom, Qt::Horizontal, Qt::DisplayRole).toString(), T(803));
+  EXPECT_EQ(
+      tree->ListModel()->headerData(mailcol::kFrom, Qt::Horizontal, Qt::DisplayRole).toString(),
+      T(803));
   tree->SelectBox(BoxRow("work"));
-  EXPECT_EQ(tree->ListModel()->headerData(mailcol::kFrom, Qt::Horizontal, Qt::DisplayRole).toString(), T(805));
+  EXPECT_EQ(
+      tree->ListModel()->headerData(mailcol::kFrom, Qt::Horizontal, Qt::DisplayRole).toString(),
+      T(805));
   EXPECT_TRUE(Rows().empty());
 }
 
@@ -38,9 +45,11 @@ TEST_F(MailboxWindowTest, SortsByEachColumnBothWaysKeepingFocusAndSelection) {
     const int key = SortKeyOfSection(section);
     for (bool ascending : {true, false}) {
       // A new section keeps the direction; the same section again turns it.
-      for (int clicks = 0; clicks < 2 && (tree->SortKey() != key || tree->Ascending() != ascending); ++clicks) {
+      for (int clicks = 0; clicks < 2 && (tree->SortKey() != key || tree->Ascending() != ascending);
+           ++clicks) {
         THeadList expected = tree->ListModel()->AllHeads();
-        SortHeads(expected, SortKeyOfSection(section), tree->SortKey() == key ? !tree->Ascending() : tree->Ascending());
+        SortHeads(expected, SortKeyOfSection(section),
+                  tree->SortKey() == key ? !tree->Ascending() : tree->Ascending());
         ClickSection(section);
         EXPECT_EQ(Rows(), NumbersOf(expected));
       }
@@ -70,13 +79,15 @@ TEST_F(MailboxWindowTest, AHeaderPressReleasedOnAnotherSectionDoesNotSort) {
 TEST_F(MailboxWindowTest, ASectionEdgeStaysInsideTheHeader) {
   QHeaderView* header = tree->List()->header();
   QWidget* area = header->viewport();
-  const int edge = header->sectionViewportPosition(mailcol::kSubject) + header->sectionSize(mailcol::kSubject) - 1;
+  const int edge = header->sectionViewportPosition(mailcol::kSubject) +
+                   header->sectionSize(mailcol::kSubject) - 1;
   QTest::mousePress(area, Qt::LeftButton, {}, QPoint(edge, header->height() / 2));
   QTest::mouseMove(area, QPoint(area->width() + 300, header->height() / 2));
   QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(area->width() + 300, header->height() / 2));
   EXPECT_GT(header->sectionSize(mailcol::kSubject), 150);
-  EXPECT_LE(header->sectionViewportPosition(mailcol::kSubject) + header->sectionSize(mailcol::kSubject),
-            area->width() - 2);
+  EXPECT_LE(
+      header->sectionViewportPosition(mailcol::kSubject) + header->sectionSize(mailcol::kSubject),
+      area->width() - 2);
   EXPECT_TRUE(header->stretchLastSection());
 }
 

@@ -32,7 +32,7 @@ class ProgressScreenTest : public ReceiveFixture {
     if (IsSkipped()) return;
     windowManager = std::make_unique<TSystemManager>(location.filePath, hub, windowPrompt);
     store = std::make_unique<TSettingsPasswordStore>(windowManager->Setup(), location.directory,
-                                                      nullptr);
+                                                     nullptr);
   }
 
   // Saves the picture and checks that it shows something.
@@ -93,7 +93,8 @@ TEST_F(ProgressScreenTest, AnErrorWithALongTextAndAQuestion) {
   ui::TWindowPrompt prompt;
   const std::string error =
       "Can not connect to the server \"pop.example.test\"\r\n\r\n" +
-      std::string(LoadText(kNoServerText)) + " Connection refused (10061): the server did not "
+      std::string(LoadText(kNoServerText)) +
+      " Connection refused (10061): the server did not "
       "accept the connection; it may be down, or a firewall may stand between it and this "
       "computer.";
   EXPECT_EQ(prompt.Ask(error, TMsgKind::kError, msgbtn::kOK), msgresult::kOK);

@@ -75,7 +75,7 @@ class ProgressWindowTest : public ReceiveFixture {
     store.reset();
     windowManager = std::make_unique<TSystemManager>(location.filePath, hub, windowPrompt);
     store = std::make_unique<TSettingsPasswordStore>(windowManager->Setup(), location.directory,
-                                                      nullptr);
+                                                     nullptr);
   }
   ui::TTransferContext Context() { return {nullptr, *windowManager, *store, pump}; }
   int ReceiveFromTheWindow() { return ui::ReceiveNewMail(Context()); }
@@ -206,12 +206,8 @@ TEST_F(ProgressWindowTest, CancelAtConnectOrDuringAMessageLosesNothingAndFilesNo
           QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("BtnCancel")),
                             Qt::LeftButton);
           break;
-        case Press::kEscape:
-          QTest::keyClick(&window, Qt::Key_Escape);
-          break;
-        case Press::kCloseButton:
-          window.close();
-          break;
+        case Press::kEscape: QTest::keyClick(&window, Qt::Key_Escape); break;
+        case Press::kCloseButton: window.close(); break;
       }
       EXPECT_TRUE(window.isVisible()) << "the window closes when the job has returned";
       EXPECT_EQ(LabelText(window, "L_status"), ui::T(765));

@@ -49,17 +49,21 @@ TEST(CommandRunner, HourglassWhileTheCommandRunsAndNotUnderTheErrorBox) {
     bool cursorUnderBox = true;
   } prompt;
   bool hourglass = false;
-  RunCommand(prompt, [&] {
-    hourglass = QApplication::overrideCursor() != nullptr &&
-                QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    throw Exception("failed");
-  }, TCursor::kHourglass);
+  RunCommand(
+      prompt,
+      [&] {
+        hourglass = QApplication::overrideCursor() != nullptr &&
+                    QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        throw Exception("failed");
+      },
+      TCursor::kHourglass);
   EXPECT_TRUE(hourglass);
   EXPECT_FALSE(prompt.cursorUnderBox);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   test::ScriptedPrompt quiet;
-  EXPECT_TRUE(RunCommand(quiet, [] {}, TCursor::kHourglass));
+  EXPECT_TRUE(RunCommand(
+      quiet, [] {}, TCursor::kHourglass));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -70,9 +74,7 @@ TEST(WindowPump, ReportsAJobOnlyWhileTheOutermostScopeLives) {
   {
     TJobScope job(pump);
     EXPECT_TRUE(pump.JobRunning());
-    {
-      TJobScope nested(pump);
-    }
+    { TJobScope nested(pump); }
     EXPECT_TRUE(pump.JobRunning());
   }
   EXPECT_FALSE(pump.JobRunning());

@@ -55,16 +55,31 @@ TEST(MessageBox, ButtonsInOrderWithTheirCaptionsAndTheEscapeRules) {
   const Row rows[] = {
       {"OK", msgbtn::kOK, {61557}, msgresult::kOK, msgresult::kOK},
       {"Yes No", msgbtn::kYesNo, {61555, 61556}, msgresult::kYes, msgresult::kNo},
-      {"Yes No Cancel", msgbtn::kYesNoCancel, {61555, 61556, 61558}, msgresult::kYes,
+      {"Yes No Cancel",
+       msgbtn::kYesNoCancel,
+       {61555, 61556, 61558},
+       msgresult::kYes,
        msgresult::kCancel},
-      {"Yes Cancel", msgbtn::kYes | msgbtn::kCancel, {61555, 61558}, msgresult::kYes,
+      {"Yes Cancel",
+       msgbtn::kYes | msgbtn::kCancel,
+       {61555, 61558},
+       msgresult::kYes,
        msgresult::kCancel},
-      {"OK Cancel", msgbtn::kOK | msgbtn::kCancel, {61557, 61558}, msgresult::kOK,
+      {"OK Cancel",
+       msgbtn::kOK | msgbtn::kCancel,
+       {61557, 61558},
+       msgresult::kOK,
        msgresult::kCancel},
-      {"Abort Retry Ignore", msgbtn::kAbort | msgbtn::kRetry | msgbtn::kIgnore,
-       {61562, 61563, 61564}, 0, 0},
-      {"every button", 0x1FF, {61555, 61556, 61557, 61558, 61562, 61563, 61564, 61565, 61559},
-       msgresult::kYes, msgresult::kCancel},
+      {"Abort Retry Ignore",
+       msgbtn::kAbort | msgbtn::kRetry | msgbtn::kIgnore,
+       {61562, 61563, 61564},
+       0,
+       0},
+      {"every button",
+       0x1FF,
+       {61555, 61556, 61557, 61558, 61562, 61563, 61564, 61565, 61559},
+       msgresult::kYes,
+       msgresult::kCancel},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -140,9 +155,9 @@ TEST(MessageBox, ThePromptShowsCoreTextAndReturnsTheAnswer) {
     QTest::mouseClick(box->Button(msgresult::kNo), Qt::LeftButton);
   });
   // "继续？" in the system character set, with the core's line ends.
-  EXPECT_EQ(prompt.Ask("550 no\r\n\r\n\xBC\xCC\xD0\xF8\xA3\xBF", TMsgKind::kWarning,
-                       msgbtn::kYesNo),
-            msgresult::kNo);
+  EXPECT_EQ(
+      prompt.Ask("550 no\r\n\r\n\xBC\xCC\xD0\xF8\xA3\xBF", TMsgKind::kWarning, msgbtn::kYesNo),
+      msgresult::kNo);
   EXPECT_EQ(shownTitle, T(61551));
 }
 

@@ -26,7 +26,9 @@ class RecordingChild : public TChildWindow {
   void UpdateMsgsDisplay(int code, const TMsgsIdentify&) override {
     log_.push_back(name_ + " update " + std::to_string(code));
   }
-  void SettingChanged(int code) override { log_.push_back(name_ + " setting " + std::to_string(code)); }
+  void SettingChanged(int code) override {
+    log_.push_back(name_ + " setting " + std::to_string(code));
+  }
   bool ShowsBox(std::string_view file) override { return showsFile == file; }
   void BoxListChanged() override { log_.push_back(name_ + " box list"); }
   void SetSortOrder(int key, bool ascending) override {
@@ -51,7 +53,9 @@ class FakeFrame : public TFrameWindow {
     for (auto& child : children) all.push_back(child.get());
     return all;
   }
-  void SettingChanged(int code) override { log_.push_back("frame setting " + std::to_string(code)); }
+  void SettingChanged(int code) override {
+    log_.push_back("frame setting " + std::to_string(code));
+  }
   void UpdateCommands() override { log_.push_back("frame update commands"); }
   void SendOne(int32_t number) override { log_.push_back("frame send " + std::to_string(number)); }
 
@@ -102,12 +106,12 @@ TEST_F(UiWindowHubTest, WithoutTheTargetNothingHappensAndTheAnswerIsNo) {
   EXPECT_FALSE(hub.QueryCommand(notify::kQuerySelected));  // no active child
   EXPECT_FALSE(hub.GetSelectedMsgs(numbers).has_value());
   TMsgIdentify message{"inbox", 5};
-  EXPECT_FALSE(hub.NeighbourMsg(true, message));             // no mailbox window
+  EXPECT_FALSE(hub.NeighbourMsg(true, message));  // no mailbox window
   EXPECT_EQ(message.number, 5);
   EXPECT_EQ(hub.GetCurrentBox(), nullptr);
 
   frame.active = &frame.Open("viewer", TChildKind::kViewer);
-  EXPECT_FALSE(hub.GetSelectedMsgs(numbers).has_value());   // a child's default: not answered
+  EXPECT_FALSE(hub.GetSelectedMsgs(numbers).has_value());  // a child's default: not answered
 
   hub.SetFrame(nullptr);
   hub.SettingChanged(notify::kWordwrapOn);
@@ -125,7 +129,8 @@ TEST_F(UiWindowHubTest, PostedNotificationsRunOnTheLoopInOrder) {
   EXPECT_EQ(log, Log{}) << "a posted notification ran before its sender returned";
 
   QCoreApplication::processEvents();
-  EXPECT_EQ(log, (Log{"box sort 5 down", "frame update commands", "frame send 42", "box find next"}));
+  EXPECT_EQ(log,
+            (Log{"box sort 5 down", "frame update commands", "frame send 42", "box find next"}));
 }
 
 TEST_F(UiWindowHubTest, APostedNotificationFindsItsTargetWhenItRuns) {
