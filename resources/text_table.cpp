@@ -13,7 +13,9 @@ struct TTextEntry {
 
 // Sorted by number.
 constexpr TTextEntry kTexts[] = {
+#define KESTREL_TEXT(number, name, bytes) {number, bytes},
 #include "resources/text_table_data.inc"
+#undef KESTREL_TEXT
 };
 
 constexpr bool IsSorted() {
