@@ -11,12 +11,11 @@
 #include "message/header_fields.h"
 #include "message/runtime_address.h"
 #include "text/text_bytes.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 
 namespace kestrel {
 namespace {
-
-constexpr uint32_t kDefaultBookName = 1806;  // <默认地址簿>
 constexpr size_t kBaseLetters = 5;
 constexpr int kMaxBaseNumber = 999;
 constexpr size_t kIndexExtensionSize = std::string_view(kIndexExtension).size();
@@ -59,7 +58,8 @@ std::string BaseLetters(std::string_view name) {
 
 std::vector<TBookPlace> ListBooks(const std::string& defaultBase,
                                   const std::string& bookDirectory) {
-  std::vector<TBookPlace> places{{std::string(LoadText(kDefaultBookName)), defaultBase}};
+  std::vector<TBookPlace> places{
+      {std::string(LoadText(text::kListEntryDefaultAddressBook)), defaultBase}};
   for (const std::string& base : FurtherBookBases(bookDirectory)) {
     places.push_back({TAddressBox(base).Header().Title(), base});
   }

@@ -17,7 +17,8 @@ namespace kestrel {
 class TRuntimeAddress;
 
 struct TBookPlace {
-  std::string name;      // display name: text 1806 for the default book, else its title
+  std::string name;  // display name: text::kListEntryDefaultAddressBook for the default book, else
+                     // its title
   std::string basePath;  // without extension
 };
 

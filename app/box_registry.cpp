@@ -7,13 +7,12 @@
 #include "settings/window_hub.h"
 #include "store/mailbox_cipher.h"
 #include "text/text_bytes.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 
 namespace kestrel {
 
 namespace {
-
-constexpr uint32_t kNoMailRootText = 640;
 constexpr size_t kBaseLetters = 5;
 constexpr int kLastBaseNumber = 999;
 
@@ -69,7 +68,7 @@ std::string TBoxRegistry::MailRootChecked() const {
 
 std::string TBoxRegistry::GetBoxPath(int kind) const {
   if (setup_.Read(setting::kMailRoot).empty())
-    throw Exception(std::string(LoadText(kNoMailRootText)));
+    throw Exception(std::string(LoadText(text::kErrorMailDirectoryNotFound)));
   std::string root = MailRootChecked();
   return JoinPath(root, setup_.Read(BoxKey(kind)));
 }
@@ -89,7 +88,7 @@ std::vector<std::pair<std::string, std::string>> TBoxRegistry::UserBoxes(
 }
 
 void TBoxRegistry::BuildBoxList(TBoxList& list) const {
-  const uint32_t names[] = {kInboxNameText, kOutboxNameText, kTrashNameText};
+  const uint32_t names[] = {text::kInbox, text::kOutbox, text::kTrashBox};
   for (uint8_t kind = boxkind::kInbox; kind <= boxkind::kTrash; ++kind) {
     list.push_back(
         std::make_unique<TBoxObject>(kind, std::string(LoadText(names[kind])), GetBoxPath(kind)));
@@ -130,8 +129,8 @@ bool TBoxRegistry::BoxExists(std::string_view name) const {
 }
 
 bool TBoxRegistry::IsSystemBox(std::string_view name) {
-  for (uint32_t text : {kInboxNameText, kOutboxNameText, kTrashNameText}) {
-    if (name == LoadText(text)) return true;
+  for (uint32_t fixedName : {text::kInbox, text::kOutbox, text::kTrashBox}) {
+    if (name == LoadText(fixedName)) return true;
   }
   return false;
 }

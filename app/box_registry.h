@@ -25,11 +25,6 @@ inline constexpr uint8_t kAddressBook = 3;  // a path kind only, never a registr
 inline constexpr uint8_t kUser = 4;
 }  // namespace boxkind
 
-// Display names of the fixed mailboxes (texts 501..503).
-inline constexpr uint32_t kInboxNameText = 501;
-inline constexpr uint32_t kOutboxNameText = 502;
-inline constexpr uint32_t kTrashNameText = 503;
-
 inline constexpr const char* kUserBoxFile = "ubi.inf";
 inline constexpr const char* kUserBoxSection = "UserBox";
 
@@ -58,8 +53,8 @@ class TBoxRegistry {
   TBoxRegistry(const TSetupManager& setup, TWindowHub& hub);
 
   // The mail root joined with the base file name of the kind (boxkind::kInbox ..
-  // kAddressBook). Raises Exception: text 640 when the mail-root setting is empty,
-  // "Directory not find: " + root when it is missing, "err in sysman" for another kind.
+  // kAddressBook). Raises Exception: text::kErrorMailDirectoryNotFound when the mail-root setting
+  // is empty, "Directory not find: " + root when it is missing, "err in sysman" for another kind.
   std::string GetBoxPath(int kind) const;
   // The mail-root setting; "Directory not find: " + path when that directory is missing.
   std::string MailRootChecked() const;

@@ -28,7 +28,7 @@ struct TBoxMenuRule {
   bool rename = false;
   bool remove = false;
   bool encrypt = false;   // the encrypt item is enabled
-  bool decrypts = false;  // it reads "decrypt" (text 1059) and its tag is 1
+  bool decrypts = false;  // it reads "decrypt" (text::kMenuDecrypt) and its tag is 1
   bool compressOne = false;
   bool properties = false;
 };

@@ -7,16 +7,13 @@
 #include "settings/prompt.h"
 #include "settings/window_hub.h"
 #include "text/text_bytes.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/msg_attach_list.h"
 #include "store/msg_notify.h"
 
 namespace kestrel {
-
-namespace {
-constexpr uint32_t kNoTransferToEncryptedText = 651;
-}  // namespace
 
 TMessageOperations::TMessageOperations(const TBoxRegistry& registry, TMsgAttachList& attachments,
                                        TWindowHub& hub, TPrompt& prompt)
@@ -34,10 +31,11 @@ void TMessageOperations::TransferMessages(std::string_view fromName,
   if (numbers.empty()) return;
   TMailBox target(BoxPath(toName));
   if (target.IsEncrypted()) {
-    prompt_.Ask(LoadText(kNoTransferToEncryptedText), TMsgKind::kWarning, msgbtn::kOK);
+    prompt_.Ask(LoadText(text::kErrorMailCannotMovedIntoEncrypted), TMsgKind::kWarning,
+                msgbtn::kOK);
     return;
   }
-  const std::string_view trash = LoadText(kTrashNameText);
+  const std::string_view trash = LoadText(text::kTrashBox);
   if (!EqualsNoCase(fromName, toName)) {
     TMailBox source(BoxPath(fromName));
     std::vector<int32_t> moved;
@@ -82,13 +80,13 @@ void TMessageOperations::NotifyGone(TMailBox& source, std::string_view name,
 
 void TMessageOperations::DeleteMessages(std::string_view fromName,
                                         const std::vector<int32_t>& numbers) {
-  TransferMessages(fromName, numbers, LoadText(kTrashNameText));
+  TransferMessages(fromName, numbers, LoadText(text::kTrashBox));
 }
 
 void TMessageOperations::EmptyTrash() {
   TMailBox trash(registry_.GetBoxPath(boxkind::kTrash));
   std::vector<int32_t> numbers = trash.DeleteAll();
-  NotifyMessages(hub_, LoadText(kTrashNameText), numbers, notify::kMsgsRemoved);
+  NotifyMessages(hub_, LoadText(text::kTrashBox), numbers, notify::kMsgsRemoved);
 }
 
 template <typename Field>

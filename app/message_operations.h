@@ -26,8 +26,9 @@ class TMessageOperations {
 
   // Moves the messages to the target mailbox, or deletes them for good when both names are
   // the trash box; the same mailbox otherwise changes nothing. A target that is encrypted
-  // is refused with a warning (text 651) and nothing moves. The source's windows hear that
-  // the messages were removed; extracted attachments follow their messages.
+  // is refused with a warning (text::kErrorMailCannotMovedIntoEncrypted) and nothing moves. The
+  // source's windows hear that the messages were removed; extracted attachments follow their
+  // messages.
   void TransferMessages(std::string_view fromName, const std::vector<int32_t>& numbers,
                         std::string_view toName);
   // TransferMessages into the trash box, without asking.

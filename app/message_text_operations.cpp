@@ -13,15 +13,11 @@
 #include "message/codec_io.h"
 #include "message/msg_sections.h"
 #include "text/text_bytes.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 
 namespace kestrel {
 namespace {
-
-constexpr uint32_t kTextRecipient = 803;
-constexpr uint32_t kTextSender = 804;
-constexpr uint32_t kTextDate = 806;
-constexpr uint32_t kTextSubject = 807;
 
 // The fields a search looks at, in order.
 constexpr std::array<std::string_view, 4> kSearchedFields{"From:", "To:", "Cc:", "Subject:"};
@@ -195,11 +191,11 @@ void MessageAsText(const std::string& basePath, int32_t number, std::vector<std:
                    TPrompt& prompt, TPump& pump) {
   std::unique_ptr<TMsgDecode> decoder = DecodeMessage(basePath, number, prompt, pump);
   const THeaderLines& headers = decoder->Headers();
-  lines.push_back(AddressLine(kTextSender, *decoder, "From:"));
-  lines.push_back(AddressLine(kTextRecipient, *decoder, "To:"));
-  lines.push_back(std::string(LoadText(kTextSubject)) + ": " +
+  lines.push_back(AddressLine(text::kLabelSender, *decoder, "From:"));
+  lines.push_back(AddressLine(text::kLabelRecipient, *decoder, "To:"));
+  lines.push_back(std::string(LoadText(text::kLabelSubject)) + ": " +
                   DecodeHeaderWord(GetHeaderField(headers, "Subject:"), decoder->TextCharset()));
-  lines.push_back(std::string(LoadText(kTextDate)) + ": " + DateText(headers));
+  lines.push_back(std::string(LoadText(text::kLabelDate)) + ": " + DateText(headers));
   lines.emplace_back();
   AppendBodyLines(decoder->Text(), lines);
 }

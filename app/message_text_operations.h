@@ -62,8 +62,9 @@ bool SearchMessage(const std::string& basePath, int32_t number, std::string_view
                    TPump& pump = TNullPump::Instance());
 
 // A plain-text version of the message appended to `lines`: sender, recipient, subject
-// and date lines (texts 804, 803, 807, 806), an empty line, then the decoded body line by
-// line. A decoding failure is shown through `prompt`; the lines built so far remain.
+// and date lines (text::kLabelSender, text::kLabelRecipient, text::kLabelSubject,
+// text::kLabelDate), an empty line, then the decoded body line by line. A decoding failure is shown
+// through `prompt`; the lines built so far remain.
 void MessageAsText(const std::string& basePath, int32_t number, std::vector<std::string>& lines,
                    TPrompt& prompt, TPump& pump = TNullPump::Instance());
 

@@ -8,16 +8,12 @@
 #include "assistant/mail_assistant.h"
 #include "message/mail_address.h"
 #include "message/msg_encode.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/msg_notify.h"
 
 namespace kestrel {
-namespace {
-
-constexpr uint32_t kNoSmtpHostText = 643;  // "尚未设置发送邮件服务器(SMTP)名字"
-
-}  // namespace
 
 TSystemManager::TSystemManager(std::string settingsPath, TWindowHub& hub, TPrompt& prompt)
     : hub_(hub),
@@ -73,7 +69,7 @@ std::string TSystemManager::SenderAddress() const {
 
 bool TSystemManager::RequireSMTPHost() {
   if (!setup_.SMTPHost().empty()) return true;
-  prompt_.Ask(LoadText(kNoSmtpHostText), TMsgKind::kError, msgbtn::kOK);
+  prompt_.Ask(LoadText(text::kErrorNoSmtpServerName), TMsgKind::kError, msgbtn::kOK);
   return false;
 }
 

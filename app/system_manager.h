@@ -57,8 +57,8 @@ class TSystemManager {
   TRuntimeAddress& Names() { return names_; }
   // The mail assistant and the default address book, opened when the manager is made (a
   // missing rule file or book is created then) or, without a mail directory, on first use
-  // (Exception with text 640 when it is not set). A damaged rule file is reported and the
-  // assistant starts without rules.
+  // (Exception with text::kErrorMailDirectoryNotFound when it is not set). A damaged rule file is
+  // reported and the assistant starts without rules.
   TMailAssistant& Assistant();
   TAddressBox& DefaultAddressBook();
 
@@ -66,7 +66,8 @@ class TSystemManager {
   // holds a special character and as encoded words when it holds an 8-bit byte; the bare
   // address when no name is set.
   std::string SenderAddress() const;
-  // True when an SMTP server is set; otherwise says so (text 643) and gives false.
+  // True when an SMTP server is set; otherwise says so (text::kErrorNoSmtpServerName) and gives
+  // false.
   bool RequireSMTPHost();
   TWindowHub& Hub() { return hub_; }
   TPrompt& Prompt() { return prompt_; }

@@ -1,16 +1,12 @@
 #include "assistant/filter_rule.h"
 
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 
 namespace kestrel {
 namespace {
 
 // Label texts of the four fields, as the rule editor names them.
-constexpr uint32_t kFromLabel = 804;     // 发件人
-constexpr uint32_t kToLabel = 803;       // 收件人
-constexpr uint32_t kCcLabel = 809;       // 抄送
-constexpr uint32_t kSubjectLabel = 807;  // 主题
-constexpr uint32_t kRuleLine = 942;
 
 void AppendCondition(std::string& out, uint32_t label, std::string_view condition) {
   if (condition.empty()) return;
@@ -27,11 +23,12 @@ void TFilterRule::CutToWidths() {
 
 std::string RuleDisplayText(const TFilterRule& rule) {
   std::string conditions;
-  AppendCondition(conditions, kFromLabel, rule.FromCond);
-  AppendCondition(conditions, kToLabel, rule.ToCond);
-  AppendCondition(conditions, kCcLabel, rule.CcCond);
-  AppendCondition(conditions, kSubjectLabel, rule.SubjectCond);
-  return LoadFormat(kRuleLine, {std::string_view(conditions), std::string_view(rule.TargetBox)});
+  AppendCondition(conditions, text::kLabelSender, rule.FromCond);
+  AppendCondition(conditions, text::kLabelRecipient, rule.ToCond);
+  AppendCondition(conditions, text::kLabelCarbonCopy, rule.CcCond);
+  AppendCondition(conditions, text::kLabelSubject, rule.SubjectCond);
+  return LoadFormat(text::kRuleLineIfMoveMailbox,
+                    {std::string_view(conditions), std::string_view(rule.TargetBox)});
 }
 
 }  // namespace kestrel

@@ -29,8 +29,9 @@ struct TFilterRule {
   void CutToWidths();
 };
 
-// The line that shows a rule in the rule list: text 942 "如果 %s  转移到邮箱：%s" filled with
-// "label: condition; " for each condition present (From, To, Cc, Subject) and the target.
+// The line that shows a rule in the rule list: text::kRuleLineIfMoveMailbox "如果 %s
+// 转移到邮箱：%s" filled with "label: condition; " for each condition present (From, To, Cc,
+// Subject) and the target.
 std::string RuleDisplayText(const TFilterRule& rule);
 
 }  // namespace kestrel

@@ -1,5 +1,6 @@
 #include "cli/command_core.h"
 
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "settings/keyring_password_store.h"
 
@@ -28,9 +29,9 @@ TPasswordStore& TCore::Passwords() {
 void TCore::Error(std::string_view text) { Prompt().Ask(text, TMsgKind::kError, msgbtn::kOK); }
 
 std::string TCore::BoxName(const std::string& argument) const {
-  if (argument == "inbox") return std::string(LoadText(kInboxNameText));
-  if (argument == "outbox") return std::string(LoadText(kOutboxNameText));
-  if (argument == "trash") return std::string(LoadText(kTrashNameText));
+  if (argument == "inbox") return std::string(LoadText(text::kInbox));
+  if (argument == "outbox") return std::string(LoadText(text::kOutbox));
+  if (argument == "trash") return std::string(LoadText(text::kTrashBox));
   return Terminal().In(argument);
 }
 

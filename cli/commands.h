@@ -52,7 +52,7 @@ int Show(TCore& core, const TOperands& operands);
 // MAILBOX: rewrites the mailbox without its deleted messages and dead bytes.
 int Compress(TCore& core, const TOperands& operands);
 // MAILBOX: checks that every index record points at a message text; bad records are an
-// error (text 1542), none prints text 1541.
+// error (text::kResultIndexErrors), none prints text::kResultNoErrors.
 int Check(TCore& core, const TOperands& operands);
 // [ACCOUNT]: stores the account's password, asked without echo on a terminal, else read
 // as one line of standard input. No ACCOUNT: the default connection; "smtp": the SMTP

@@ -4,17 +4,12 @@
 
 #include "cli/command_core.h"
 #include "cli/commands.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/maintenance.h"
 
 namespace kestrel::cli {
-namespace {
-
-constexpr uint32_t kNoIndexErrorsText = 1541;  // "无错误"
-constexpr uint32_t kIndexErrorsText = 1542;    // "有%s个邮件索引错误"
-
-}  // namespace
 
 int Compress(TCore& core, const TOperands& operands) {
   const std::optional<std::string> path = core.BoxPath(operands[0]);
@@ -31,10 +26,10 @@ int Check(TCore& core, const TOperands& operands) {
   TMailBox box(*path);
   const int32_t bad = CheckIndex(box);
   if (bad == 0) {
-    core.Prompt().Ask(LoadText(kNoIndexErrorsText), TMsgKind::kInformation, msgbtn::kOK);
+    core.Prompt().Ask(LoadText(text::kResultNoErrors), TMsgKind::kInformation, msgbtn::kOK);
   } else {
     const std::string count = std::to_string(bad);
-    core.Error(LoadFormat(kIndexErrorsText, {std::string_view(count)}));
+    core.Error(LoadFormat(text::kResultIndexErrors, {std::string_view(count)}));
   }
   return kExitNormal;
 }

@@ -18,6 +18,7 @@
 #include "message/quoted_printable.h"
 #include "text/text_bytes.h"
 #include "message/uucode.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/line_io.h"
@@ -28,9 +29,6 @@ namespace {
 // SMTP refuses lines longer than this (without CR LF); a body holding one is sent
 // quoted-printable, which breaks it with soft line breaks.
 constexpr size_t kMaxSmtpLineBytes = 998;
-
-constexpr uint32_t kTextFileMissing = 641;
-constexpr uint32_t kTextNoRecipient = 642;
 
 bool AnyLineTooLong(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
@@ -122,7 +120,7 @@ void TMsgEncode::Encode(bool complete) {
   DropMissingAttachments();
   TRecipients recipients;
   recipients.to = ExpandRecipients(ToLines);
-  if (recipients.to.empty()) throw Exception(std::string(LoadText(kTextNoRecipient)));
+  if (recipients.to.empty()) throw Exception(std::string(LoadText(text::kErrorNoRecipientGiven)));
   recipients.cc = complete ? ExpandRecipients(CcLines) : CcLines;
   recipients.bcc = complete ? ExpandRecipients(BccLines) : BccLines;
 
@@ -152,8 +150,8 @@ void TMsgEncode::DropMissingAttachments() {
     if (FileExists(path)) {
       present.push_back(path);
     } else {
-      prompt_.Ask(LoadFormat(kTextFileMissing, {std::string_view(path)}), TMsgKind::kWarning,
-                  msgbtn::kOK);
+      prompt_.Ask(LoadFormat(text::kErrorFileDoesNotExist, {std::string_view(path)}),
+                  TMsgKind::kWarning, msgbtn::kOK);
     }
   }
   AttachmentFiles = std::move(present);

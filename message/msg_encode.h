@@ -37,9 +37,9 @@ class TMsgEncode {
 
   // Writes the message into the box and adds (or, for a head with a number, rewrites) its
   // index record; Head.number becomes the record's identity. Raises Exception
-  // kEncryptedTargetText on an enciphered box and Exception(text 642) when no recipient
-  // is left, in both cases before anything is written. A missing attachment file is
-  // reported through the prompt (text 641) and left out.
+  // kEncryptedTargetText on an enciphered box and Exception(text::kErrorNoRecipientGiven) when no
+  // recipient is left, in both cases before anything is written. A missing attachment file is
+  // reported through the prompt (text::kErrorFileDoesNotExist) and left out.
   void Encode(bool complete);
 
   std::string BoxName;

@@ -8,6 +8,7 @@ namespace kestrel::text {
 
 #define KESTREL_TEXT(number, name, bytes) inline constexpr uint32_t name = number;
 #include "resources/text_table_data.inc"
+#include "resources/text_ids.h"
 #undef KESTREL_TEXT
 
 }  // namespace kestrel::text

@@ -2,6 +2,7 @@
 
 #include "settings/setup_manager.h"
 #include "settings/window_hub.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 
 namespace kestrel {
@@ -9,7 +10,6 @@ namespace {
 
 constexpr uint32_t kDefaultLabelColours[kLabelCount] = {255,   32768, 16711680, 8388608,
                                                         65535, 128,   32896};
-constexpr uint32_t kLabelBaseText = 548;  // "标签"
 
 std::string LabelKey(int n) { return "Label" + std::to_string(n); }
 std::string ColourKey(int n) { return "Color" + std::to_string(n); }
@@ -18,7 +18,7 @@ std::string ColourKey(int n) { return "Color" + std::to_string(n); }
 
 TCachedSettings::TCachedSettings() {
   for (int n = 1; n <= kLabelCount; ++n) {
-    labels[n - 1].name = std::string(LoadText(kLabelBaseText)) + std::to_string(n);
+    labels[n - 1].name = std::string(LoadText(text::kOptionsPageLabels)) + std::to_string(n);
     labels[n - 1].colour.value = kDefaultLabelColours[n - 1];
   }
 }

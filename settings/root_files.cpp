@@ -4,12 +4,11 @@
 #include "settings/file_io.h"
 #include "settings/prompt.h"
 #include "settings/setup_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 
 namespace kestrel {
 namespace {
-
-constexpr uint32_t kNoMailDirectoryText = 640;  // "找不到邮件目录"
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
   std::vector<std::string> lines;
@@ -43,7 +42,7 @@ std::vector<std::string> LoadLines(const std::string& path) {
 
 std::string RootFilePath(const TSetupManager& setup, std::string_view fileName) {
   const std::string root = setup.MailRoot();
-  if (root.empty()) throw Exception(std::string(LoadText(kNoMailDirectoryText)));
+  if (root.empty()) throw Exception(std::string(LoadText(text::kErrorMailDirectoryNotFound)));
   return JoinPath(root, fileName);
 }
 

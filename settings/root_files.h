@@ -2,7 +2,7 @@
 // Files of the mail directory that belong to the settings: the signature "sig" and the
 // line lists such as the identifier files of the receive run ("uidl", "<n>.uid"). Lines
 // are written with CR LF; LF alone is read as a line end too. Every function raises
-// Exception with text 640 when the mail directory setting is empty.
+// Exception with text::kErrorMailDirectoryNotFound when the mail directory setting is empty.
 
 #include <string>
 #include <string_view>

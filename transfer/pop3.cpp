@@ -9,18 +9,13 @@
 #include "settings/prompt.h"
 #include "settings/pump.h"
 #include "text/text_bytes.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "transfer/pop3_multiline.h"
 
 namespace kestrel {
 
 namespace {
-
-constexpr uint32_t kTextBadAccount = 661;
-constexpr uint32_t kTextNoMessageData = 693;
-constexpr uint32_t kTextAskPasswordAgain = 695;
-constexpr uint32_t kTextSendFailed = 1832;
-constexpr uint32_t kTextReceiveFailed = 1833;
 
 constexpr const char* kClosedByServer = "The connection has been closed by server";
 // Decoded bytes of a message's start looked at for the trace's sender and subject.
@@ -152,7 +147,7 @@ void TPOP3::AddCommandLine(std::string& lines, std::string_view command) {
 void TPOP3::SendLines(std::string_view lines) {
   if (SendBytes(lines) != TIoResult::kOk) {
     if (Canceled()) throw ECanceledError();
-    throw ESocketError(SocketErrorMessage(LoadText(kTextSendFailed)));
+    throw ESocketError(SocketErrorMessage(LoadText(text::kErrorSendingNetworkDataFailed)));
   }
   if (TimedOut()) throw ETimedOutError();
 }
@@ -161,7 +156,7 @@ void TPOP3::RaiseReceiveFailure(TIoResult result) {
   if (result == TIoResult::kClosed) throw ESocketError(kClosedByServer);
   if (TimedOut()) throw ETimedOutError();
   if (Canceled()) throw ECanceledError();
-  throw ESocketError(SocketErrorMessage(LoadText(kTextReceiveFailed)));
+  throw ESocketError(SocketErrorMessage(LoadText(text::kErrorReceivingNetworkDataFailed)));
 }
 
 std::string TPOP3::ReadReply() {
@@ -212,7 +207,8 @@ void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize) {
   TIoResult result = ReceiveLine(status);
   if (result != TIoResult::kOk) RaiseReceiveFailure(result);
   if (!Positive(status)) {
-    throw Exception(std::string(LoadText(kTextNoMessageData)) + "\r\n\r\n" + status);
+    throw Exception(std::string(LoadText(text::kErrorServerCannotFetchHeaders)) + "\r\n\r\n" +
+                    status);
   }
   TMultilineDecoder decoder;
   std::string decoded;
@@ -249,7 +245,7 @@ void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize) {
   if (decoder.Finished()) return;
   if (result == TIoResult::kClosed) throw ESocketError(kClosedByServer);
   if (result == TIoResult::kFailed)
-    throw ESocketError(SocketErrorMessage(LoadText(kTextReceiveFailed)));
+    throw ESocketError(SocketErrorMessage(LoadText(text::kErrorReceivingNetworkDataFailed)));
   throw ETimedOutError();
 }
 
@@ -260,7 +256,7 @@ bool TPOP3::Login() {
   std::string userReply = ReadReply();
   if (!Positive(userReply)) {
     RaiseLoginRefusal(userReply);
-    throw EMailError(std::string(LoadText(kTextBadAccount)) + ": " + userName_);
+    throw EMailError(std::string(LoadText(text::kErrorInvalidUserAccountName)) + ": " + userName_);
   }
   for (;;) {
     if (password_.empty() && OnPassword) {
@@ -279,7 +275,8 @@ bool TPOP3::Login() {
     std::string reply = ReadReply();
     if (Positive(reply)) return true;
     RaiseLoginRefusal(reply);
-    std::string question = reply + "\r\n\r\n" + std::string(LoadText(kTextAskPasswordAgain));
+    std::string question =
+        reply + "\r\n\r\n" + std::string(LoadText(text::kConfirmEnterPasswordAgain));
     if (prompt_.Ask(question, TMsgKind::kWarning, msgbtn::kYes | msgbtn::kCancel) !=
         msgresult::kYes) {
       Quit();

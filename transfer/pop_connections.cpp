@@ -5,6 +5,7 @@
 
 #include "settings/root_files.h"
 #include "settings/setup_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 
 namespace kestrel {
@@ -91,7 +92,7 @@ void TConnections::Save() {
 TOneConnection DefaultConnection(const TSetupManager& setup, TPasswordStore& passwords) {
   TOneConnection c;
   c.Section = std::string(section::kConnection);
-  c.Name = std::string(LoadText(kDefaultConnectionNameText));
+  c.Name = std::string(LoadText(text::kListEntryDefaultConnection));
   c.POP3Server = setup.Read(setting::kPOP3Host);
   c.Account = setup.Read(setting::kPOP3Account);
   c.LeaveIt = setup.Read(setting::kLeaveInServer);

@@ -14,8 +14,6 @@
 namespace kestrel {
 
 class TSetupManager;
-
-inline constexpr uint32_t kDefaultConnectionNameText = 1590;  // "<默认连接>"
 inline constexpr const char* kDefaultUidlFile = "uidl";
 inline constexpr const char* kConnectionSectionPrefix = "Connection";
 inline constexpr std::string_view kConnectionTotalKey = "Total";

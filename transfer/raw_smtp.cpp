@@ -8,6 +8,7 @@
 #include "settings/pump.h"
 #include "message/base64.h"
 #include "text/text_bytes.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "message/codec_io.h"
@@ -17,8 +18,6 @@
 namespace kestrel {
 
 namespace {
-constexpr uint32_t kSendFailedText = 1832;     // "发送网络数据失败"
-constexpr uint32_t kReceiveFailedText = 1833;  // "接收网络数据失败"
 
 // Box file bytes read per step, and wire bytes gathered before one write: large writes
 // keep the number of segments (and the server's acknowledgements) small.
@@ -128,7 +127,7 @@ void TRawSMTP::SendLine(std::string_view text, bool trace) {
 void TRawSMTP::RaiseSendFailure() {
   if (TimedOut()) throw ETimedOutError();
   if (Canceled()) throw ECanceledError();
-  throw ESocketError(SocketErrorMessage(LoadText(kSendFailedText)));
+  throw ESocketError(SocketErrorMessage(LoadText(text::kErrorSendingNetworkDataFailed)));
 }
 
 TSmtpReply TRawSMTP::ReadReply(int seconds) {
@@ -141,13 +140,13 @@ TSmtpReply TRawSMTP::ReadReply(int seconds) {
     }
     TIoResult result = ReceiveLine(line);
     if (result == TIoResult::kClosed) {
-      throw ESocketError(std::string(LoadText(kReceiveFailedText)) +
+      throw ESocketError(std::string(LoadText(text::kErrorReceivingNetworkDataFailed)) +
                          "\r\n\r\nThe server closed the connection");
     }
     if (result != TIoResult::kOk) {
       if (TimedOut()) throw ETimedOutError();
       if (Canceled()) throw ECanceledError();
-      throw ESocketError(SocketErrorMessage(LoadText(kReceiveFailedText)));
+      throw ESocketError(SocketErrorMessage(LoadText(text::kErrorReceivingNetworkDataFailed)));
     }
   } while (!reply.AddLine(line));
   return reply;

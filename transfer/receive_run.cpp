@@ -8,6 +8,7 @@
 #include "assistant/mail_assistant.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "transfer/identifier_log.h"
@@ -67,7 +68,8 @@ TReceiveRun::~TReceiveRun() = default;
 int TReceiveRun::Run(const TReceiveRunner& runner) {
   std::vector<TOneConnection> list = BuildRunList(manager_.Setup(), passwords_);
   if (list.front().POP3Server.empty() || list.front().Account.empty()) {
-    manager_.Prompt().Ask(LoadText(kNoServerText), TMsgKind::kInformation, msgbtn::kOK);
+    manager_.Prompt().Ask(LoadText(text::kErrorSetUpServerInformationFirst), TMsgKind::kInformation,
+                          msgbtn::kOK);
     return 0;
   }
   // The receiving flag holds off the automatic check while the run is open.
@@ -96,8 +98,8 @@ void TReceiveRun::AnnounceNewMail(int total) {
       sound_(settings.soundOnNew);
     }
   }
-  manager_.Prompt().Ask(LoadFormat(kNewMailText, {int64_t{total}}), TMsgKind::kInformation,
-                        msgbtn::kOK);
+  manager_.Prompt().Ask(LoadFormat(text::kResultNewMessagesReceived, {int64_t{total}}),
+                        TMsgKind::kInformation, msgbtn::kOK);
 }
 
 int TReceiveRun::ConnectionLoop(TReceiveSession& session, TReceiveRequest& request) {
@@ -215,7 +217,7 @@ void TReceiveRun::FileReceivedMessage(TMailMessage& message, const TOneConnectio
   }
 
   TMailBox* box = &Inbox();
-  std::string boxName(LoadText(kInboxNameText));
+  std::string boxName(LoadText(text::kInbox));
   std::unique_ptr<TMailBox> targetBox;
   const std::string target = assistant_.FindTarget(scan.headers);
   if (!target.empty()) {

@@ -36,10 +36,6 @@ class TPump;
 class TReceiveSession;
 class TStream;
 class TSystemManager;
-
-inline constexpr uint32_t kNoServerText = 646;   // "请先设置服务器信息"
-inline constexpr uint32_t kNewMailText = 785;    // "收到 %d 封新邮件"
-inline constexpr uint32_t kNoNewMailText = 786;  // "对不起，没有新邮件"
 // Messages up to this size are held in memory while they are fetched and filed, so that
 // their text is written once, into the mailbox; a larger one (or one that grows past it)
 // goes through a temporary file. One message is held at a time, so memory stays bounded.
@@ -120,9 +116,9 @@ class TReceiveRun {
   TReceiveRun(const TReceiveRun&) = delete;
   TReceiveRun& operator=(const TReceiveRun&) = delete;
 
-  // The get-new-mail command. Text 646 without a default server or account; otherwise
-  // the receiving flag is set while `runner` runs the loop; when messages arrived, the
-  // sound and text 785. Returns the count.
+  // The get-new-mail command. text::kErrorSetUpServerInformationFirst without a default server or
+  // account; otherwise the receiving flag is set while `runner` runs the loop; when messages
+  // arrived, the sound and text::kResultNewMessagesReceived. Returns the count.
   int Run(const TReceiveRunner& runner);
 
   // The connection loop on `session`: every enabled connection in turn; one connection's

@@ -47,7 +47,7 @@ class TRemoteMailbox {
   // the new mark, the rest their old one.
   TMarkResult Mark(size_t server, const std::vector<size_t>& selected, uint8_t mark);
   // Whether the marks of the server can be carried out: nothing listed, a server without
-  // identifiers (text 694), or ready.
+  // identifiers (text::kErrorServerDoesNotSupportOperation), or ready.
   TExecuteCheck CheckExecute(size_t server) const;
   // The list to give TPOP3::SetMarks for the server.
   std::vector<TMsgHeader>& MarkList(size_t server) { return servers_.at(server).headers; }

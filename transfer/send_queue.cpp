@@ -4,6 +4,7 @@
 #include "settings/password_store.h"
 #include "settings/prompt.h"
 #include "app/system_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/mail_head.h"
@@ -32,7 +33,8 @@ std::vector<int32_t> TSendQueue::QueuedMessages() {
 void TSendQueue::SendQueue() {
   std::vector<int32_t> queued = QueuedMessages();
   if (queued.empty()) {
-    manager_.Prompt().Ask(LoadText(kNoQueuedMailText), TMsgKind::kInformation, msgbtn::kOK);
+    manager_.Prompt().Ask(LoadText(text::kNoticeNoMessagesWaitingOutbox), TMsgKind::kInformation,
+                          msgbtn::kOK);
     return;
   }
   SendQueued(queued);
@@ -75,7 +77,7 @@ void TSendQueue::Configure(TRawSMTP& session) {
         false);
     if (++marks % kSentMarksPerFlush == 0) flush_->Request();
     if (!changed.empty()) {
-      manager_.NotifyMessages(LoadText(kOutboxNameText), changed, notify::kMsgsChanged);
+      manager_.NotifyMessages(LoadText(text::kOutbox), changed, notify::kMsgsChanged);
     }
   };
 }

@@ -29,7 +29,6 @@ TPasswordSlot SMTPPasswordSlot(const TSetupManager& setup);
 
 // The SMTP login of [Connection]: the account (the POP3 account when empty) and the
 // settings key of its password (kept through the password store, keyed by SMTP host).
-inline constexpr uint32_t kNoQueuedMailText = 685;
 inline constexpr int kSentMarksPerFlush = 8;  // "发件箱中没有候发邮件!"
 
 // Runs the session's SendRun inside the progress window (send mode) and returns when the

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "settings/pump.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "transfer/socket_error.h"
 #include "transfer/tls_channel.h"
@@ -28,10 +29,6 @@ namespace {
 // Length of one wait slice: the pump runs at least this often during a call.
 constexpr int kSliceMilliseconds = 20;
 constexpr size_t kReceiveChunk = 16384;
-
-constexpr uint32_t kTextResolveFailed = 1830;
-constexpr uint32_t kTextConnectFailed = 1831;
-constexpr uint32_t kTextCanceled = 696;
 
 // A peer that closes while TLS writes would otherwise end the process with SIGPIPE
 // (OpenSSL writes through plain write()); plain sends use MSG_NOSIGNAL.
@@ -80,7 +77,8 @@ void SetPortOf(addrinfo& address, uint16_t port) {
 
 }  // namespace
 
-ECanceledError::ECanceledError() : Exception(std::string(LoadText(kTextCanceled))) {}
+ECanceledError::ECanceledError()
+    : Exception(std::string(LoadText(text::kNoticeOperationCancelled))) {}
 
 ETimedOutError::ETimedOutError() : Exception("Time Out! The Operation Will Be Canceled") {}
 
@@ -210,7 +208,7 @@ addrinfo* TSocketSession::Resolve() {
   }
   if (lookup->code != 0) {
     lastError_ = SocketErrorFromResolver(lookup->code);
-    throw ESocketError(SocketErrorMessage(LoadText(kTextResolveFailed)));
+    throw ESocketError(SocketErrorMessage(LoadText(text::kErrorResolvingServerAddressFailedCheck)));
   }
   return std::exchange(lookup->result, nullptr);
 }
@@ -243,7 +241,7 @@ void TSocketSession::ConnectAny(addrinfo* addresses) {
   if (timedOut_) throw ETimedOutError();
   if (canceled_) throw ECanceledError();
   if (!opened) throw ESocketError(SocketErrorMessage("Can not open socket"));
-  throw ESocketError(SocketErrorMessage(LoadText(kTextConnectFailed)));
+  throw ESocketError(SocketErrorMessage(LoadText(text::kErrorConnectingServerFailedServerMay)));
 }
 
 // Connects the socket just opened in fd_; closes it again on failure.
@@ -301,7 +299,7 @@ void TSocketSession::HandshakeTls() {
       tls_.reset();
       if (timedOut_) throw ETimedOutError();
       if (canceled_) throw ECanceledError();
-      throw ESocketError(SocketErrorMessage(LoadText(kTextConnectFailed)));
+      throw ESocketError(SocketErrorMessage(LoadText(text::kErrorConnectingServerFailedServerMay)));
     }
   }
 }

@@ -25,7 +25,7 @@ namespace kestrel {
 class TPump;
 class TTlsChannel;
 
-// Status codes of a session; the progress window shows texts 760.. for them.
+// Status codes of a session; the progress window shows text::kStatusIdle.. for them.
 namespace mailstatus {
 inline constexpr uint8_t kIdle = 0;              // 760
 inline constexpr uint8_t kLoggingIn = 1;         // 761
@@ -54,7 +54,7 @@ class ESocketError : public Exception {
   using Exception::Exception;
 };
 
-// The user cancelled: text 696.
+// The user cancelled: text::kNoticeOperationCancelled.
 class ECanceledError : public Exception {
  public:
   ECanceledError();

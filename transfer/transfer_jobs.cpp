@@ -1,6 +1,7 @@
 #include "transfer/transfer_jobs.h"
 
 #include "app/system_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "transfer/pop3.h"
 #include "transfer/raw_smtp.h"
@@ -12,7 +13,19 @@ namespace kestrel {
 namespace {
 
 // Status code → text number; 0 for a code without text.
-constexpr uint32_t kStatusTexts[] = {760, 761, 762, 763, 764, 765, 766, 0, 770, 771, 770, 780, 781};
+constexpr uint32_t kStatusTexts[] = {text::kStatusIdle,
+                                     text::kStatusLogging,
+                                     text::kStatusResolvingHostAddress,
+                                     text::kStatusConnecting,
+                                     text::kStatusLoggingOut,
+                                     text::kStatusCancelled,
+                                     text::kStatusTimedOut,
+                                     0,
+                                     text::kProgressReceivingMail,
+                                     text::kProgressDeleting,
+                                     text::kProgressReceivingMail,
+                                     text::kProgressSendingEnvelope,
+                                     text::kProgressSendingMessageBody};
 
 }  // namespace
 
@@ -22,12 +35,13 @@ std::string_view StatusText(uint8_t status) {
 }
 
 std::string CounterText(int32_t toFetch, int32_t currentIndex) {
-  return LoadFormat(kCounterText, {int64_t{toFetch}, int64_t{toFetch} - currentIndex + 1});
+  return LoadFormat(text::kProgressAllLeft,
+                    {int64_t{toFetch}, int64_t{toFetch} - currentIndex + 1});
 }
 
 std::string ReceiveResultText(int total) {
-  return total > 0 ? LoadFormat(kNewMailText, {int64_t{total}})
-                   : std::string(LoadText(kNoNewMailText));
+  return total > 0 ? LoadFormat(text::kResultNewMessagesReceived, {int64_t{total}})
+                   : std::string(LoadText(text::kResultSorryNoNewMail));
 }
 
 void AttachDisplay(TSocketSession& session, TJobDisplay& display) {

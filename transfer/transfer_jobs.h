@@ -18,8 +18,6 @@ class TReceiveRun;
 class TReceiveSession;
 struct TReceiveRequest;
 
-inline constexpr uint32_t kCounterText = 772;  // "共 %d 封，还剩 %d 封"
-
 // What the progress display shows; the progress window's labels and gauge, or a line on
 // a terminal.
 class TJobDisplay {
@@ -34,9 +32,10 @@ class TJobDisplay {
 // The text of a session status code: 760.. for the codes 0..6 and 8..12 (10 shows 770),
 // empty for 7 and any other code.
 std::string_view StatusText(uint8_t status);
-// Text 772 with the messages to fetch and those left, counting the current one.
+// text::kProgressAllLeft with the messages to fetch and those left, counting the current one.
 std::string CounterText(int32_t toFetch, int32_t currentIndex);
-// The result of a receive run: text 785 with the count, or 786 when nothing arrived.
+// The result of a receive run: text::kResultNewMessagesReceived with the count, or
+// text::kResultSorryNoNewMail when nothing arrived.
 std::string ReceiveResultText(int total);
 
 // Connects the session's status, progress and trace events to the display.

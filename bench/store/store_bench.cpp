@@ -33,6 +33,7 @@
 #include "settings/prompt.h"
 #include "settings/setup_manager.h"
 #include "settings/window_hub.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"
@@ -180,7 +181,7 @@ void WithOperations(const std::string& dir,
   TMsgAttachList attachments;
   TBoxRegistry registry(setup, hub);
   TMessageOperations operations(registry, attachments, hub, prompt);
-  work(operations, std::string(LoadText(kInboxNameText)));
+  work(operations, std::string(LoadText(text::kInbox)));
 }
 
 int64_t MovedBytes(const std::string& dir, int round) {

@@ -12,6 +12,7 @@
 
 #include "addressbook/address_books.h"
 #include "message/runtime_address.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "tests/support/temp_dir.h"
 
@@ -211,7 +212,7 @@ TEST_F(AddressBookTest, BooksListDefaultFirstThenFurtherBooksByFileName) {
 
   const std::vector<TBookPlace> places = ListBooks(Base("address"), books);
   ASSERT_EQ(places.size(), 5u);
-  EXPECT_EQ(places[0].name, LoadText(1806));
+  EXPECT_EQ(places[0].name, LoadText(text::kListEntryDefaultAddressBook));
   EXPECT_EQ(places[0].basePath, Base("address"));
   EXPECT_EQ(places[1].name, "\xC5\xF3\xD3\xD1");
   EXPECT_EQ(places[1].basePath, chinese1);

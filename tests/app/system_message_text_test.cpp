@@ -5,6 +5,7 @@
 
 #include "settings/file_io.h"
 #include "app/message_text_operations.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "tests/message/msg_test_util.h"
@@ -163,10 +164,10 @@ TEST_F(MessageTextTest, MessageAsTextAndSavingIt) {
   std::vector<std::string> lines;
   MessageAsText(base_, first, lines, prompt_);
   std::vector<std::string> expected = {
-      std::string(LoadText(804)) + ": \xC3\xFB\xD7\xD6 <wang@example.com>",
-      std::string(LoadText(803)) + ": Li <li@example.org>",
-      std::string(LoadText(807)) + ": Hello World",
-      std::string(LoadText(806)) + ": 1996-12-21 10:30:00",
+      std::string(LoadText(text::kLabelSender)) + ": \xC3\xFB\xD7\xD6 <wang@example.com>",
+      std::string(LoadText(text::kLabelRecipient)) + ": Li <li@example.org>",
+      std::string(LoadText(text::kLabelSubject)) + ": Hello World",
+      std::string(LoadText(text::kLabelDate)) + ": 1996-12-21 10:30:00",
       "",
       "first line",
       "second line Body"};
@@ -185,7 +186,7 @@ TEST_F(MessageTextTest, MessageWithoutDateHasAnEmptyDateLine) {
   int32_t number = Store(Crlf("Subject: s\n\nb\n"));
   std::vector<std::string> lines;
   MessageAsText(base_, number, lines, prompt_);
-  EXPECT_EQ(lines[3], std::string(LoadText(806)) + ": ");
+  EXPECT_EQ(lines[3], std::string(LoadText(text::kLabelDate)) + ": ");
 }
 
 }  // namespace

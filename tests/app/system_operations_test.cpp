@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/system_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
@@ -61,8 +62,8 @@ class OperationsTest : public ::testing::Test {
   RecordingHub hub;
   ScriptedPrompt prompt;
   std::unique_ptr<TSystemManager> manager;
-  const std::string inbox{LoadText(kInboxNameText)};
-  const std::string trash{LoadText(kTrashNameText)};
+  const std::string inbox{LoadText(text::kInbox)};
+  const std::string trash{LoadText(text::kTrashBox)};
 };
 
 TEST_F(OperationsTest, TransferMovesInListOrderAndTellsTheSource) {
@@ -116,7 +117,7 @@ TEST_F(OperationsTest, EncryptedTargetIsRefusedWithAWarning) {
   prompt.Expect(msgresult::kOK);
   ops().TransferMessages(inbox, {1}, "work");
   ASSERT_EQ(prompt.asked().size(), 1u);
-  EXPECT_EQ(prompt.asked()[0].text, LoadText(651));
+  EXPECT_EQ(prompt.asked()[0].text, LoadText(text::kErrorMailCannotMovedIntoEncrypted));
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kWarning);
   EXPECT_EQ(Subjects(inbox).size(), 4u);
   EXPECT_TRUE(hub.calls.empty());

@@ -6,6 +6,7 @@
 
 #include "app/box_registry.h"
 #include "settings/setup_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "tests/support/raised_message.h"
 #include "tests/support/scripted_seams.h"
@@ -39,9 +40,9 @@ class RegistryTest : public ::testing::Test {
   TSetupManager setup{dir.File("kestrel.INI")};
   RecordingHub hub;
   TBoxRegistry registry{setup, hub};
-  const std::string inbox{LoadText(kInboxNameText)};
-  const std::string outbox{LoadText(kOutboxNameText)};
-  const std::string trash{LoadText(kTrashNameText)};
+  const std::string inbox{LoadText(text::kInbox)};
+  const std::string outbox{LoadText(text::kOutbox)};
+  const std::string trash{LoadText(text::kTrashBox)};
 };
 
 TEST_F(RegistryTest, FixedMailboxesFirstThenUserMailboxesInFileOrder) {
@@ -73,7 +74,8 @@ TEST_F(RegistryTest, PathErrors) {
     std::string message;
   };
   const Row rows[] = {
-      {"empty mail root", "[System]\r\nmailroot=\r\n", 0, std::string(LoadText(640))},
+      {"empty mail root", "[System]\r\nmailroot=\r\n", 0,
+       std::string(LoadText(text::kErrorMailDirectoryNotFound))},
       {"missing mail root", "[System]\r\nmailroot=" + root + "/gone\r\n", 0,
        "Directory not find: " + root + "/gone"},
       {"bad kind", "[System]\r\nmailroot=" + root + "\r\n", 4, "err in sysman"},

@@ -17,6 +17,7 @@
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "message/msg_decode.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "tests/message/msg_test_util.h"
@@ -297,7 +298,7 @@ TEST_F(MsgEncodeTest, RefusalsWriteNothing) {
       encoder.Encode(true);
       ADD_FAILURE() << "no failure";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), LoadText(642));
+      EXPECT_EQ(e.Message(), LoadText(text::kErrorNoRecipientGiven));
     }
   }
   {
@@ -326,7 +327,8 @@ TEST_F(MsgEncodeTest, MissingAttachmentIsReportedAndLeftOut) {
   prompt_.Expect();
   encoder.Encode(true);
   ASSERT_EQ(prompt_.asked().size(), 2u);
-  EXPECT_EQ(prompt_.asked()[1].text, LoadFormat(641, {std::string_view(dir_.File("gone2"))}));
+  EXPECT_EQ(prompt_.asked()[1].text,
+            LoadFormat(text::kErrorFileDoesNotExist, {std::string_view(dir_.File("gone2"))}));
   EXPECT_EQ(encoder.AttachmentFiles, std::vector<std::string>{dir_.File("here.txt")});
 }
 

@@ -1,3 +1,4 @@
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(TextTable, LooksTextsUpByNumber) {
 }
 
 TEST(TextTable, HoldsTheSystemBytes) {
-  EXPECT_EQ(LoadText(501), "\xCA\xD5\xBC\xFE\xCF\xE4");  // 收件箱 in GB2312
+  EXPECT_EQ(LoadText(text::kInbox), "\xCA\xD5\xBC\xFE\xCF\xE4");  // 收件箱 in GB2312
 }
 
 TEST(TextTable, UnassignedNumbersAreEmpty) {
@@ -83,9 +84,11 @@ TEST(FormatText, FillsPlaceholdersInOrder) {
 }
 
 TEST(FormatText, FormatsATableText) {
-  EXPECT_EQ(charset::FromSystem(LoadFormat(772, {10, 4}), "UTF-8"), "共 10 封，还剩 4 封");
+  EXPECT_EQ(charset::FromSystem(LoadFormat(text::kProgressAllLeft, {10, 4}), "UTF-8"),
+            "共 10 封，还剩 4 封");
   const std::string name = "\xD6\xD0";  // a GB2312 character
-  EXPECT_EQ(LoadFormat(647, {name}), FormatText(LoadText(647), {name}));
+  EXPECT_EQ(LoadFormat(text::kErrorMailboxNameAlreadyExists, {name}),
+            FormatText(LoadText(text::kErrorMailboxNameAlreadyExists), {name}));
 }
 
 }  // namespace

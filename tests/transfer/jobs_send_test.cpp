@@ -19,6 +19,7 @@
 #include "settings/setup_manager.h"
 #include "settings/startup.h"
 #include "app/system_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "tests/support/scripted_seams.h"
@@ -129,9 +130,9 @@ TEST_F(JobsSendTest, TheSendJobShowsEachStepAndTheQueueIsMarkedSent) {
     return std::find(display.statuses.begin(), display.statuses.end(), LoadText(text)) !=
            display.statuses.end();
   };
-  EXPECT_TRUE(shown(763));  // connecting
-  EXPECT_TRUE(shown(780));  // envelope
-  EXPECT_TRUE(shown(781));  // content
+  EXPECT_TRUE(shown(text::kStatusConnecting));            // connecting
+  EXPECT_TRUE(shown(text::kProgressSendingEnvelope));     // envelope
+  EXPECT_TRUE(shown(text::kProgressSendingMessageBody));  // content
   ASSERT_FALSE(display.statuses.empty());
   EXPECT_EQ(display.statuses.back(), "") << "a completed run shows an empty status";
   job.Cancel();  // after the run: harmless

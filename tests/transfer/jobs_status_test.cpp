@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "transfer/socket_session.h"
 #include "transfer/receive_run.h"
@@ -17,19 +18,19 @@ TEST(JobsStatus, EveryStatusCodeShowsItsText) {
     uint32_t text;  // 0: no text
   };
   const Row rows[] = {
-      {mailstatus::kIdle, 760},
-      {mailstatus::kLoggingIn, 761},
-      {mailstatus::kResolving, 762},
-      {mailstatus::kConnecting, 763},
-      {mailstatus::kLoggingOut, 764},
-      {mailstatus::kCanceled, 765},
-      {mailstatus::kTimedOut, 766},
+      {mailstatus::kIdle, text::kStatusIdle},
+      {mailstatus::kLoggingIn, text::kStatusLogging},
+      {mailstatus::kResolving, text::kStatusResolvingHostAddress},
+      {mailstatus::kConnecting, text::kStatusConnecting},
+      {mailstatus::kLoggingOut, text::kStatusLoggingOut},
+      {mailstatus::kCanceled, text::kStatusCancelled},
+      {mailstatus::kTimedOut, text::kStatusTimedOut},
       {mailstatus::kSendComplete, 0},
-      {mailstatus::kReceiving, 770},
-      {mailstatus::kDeleting, 771},
-      {mailstatus::kReceivingOne, 770},
-      {mailstatus::kSendingEnvelope, 780},
-      {mailstatus::kSendingContent, 781},
+      {mailstatus::kReceiving, text::kProgressReceivingMail},
+      {mailstatus::kDeleting, text::kProgressDeleting},
+      {mailstatus::kReceivingOne, text::kProgressReceivingMail},
+      {mailstatus::kSendingEnvelope, text::kProgressSendingEnvelope},
+      {mailstatus::kSendingContent, text::kProgressSendingMessageBody},
       {13, 0},
       {255, 0},
   };
@@ -40,13 +41,13 @@ TEST(JobsStatus, EveryStatusCodeShowsItsText) {
 }
 
 TEST(JobsStatus, CounterCountsTheCurrentMessageAsLeft) {
-  EXPECT_EQ(CounterText(5, 2), LoadFormat(kCounterText, {int64_t{5}, int64_t{4}}));
-  EXPECT_EQ(CounterText(1, 1), LoadFormat(kCounterText, {int64_t{1}, int64_t{1}}));
+  EXPECT_EQ(CounterText(5, 2), LoadFormat(text::kProgressAllLeft, {int64_t{5}, int64_t{4}}));
+  EXPECT_EQ(CounterText(1, 1), LoadFormat(text::kProgressAllLeft, {int64_t{1}, int64_t{1}}));
 }
 
 TEST(JobsStatus, ResultTextsForSomeAndForNoMail) {
-  EXPECT_EQ(ReceiveResultText(3), LoadFormat(kNewMailText, {int64_t{3}}));
-  EXPECT_EQ(ReceiveResultText(0), LoadText(kNoNewMailText));
+  EXPECT_EQ(ReceiveResultText(3), LoadFormat(text::kResultNewMessagesReceived, {int64_t{3}}));
+  EXPECT_EQ(ReceiveResultText(0), LoadText(text::kResultSorryNoNewMail));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/stream.h"
 #include "tests/support/scripted_seams.h"
@@ -220,7 +221,7 @@ TEST_F(Pop3DovecotTest, CancelDuringATlsRetrievalLeavesTheMailboxAsItWas) {
     pop->ReceiveMail();
     FAIL() << "not cancelled";
   } catch (const ECanceledError& error) {
-    EXPECT_EQ(error.Message(), LoadText(696));
+    EXPECT_EQ(error.Message(), LoadText(text::kNoticeOperationCancelled));
   }
   EXPECT_TRUE(fetched.empty());
   EXPECT_EQ(sandbox.MessageFiles(), 2u);
@@ -304,7 +305,8 @@ TEST_F(Pop3DovecotTest, WrongPasswordCancelledQuitsWithoutError) {
   pop->ReceiveMail();
   ASSERT_EQ(prompt.asked().size(), 1u);
   EXPECT_NE(prompt.asked()[0].text.find("-ERR"), std::string::npos);
-  EXPECT_NE(prompt.asked()[0].text.find(LoadText(695)), std::string::npos);
+  EXPECT_NE(prompt.asked()[0].text.find(LoadText(text::kConfirmEnterPasswordAgain)),
+            std::string::npos);
   EXPECT_EQ(trace.back(), "QUIT");
   EXPECT_TRUE(fetched.empty());
   EXPECT_EQ(sandbox.MessageFiles(), 1u);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <typeinfo>
 
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/transfer/scripted_server.h"
@@ -392,7 +393,7 @@ std::string Retrieval(std::string_view text) {
 }
 
 TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
-  const std::string receiveFailed = std::string(LoadText(1833));
+  const std::string receiveFailed = std::string(LoadText(text::kErrorReceivingNetworkDataFailed));
   const FaultRow rows[] = {
       // Silence and dropped connections.
       {"stall in a message body",
@@ -418,7 +419,7 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
        [](ScriptedServer& s) {
          s.Send("+OK\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Send("-ERR who\r\n");
        },
-       std::string(LoadText(661)) + ": test"},
+       std::string(LoadText(text::kErrorInvalidUserAccountName)) + ": test"},
       {"statistics refused", [](ScriptedServer& s) { LoggedIn(s).Expect("STAT").Send("-ERR\r\n"); },
        "Can not get the mail statistics"},
       {"statistics in words",
@@ -426,7 +427,8 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
        "'lots' is not a valid integer value"},
       {"retrieval refused",
        [](ScriptedServer& s) { OneMessageListed(s).Expect("RETR 1").Send("-ERR gone\r\n"); },
-       Retrieval(std::string(LoadText(693)) + "\r\n\r\n-ERR gone")},
+       Retrieval(std::string(LoadText(text::kErrorServerCannotFetchHeaders)) +
+                 "\r\n\r\n-ERR gone")},
       {"endless reply line",
        [](ScriptedServer& s) { s.Send("+OK\r\n").Expect("CAPA").Send(std::string(20000, 'x')); },
        "The server's reply line is longer than 8192 bytes"},
@@ -550,7 +552,7 @@ TEST_F(Pop3FaultsTest, PasswordPromptCancelledQuits) {
 // One whole session, cancelled from inside the pump at its 1st, 2nd, ... call until a
 // session runs to its end untouched.
 TEST_F(Pop3FaultsTest, CancelAtEveryStepEndsWithoutCommittingADeletion) {
-  const std::string canceled(LoadText(696));
+  const std::string canceled(LoadText(text::kNoticeOperationCancelled));
   int completedAt = 0;
   for (int cancelAt = 1; cancelAt < 400 && completedAt == 0; ++cancelAt) {
     SCOPED_TRACE("cancel at pump call " + std::to_string(cancelAt));

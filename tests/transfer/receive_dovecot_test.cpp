@@ -7,6 +7,7 @@
 #include "settings/password_list.h"
 #include "settings/root_files.h"
 #include "text/charset.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "tests/transfer/receive_fixture.h"
 #include "transfer/identifier_log.h"
@@ -40,7 +41,7 @@ TEST_F(ReceiveDovecotTest, FilesEveryMessageAnnouncesItAndDeletesOnTheServer) {
   prompt.Expect();
   EXPECT_EQ(Receive(), 3);
   ASSERT_EQ(prompt.asked().size(), 1u);
-  EXPECT_EQ(prompt.asked()[0].text, LoadFormat(kNewMailText, {int64_t{3}}));
+  EXPECT_EQ(prompt.asked()[0].text, LoadFormat(text::kResultNewMessagesReceived, {int64_t{3}}));
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kInformation);
 
   const THeadList heads = Heads();
@@ -52,7 +53,7 @@ TEST_F(ReceiveDovecotTest, FilesEveryMessageAnnouncesItAndDeletesOnTheServer) {
   EXPECT_NE(heads[1].date, 0);
   EXPECT_EQ(hub.Count(notify::kUpdateMsgsDisplay), 3u);
   EXPECT_EQ(hub.calls.back().code, notify::kMsgsAdded);
-  EXPECT_EQ(hub.calls.back().mailbox, LoadText(kInboxNameText));
+  EXPECT_EQ(hub.calls.back().mailbox, LoadText(text::kInbox));
   EXPECT_EQ(hub.calls.back().numbers, std::vector<int32_t>{heads[2].number});
 
   EXPECT_EQ(server->MessageFiles(), 0u);
@@ -122,7 +123,7 @@ TEST_F(ReceiveDovecotTest, AFailingConnectionIsReportedAndTheNextOneIsFetched) {
   EXPECT_EQ(Receive(), 2);
   ASSERT_EQ(prompt.asked().size(), 2u);
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
-  EXPECT_EQ(prompt.asked()[1].text, LoadFormat(kNewMailText, {int64_t{2}}));
+  EXPECT_EQ(prompt.asked()[1].text, LoadFormat(text::kResultNewMessagesReceived, {int64_t{2}}));
   EXPECT_EQ(Heads().size(), 2u);
   EXPECT_FALSE(UidlLines("uidl"));
   ASSERT_TRUE(UidlLines("1.uid"));
@@ -150,8 +151,9 @@ TEST_F(ReceiveDovecotTest, CancellingTheFirstConnectionShowsNoErrorAndTheNextIsF
   prompt.Expect();  // the result
   EXPECT_EQ(run->Run([&job](TReceiveRequest& request) { return job.Run(request); }), 2);
   ASSERT_EQ(prompt.asked().size(), 1u) << "no error box for a cancellation";
-  EXPECT_NE(std::find(display.statuses.begin(), display.statuses.end(), LoadText(765)),
-            display.statuses.end());
+  EXPECT_NE(
+      std::find(display.statuses.begin(), display.statuses.end(), LoadText(text::kStatusCancelled)),
+      display.statuses.end());
   EXPECT_FALSE(UidlLines("uidl"));
   EXPECT_EQ(Heads().size(), 2u);
 }
@@ -323,7 +325,7 @@ TEST_F(ReceiveDovecotTest, ATypedPasswordIsRememberedForTheRestOfTheRun) {
   prompt.Expect();
   EXPECT_EQ(Receive(typeIt), 1);
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(display.counters.front(), LoadFormat(kCounterText, {int64_t{1}, int64_t{1}}));
+  EXPECT_EQ(display.counters.front(), LoadFormat(text::kProgressAllLeft, {int64_t{1}, int64_t{1}}));
   EXPECT_EQ(passwords->Read({"127.0.0.1", server->user, "Connection", "POP3Password"}), "")
       << "not kept beyond the run unless asked";
 }

@@ -10,6 +10,7 @@
 #include "app/system_manager.h"
 #include "assistant/assist_file.h"
 #include "assistant/mail_assistant.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/stream.h"
@@ -92,7 +93,7 @@ TEST_F(ReceiveRunTest, TheRunListStartsWithTheDefaultConnectionFromTheMainSettin
 
   const std::vector<TOneConnection> list = BuildRunList(setup, *passwords);
   ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0].Name, LoadText(kDefaultConnectionNameText));
+  EXPECT_EQ(list[0].Name, LoadText(text::kListEntryDefaultConnection));
   EXPECT_EQ(list[0].POP3Server, "pop.example.test");
   EXPECT_EQ(list[0].Password, "secret");
   EXPECT_TRUE(list[0].Enabled);
@@ -187,7 +188,7 @@ TEST_F(ReceiveRunTest, WithoutADefaultServerTheRunOnlySaysSo) {
   }),
             0);
   EXPECT_FALSE(ran);
-  EXPECT_EQ(prompt.asked()[0].text, LoadText(kNoServerText));
+  EXPECT_EQ(prompt.asked()[0].text, LoadText(text::kErrorSetUpServerInformationFirst));
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kInformation);
 }
 

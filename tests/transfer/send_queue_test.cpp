@@ -14,6 +14,7 @@
 #include "app/system_manager.h"
 #include "settings/window_hub.h"
 #include "message/msg_encode.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/mail_head.h"
@@ -124,7 +125,7 @@ TEST_F(SendQueueTest, SendsEveryQueuedMessageAndMarksItSent) {
   for (const auto& call : hub.calls) {
     if (call.number != notify::kUpdateMsgsDisplay) continue;
     EXPECT_EQ(call.code, 10);
-    EXPECT_EQ(call.mailbox, LoadText(kOutboxNameText));
+    EXPECT_EQ(call.mailbox, LoadText(text::kOutbox));
     ++announced;
   }
   EXPECT_EQ(announced, 2u);
@@ -224,7 +225,7 @@ TEST_F(SendQueueTest, NothingQueuedMakesNoConnection) {
   prompt.Expect(msgresult::kOK);
   queue.SendQueue();
   ASSERT_EQ(prompt.asked().size(), 1u);
-  EXPECT_EQ(prompt.asked()[0].text, LoadText(kNoQueuedMailText));
+  EXPECT_EQ(prompt.asked()[0].text, LoadText(text::kNoticeNoMessagesWaitingOutbox));
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kInformation);
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "settings/setup_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
@@ -86,8 +87,8 @@ TEST_F(SocketSessionTest, RefusedConnectionNamesTheSocketError) {
     pop.ReceiveMail();
     FAIL() << "connected to a closed port";
   } catch (const ESocketError& error) {
-    EXPECT_EQ(error.Message(),
-              std::string(LoadText(1831)) + "\r\n\r\nWinSock Error: [10061] Connection refused");
+    EXPECT_EQ(error.Message(), std::string(LoadText(text::kErrorConnectingServerFailedServerMay)) +
+                                   "\r\n\r\nWinSock Error: [10061] Connection refused");
   }
   EXPECT_FALSE(pop.IsConnected());
 }

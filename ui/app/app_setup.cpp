@@ -6,25 +6,21 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "ui/shared/text_convert.h"
 
 static void InitAppPictures() { Q_INIT_RESOURCE(app); }
 
 namespace kestrel::ui {
-namespace {
-
-constexpr uint32_t kFontNameText = 920;
-constexpr uint32_t kFontSizeText = 922;
-
-}  // namespace
 
 QFont InterfaceFont() {
   QFont font = QApplication::font();
   const QString system = font.family();
-  font.setFamilies({T(kFontNameText), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("WenQuanYi Micro Hei"), system});
-  font.setPointSize(T(kFontSizeText).toInt());
+  font.setFamilies({T(text::kInterfaceFontName), QStringLiteral("SimSun"),
+                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                    system});
+  font.setPointSize(T(text::kInterfaceFontSize).toInt());
   return font;
 }
 

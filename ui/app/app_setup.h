@@ -8,8 +8,8 @@ class QApplication;
 
 namespace kestrel::ui {
 
-// The interface font: "宋体" (text 920) at 9 points (text 922), or the first CJK face that
-// fontconfig has, so Chinese never shows as boxes.
+// The interface font: "宋体" (text::kInterfaceFontName) at 9 points (text::kInterfaceFontSize), or
+// the first CJK face that fontconfig has, so Chinese never shows as boxes.
 QFont InterfaceFont();
 
 // Qt's own dialogs (file choosers, standard buttons) in Chinese, from Debian's qtbase

@@ -10,13 +10,11 @@
 #include "kestrel_version.h"
 #include "ui/shared/dialog_frame.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 
 namespace {
-constexpr uint32_t kOkText = 610;       // "确认(&O)"
-constexpr uint32_t kThanksText = 1200;  // "谢谢您使用Kestrel"
-constexpr uint32_t kAdviceText = 1201;  // "请将您的意见和建议告诉作者。"
 constexpr int kIconSize = 48;
 constexpr int kTitleRoom = 30;  // above the version line, for the painted name
 }  // namespace
@@ -36,9 +34,10 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
   Memo = new QPlainTextEdit(this);
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setReadOnly(true);
-  Memo->setPlainText(T(kThanksText) + QLatin1Char('\n') + T(kAdviceText));
+  Memo->setPlainText(T(text::kAboutThankYouUsingProgram) + QLatin1Char('\n') +
+                     T(text::kAboutPleaseSendOpinionsSuggestionsAuthor));
   Memo->setFixedHeight(Memo->fontMetrics().lineSpacing() * 3 + 12);
-  BtnOK = new QPushButton(T(kOkText), this);
+  BtnOK = new QPushButton(T(text::kButtonOK), this);
   BtnOK->setObjectName(QStringLiteral("BtnOK"));
   BtnOK->setDefault(true);
   connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);

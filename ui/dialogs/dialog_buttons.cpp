@@ -5,18 +5,14 @@
 #include <QPushButton>
 
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 
-namespace {
-constexpr uint32_t kOkText = 610;      // "确认(&O)"
-constexpr uint32_t kCancelText = 611;  // "放弃(&C)"
-}  // namespace
-
 TDialogButtons MakeOkCancel(QDialog& dialog, bool connectOk) {
   auto* box = new QDialogButtonBox(&dialog);
-  QPushButton* ok = box->addButton(T(kOkText), QDialogButtonBox::AcceptRole);
-  QPushButton* cancel = box->addButton(T(kCancelText), QDialogButtonBox::RejectRole);
+  QPushButton* ok = box->addButton(T(text::kButtonOK), QDialogButtonBox::AcceptRole);
+  QPushButton* cancel = box->addButton(T(text::kButtonCancel), QDialogButtonBox::RejectRole);
   ok->setObjectName(QStringLiteral("BtnOK"));
   cancel->setObjectName(QStringLiteral("BtnCancel"));
   ok->setDefault(true);

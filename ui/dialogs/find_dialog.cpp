@@ -10,31 +10,32 @@
 #include <QVBoxLayout>
 
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TDlg_find"));
-  setWindowTitle(T(720));
-  auto* label = new QLabel(T(721), this);
+  setWindowTitle(T(text::kTitleFindMail));
+  auto* label = new QLabel(T(text::kLabelFind), this);
   E_find = new QLineEdit(this);
   E_find->setObjectName(QStringLiteral("E_find"));
   label->setBuddy(E_find);
-  auto* options = new QGroupBox(T(723), this);
-  CBonlyhead = new QCheckBox(T(724), options);
+  auto* options = new QGroupBox(T(text::kGroupOptions), this);
+  CBonlyhead = new QCheckBox(T(text::kCheckSearchHeadersOnly), options);
   CBonlyhead->setObjectName(QStringLiteral("CBonlyhead"));
-  CBcasesense = new QCheckBox(T(725), options);
+  CBcasesense = new QCheckBox(T(text::kCheckCaseSensitive), options);
   CBcasesense->setObjectName(QStringLiteral("CBcasesense"));
   auto* optionLayout = new QVBoxLayout(options);
   optionLayout->addWidget(CBonlyhead);
   optionLayout->addWidget(CBcasesense);
 
   auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-  BtnFindNext = buttons->addButton(T(722), QDialogButtonBox::AcceptRole);
+  BtnFindNext = buttons->addButton(T(text::kButtonFindNext), QDialogButtonBox::AcceptRole);
   BtnFindNext->setObjectName(QStringLiteral("BtnFindNext"));
   BtnFindNext->setDefault(true);
   BtnFindNext->setEnabled(false);
-  QPushButton* cancel = buttons->addButton(T(611), QDialogButtonBox::RejectRole);
+  QPushButton* cancel = buttons->addButton(T(text::kButtonCancel), QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("BtnCancel"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -11,19 +11,14 @@
 #include "ui/shared/dialog_frame.h"
 #include "ui/shared/message_box.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
-
-namespace {
-constexpr uint32_t kCaptionText = 500;  // "邮箱名"
-constexpr uint32_t kExistsText = 647;   // "邮箱名: %s 已存在！"
-constexpr uint32_t kEmptyText = 648;    // "邮箱名不能为空！"
-}  // namespace
 
 TMailboxNameDialog::TMailboxNameDialog(const TBoxRegistry& registry, QWidget* parent)
     : QDialog(parent), registry_(registry) {
   setObjectName(QStringLiteral("TDlg_boxname"));
-  setWindowTitle(T(kCaptionText));
+  setWindowTitle(T(text::kColumnLabelMailboxName));
   L_prompt = new QLabel(this);
   L_prompt->setObjectName(QStringLiteral("L_prompt"));
   L_prompt->setTextFormat(Qt::PlainText);
@@ -53,9 +48,10 @@ void TMailboxNameDialog::accept() {
   bool taken = true;
   const std::string name = FromQt(Edit1->text());
   if (name.empty()) {
-    prompt.Ask(LoadText(kEmptyText), TMsgKind::kWarning, msgbtn::kOK);
+    prompt.Ask(LoadText(text::kErrorMailboxNameMustNotEmpty), TMsgKind::kWarning, msgbtn::kOK);
   } else if (RunCommand(prompt, [&] { taken = registry_.BoxExists(name); }) && taken) {
-    prompt.Ask(LoadFormat(kExistsText, {std::string_view(name)}), TMsgKind::kWarning, msgbtn::kOK);
+    prompt.Ask(LoadFormat(text::kErrorMailboxNameAlreadyExists, {std::string_view(name)}),
+               TMsgKind::kWarning, msgbtn::kOK);
   }
   if (!taken) {
     QDialog::accept();

@@ -10,6 +10,7 @@
 #include "ui/dialogs/dialog_buttons.h"
 #include "ui/shared/dialog_frame.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 // The pictures of a static library are registered by hand.
 static void InitDialogPictures() { Q_INIT_RESOURCE(dialogs); }
@@ -17,20 +18,17 @@ static void InitDialogPictures() { Q_INIT_RESOURCE(dialogs); }
 namespace kestrel::ui {
 
 namespace {
-constexpr uint32_t kCaptionText = 700;   // "口令"
-constexpr uint32_t kPromptText = 701;    // "请输入邮箱口令："
-constexpr uint32_t kRememberText = 702;  // "记住口令 "
 constexpr int kMaxPasswordLength = 255;
 }  // namespace
 
 TPasswordDialog::TPasswordDialog(QWidget* parent) : QDialog(parent) {
   InitDialogPictures();
   setObjectName(QStringLiteral("TDlg_password"));
-  setWindowTitle(T(kCaptionText));
+  setWindowTitle(T(text::kTitlePassword));
   auto* key = new QLabel(this);
   key->setObjectName(QStringLiteral("IC_KEY"));
   key->setPixmap(SvgPicture(QStringLiteral(":/kestrel/dialogs/key.svg"), {32, 32}, *this));
-  auto* prompt = new QLabel(T(kPromptText), this);
+  auto* prompt = new QLabel(T(text::kPromptEnterMailboxPassword), this);
   prompt->setObjectName(QStringLiteral("L_sPassword"));
   L_address = new QLabel(this);
   L_address->setObjectName(QStringLiteral("L_address"));
@@ -41,7 +39,7 @@ TPasswordDialog::TPasswordDialog(QWidget* parent) : QDialog(parent) {
   E_password->setMaxLength(kMaxPasswordLength);
   E_password->setMinimumWidth(220);
   prompt->setBuddy(E_password);
-  CB_pwd = new QCheckBox(T(kRememberText).trimmed(), this);
+  CB_pwd = new QCheckBox(T(text::kCheckRememberPassword).trimmed(), this);
   CB_pwd->setObjectName(QStringLiteral("CB_pwd"));
   const TDialogButtons buttons = MakeOkCancel(*this);
   BtnOK = buttons.ok;

@@ -12,6 +12,7 @@
 #include "app/main_menu_rules.h"
 #include "app/message_text_operations.h"
 #include "app/system_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "settings/password_store.h"
 #include "settings/prompt.h"
@@ -31,10 +32,6 @@
 
 namespace kestrel::ui {
 namespace {
-
-constexpr uint32_t kNoLabelText = 1110;
-constexpr uint32_t kEncryptText = 1058;
-constexpr uint32_t kDecryptText = 1059;
 
 // The system bytes an action stands for (a mailbox name), kept beside its shown text.
 std::string BytesOf(const QAction* action) { return action->data().toByteArray().toStdString(); }
@@ -91,7 +88,7 @@ void TMainWindow::UpdateBoxMenu() {
   M_box_rename->setEnabled(rule.rename);
   M_box_delete->setEnabled(rule.remove);
   M_box_compressone->setEnabled(rule.compressOne);
-  M_box_encrypt->setText(T(rule.decrypts ? kDecryptText : kEncryptText));
+  M_box_encrypt->setText(T(rule.decrypts ? text::kMenuDecrypt : text::kMenuEncrypt));
   M_box_encrypt->setData(rule.decrypts ? 1 : 0);
   // Encrypting and the properties wait for their dialogs.
 }
@@ -99,7 +96,7 @@ void TMainWindow::UpdateBoxMenu() {
 void TMainWindow::UpdateLabelMenu() {
   const QList<QAction*> items = M_msg_label->actions();
   for (int label = 0; label < items.size(); ++label) {
-    items[label]->setText(label == 0 ? T(kNoLabelText)
+    items[label]->setText(label == 0 ? T(text::kLabelListEntryNone)
                                      : ToQt(manager_->Settings().labels[label - 1].name));
   }
 }
@@ -162,7 +159,7 @@ void TMainWindow::Find(bool showDialog) {
 
 void TMainWindow::NewBox() {
   std::string name;
-  if (TMailboxNameDialog(manager_->Registry(), this).Ask(T(840), name))
+  if (TMailboxNameDialog(manager_->Registry(), this).Ask(T(text::kPromptNameMailboxCreate), name))
     manager_->Registry().NewBox(name);
 }
 
@@ -172,7 +169,7 @@ void TMainWindow::RenameCurrentBox() {
   const std::string oldName = current->Name();
   std::string name = oldName;
   if (TMailboxNameDialog(manager_->Registry(), this)
-          .Ask(T(841, {std::string_view(oldName)}), name)) {
+          .Ask(T(text::kPromptRenameMailboxPlaceholder, {std::string_view(oldName)}), name)) {
     manager_->Registry().RenameBox(oldName, name);
   }
 }
@@ -262,17 +259,19 @@ void TMainWindow::DeleteCurrentBox() {
   TBoxObject* current = manager_->Registry().CurrentBox();
   if (!current || current->Kind() != boxkind::kUser) return;
   const std::string name = current->Name();
-  const std::string question =
-      LoadFormat(681, {std::string_view(name)}) + "\r\n" + std::string(LoadText(682));
+  const std::string question = LoadFormat(text::kConfirmDeleteMailbox, {std::string_view(name)}) +
+                               "\r\n" +
+                               std::string(LoadText(text::kWarningOnceMailboxDeletedMailCannot));
   if (prompt_.Ask(question, TMsgKind::kConfirmation, msgbtn::kYesNo) == msgresult::kYes) {
     manager_->Registry().DeleteBox(name);
   }
 }
 
 void TMainWindow::EmptyTrash() {
-  const std::string trash(LoadText(kTrashNameText));
-  const std::string question = LoadFormat(683, {std::string_view(trash)}) + "\r\n\r\n" +
-                               LoadFormat(684, {std::string_view(trash)});
+  const std::string trash(LoadText(text::kTrashBox));
+  const std::string question =
+      LoadFormat(text::kWarningMailDeletedCannotRestored, {std::string_view(trash)}) + "\r\n\r\n" +
+      LoadFormat(text::kConfirmEmpty, {std::string_view(trash)});
   if (prompt_.Ask(question, TMsgKind::kConfirmation, msgbtn::kYesNo) == msgresult::kYes) {
     manager_->Operations().EmptyTrash();
   }

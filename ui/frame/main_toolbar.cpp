@@ -11,6 +11,7 @@
 
 #include "ui/frame/main_window.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 // The pictures of a static library are registered by hand.
 static void InitFramePictures() { Q_INIT_RESOURCE(frame); }
@@ -54,24 +55,26 @@ void TMainWindow::CreateToolbar() {
   // Flat buttons draw no focus of their own: the one the keyboard is on gets a frame.
   P_toolbar->setStyleSheet(QStringLiteral(
       "QToolButton:focus { border: 1px solid palette(highlight); border-radius: 2px; }"));
-  Btn_check = Button(520, "Btn_check", "icon_check", [this] { GetNewMail(); });
-  Button(521, "Btn_new", "icon_new");
-  Btn_reply = Button(522, "Btn_reply", "icon_reply");
-  Btn_forward = Button(523, "Btn_forward", "icon_forward");
-  Btn_transfer = Button(526, "Btn_transfer", "icon_transfer");
+  Btn_check = Button(text::kToolbarGetMail, "Btn_check", "icon_check", [this] { GetNewMail(); });
+  Button(text::kToolbarWriteNewMail, "Btn_new", "icon_new");
+  Btn_reply = Button(text::kToolbarReply, "Btn_reply", "icon_reply");
+  Btn_forward = Button(text::kToolbarForward, "Btn_forward", "icon_forward");
+  Btn_transfer = Button(text::kToolbarTransferMail, "Btn_transfer", "icon_transfer");
   Pop_transfer = new QMenu(this);
   Pop_transfer->setObjectName(QStringLiteral("Pop_transfer"));
   Btn_transfer->setMenu(Pop_transfer);
   Btn_transfer->setPopupMode(QToolButton::InstantPopup);
-  Btn_delete = Button(524, "Btn_delete", "icon_delete", [this] { Delete(); });
+  Btn_delete = Button(text::kToolbarDelete, "Btn_delete", "icon_delete", [this] { Delete(); });
   // Previous and next have no menu item; these keys reach them from the keyboard.
-  QToolButton* previous = Button(527, "Btn_previous", "icon_up", [this] { StepMessage(false); });
-  QToolButton* next = Button(528, "Btn_next", "icon_down", [this] { StepMessage(true); });
+  QToolButton* previous =
+      Button(text::kToolbarPrevious, "Btn_previous", "icon_up", [this] { StepMessage(false); });
+  QToolButton* next =
+      Button(text::kToolbarNext, "Btn_next", "icon_down", [this] { StepMessage(true); });
   previous->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
   next->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
-  previous->setToolTip(T(527) + QStringLiteral(" (Alt+Up)"));
-  next->setToolTip(T(528) + QStringLiteral(" (Alt+Down)"));
-  Button(525, "Btn_addressbook", "icon_addressbook");
+  previous->setToolTip(T(text::kToolbarPrevious) + QStringLiteral(" (Alt+Up)"));
+  next->setToolTip(T(text::kToolbarNext) + QStringLiteral(" (Alt+Down)"));
+  Button(text::kToolbarAddressBook, "Btn_addressbook", "icon_addressbook");
 }
 
 void TMainWindow::LayoutToolbar(bool large) {

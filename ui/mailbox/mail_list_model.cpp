@@ -12,6 +12,7 @@
 #include "store/head_filter.h"
 #include "ui/mailbox/mailbox_pictures.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 namespace {
@@ -33,7 +34,7 @@ QString ListDateText(double date) {
 }
 
 TMailListModel::TMailListModel(QObject* parent)
-    : QAbstractTableModel(parent), fromCaption_(T(804)) {}
+    : QAbstractTableModel(parent), fromCaption_(T(text::kLabelSender)) {}
 
 int TMailListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
@@ -85,9 +86,9 @@ QVariant TMailListModel::headerData(int section, Qt::Orientation orientation, in
   if (role != Qt::DisplayRole) return {};
   switch (section) {
     case mailcol::kFrom: return fromCaption_;
-    case mailcol::kSubject: return T(807);
-    case mailcol::kDate: return T(806);
-    case mailcol::kSize: return T(1807);
+    case mailcol::kSubject: return T(text::kLabelSubject);
+    case mailcol::kDate: return T(text::kLabelDate);
+    case mailcol::kSize: return T(text::kColumnSize);
     default: return {};
   }
 }

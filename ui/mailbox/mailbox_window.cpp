@@ -18,6 +18,7 @@
 #include "app/system_manager.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "settings/exception.h"
 #include "settings/setting_keys.h"
@@ -87,7 +88,7 @@ TMailboxWindow::TMailboxWindow(TSystemManager& manager, TFindDialog& find, TFram
     : QWidget(parent), manager_(manager), find_(find), frame_(frame) {
   setObjectName(QStringLiteral("TF_tree"));
   setProperty("tag", kTag);
-  setWindowTitle(T(800));
+  setWindowTitle(T(text::kLabelMailDirectory));
   BuildLayout();
   ApplyFonts();
   ApplyLabels();
@@ -110,7 +111,7 @@ TMailboxWindow::~TMailboxWindow() = default;
 void TMailboxWindow::BuildLayout() {
   auto* leftPanel = new QWidget(this);
   leftPanel->setObjectName(QStringLiteral("LeftPanel"));
-  auto* caption = new QLabel(T(801), leftPanel);
+  auto* caption = new QLabel(T(text::kLabelMailbox), leftPanel);
   caption->setObjectName(QStringLiteral("LeftCaptionPanel"));
   caption->setFrameShape(QFrame::StyledPanel);
   outline_ = new TBoxOutline(leftPanel);
@@ -127,8 +128,8 @@ void TMailboxWindow::BuildLayout() {
   rightPanel->setObjectName(QStringLiteral("RightPanel"));
   filter_ = new QLineEdit(rightPanel);
   filter_->setObjectName(QStringLiteral("E_filter"));
-  filter_->setPlaceholderText(T(2100));
-  filter_->setAccessibleName(T(2100));
+  filter_->setPlaceholderText(T(text::kPlaceholderFilterMessageListSenderSubject));
+  filter_->setAccessibleName(T(text::kPlaceholderFilterMessageListSenderSubject));
   filter_->setClearButtonEnabled(true);
   list_ = new TMailListView(rightPanel);
   listModel_ = new TMailListModel(this);
@@ -263,9 +264,9 @@ void TMailboxWindow::LoadCurrentBox() {
     return;
   }
   const std::string_view name = box->Name();
-  listModel_->SetFromCaption(name == LoadText(kInboxNameText)    ? T(804)
-                             : name == LoadText(kOutboxNameText) ? T(803)
-                                                                 : T(805));
+  listModel_->SetFromCaption(name == LoadText(text::kInbox)    ? T(text::kLabelSender)
+                             : name == LoadText(text::kOutbox) ? T(text::kLabelRecipient)
+                                                               : T(text::kLabelOtherPartyName));
   THourglass hourglass;
   THeadList heads;
   box->Mailbox().LoadHeads(heads);
@@ -279,8 +280,9 @@ void TMailboxWindow::LoadCurrentBox() {
 
 void TMailboxWindow::ShowStatus() {
   if (!frame_) return;
-  frame_->ShowStatusText(T(813, {static_cast<int64_t>(listModel_->AllHeads().size()),
-                                 static_cast<int64_t>(listModel_->UnreadCount())}));
+  frame_->ShowStatusText(
+      T(text::kStatusTotalUnread, {static_cast<int64_t>(listModel_->AllHeads().size()),
+                                   static_cast<int64_t>(listModel_->UnreadCount())}));
 }
 
 void TMailboxWindow::PostUpdateCommands() { manager_.Hub().Post(notify::kUpdateCommands, 0, 0); }
@@ -579,7 +581,7 @@ void TMailboxWindow::FindNext() {
         return;
       }
     }
-    manager_.Prompt().Ask(LoadText(687), TMsgKind::kInformation, msgbtn::kOK);
+    manager_.Prompt().Ask(LoadText(text::kNoticeNothingFound), TMsgKind::kInformation, msgbtn::kOK);
   });
 }
 
@@ -600,7 +602,7 @@ void TMailboxWindow::DeleteSelected() {
   RunCommand(
       manager_.Prompt(),
       [&] {
-        manager_.Operations().TransferMessages(currentBoxName_, numbers, LoadText(kTrashNameText));
+        manager_.Operations().TransferMessages(currentBoxName_, numbers, LoadText(text::kTrashBox));
       },
       TCursor::kHourglass);
 }
@@ -609,15 +611,17 @@ void TMailboxWindow::DropOnBox(int row) {
   TBoxObject* target = boxModel_->BoxAt(row);
   if (!target) return;
   if (boxModel_->IsEncrypted(row)) {
-    manager_.Prompt().Ask(LoadText(651), TMsgKind::kWarning, msgbtn::kOK);
+    manager_.Prompt().Ask(LoadText(text::kErrorMailCannotMovedIntoEncrypted), TMsgKind::kWarning,
+                          msgbtn::kOK);
     return;
   }
   const std::vector<int32_t> numbers = SelectedNumbers();
   if (numbers.empty()) return;
   // The name, not the entry: the outline may be rebuilt while the question waits.
   const std::string targetName = target->Name();
-  if (manager_.Prompt().Ask(LoadFormat(686, {std::string_view(targetName)}),
-                            TMsgKind::kConfirmation, msgbtn::kYesNo) != msgresult::kYes) {
+  if (manager_.Prompt().Ask(
+          LoadFormat(text::kConfirmMoveSelectedMessagesMailbox, {std::string_view(targetName)}),
+          TMsgKind::kConfirmation, msgbtn::kYesNo) != msgresult::kYes) {
     return;
   }
   RunCommand(
@@ -637,16 +641,17 @@ void TMailboxWindow::BoxPopup(int row, const QPoint& globalPos) {
       if (frame_) frame_->BoxCommand(code, !encrypted);
     };
   };
-  QAction* encrypt = boxPopup_->addAction(T(encrypted ? 1059 : 1058), this, command(3));
+  QAction* encrypt = boxPopup_->addAction(T(encrypted ? text::kMenuDecrypt : text::kMenuEncrypt),
+                                          this, command(3));
   encrypt->setObjectName(QStringLiteral("M_box_encrypt"));
   encrypt->setData(encrypted ? 1 : 0);
   encrypt->setEnabled(!TBoxRegistry::IsSystemBox(box->Name()));
   boxPopup_->addSeparator();
-  QAction* compress = boxPopup_->addAction(T(1056), this, command(2));
+  QAction* compress = boxPopup_->addAction(T(text::kMenuCompress), this, command(2));
   compress->setObjectName(QStringLiteral("M_box_compress"));
   compress->setEnabled(!encrypted);
   boxPopup_->addSeparator();
-  QAction* property = boxPopup_->addAction(T(1057), this, command(1));
+  QAction* property = boxPopup_->addAction(T(text::kMenuProperties), this, command(1));
   property->setObjectName(QStringLiteral("M_box_property"));
   property->setEnabled(!encrypted);
   boxPopup_->popup(globalPos);

@@ -7,12 +7,13 @@
 
 #include "ui/mailbox/mailbox_pictures.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 namespace {
 
-QLabel* Caption(uint32_t text, const QString& name, QWidget* parent) {
-  auto* label = new QLabel(T(text) + QStringLiteral(":"), parent);
+QLabel* Caption(uint32_t caption, const QString& name, QWidget* parent) {
+  auto* label = new QLabel(T(caption) + QStringLiteral(":"), parent);
   label->setObjectName(name);
   QFont bold = label->font();
   bold.setBold(true);
@@ -39,17 +40,17 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
   auto* grid = new QGridLayout(headPanel_);
   grid->setContentsMargins(4, 2, 4, 2);
   grid->setVerticalSpacing(1);
-  QLabel* lFrom = Caption(804, QStringLiteral("L_from"), headPanel_);
-  QLabel* lTo = Caption(803, QStringLiteral("L_receiver"), headPanel_);
-  QLabel* lSubject = Caption(807, QStringLiteral("L_subject"), headPanel_);
+  QLabel* lFrom = Caption(text::kLabelSender, QStringLiteral("L_from"), headPanel_);
+  QLabel* lTo = Caption(text::kLabelRecipient, QStringLiteral("L_receiver"), headPanel_);
+  QLabel* lSubject = Caption(text::kLabelSubject, QStringLiteral("L_subject"), headPanel_);
   from_ = Value(QStringLiteral("E_from"), lFrom, headPanel_);
   to_ = Value(QStringLiteral("E_receiver"), lTo, headPanel_);
   subject_ = Value(QStringLiteral("E_subject"), lSubject, headPanel_);
   attach_ = new QLabel(headPanel_);
   attach_->setObjectName(QStringLiteral("Img_attach"));
   attach_->setPixmap(MailboxPicture(TPicture::kAttach).pixmap(24, 24));
-  attach_->setAccessibleName(T(808));
-  attach_->setToolTip(T(808));
+  attach_->setAccessibleName(T(text::kLabelAttachment));
+  attach_->setToolTip(T(text::kLabelAttachment));
   attach_->hide();
   // Sender and recipients share the first line, the subject has the second.
   grid->addWidget(lFrom, 0, 0);

@@ -9,13 +9,11 @@
 #include "ui/progress/progress_animation.h"
 #include "ui/shared/dialog_frame.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 
 namespace {
-
-constexpr uint32_t kCaptionText = 600;  // "进行..."
-constexpr uint32_t kCancelText = 611;   // "放弃(&C)"
 constexpr int kClientWidth = 355;
 constexpr int kClientHeight = 90;
 
@@ -32,7 +30,7 @@ QLabel* PlainLabel(QWidget* parent, const char* name) {
 TProgressDialog::TProgressDialog(QWidget* parent, TMode mode, TJob job, TJob cancel)
     : QDialog(parent), mode_(mode), job_(std::move(job)), cancel_(std::move(cancel)) {
   setObjectName(QStringLiteral("TDlg_progress"));
-  setWindowTitle(T(kCaptionText));
+  setWindowTitle(T(text::kProgress));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setModal(true);
@@ -51,7 +49,7 @@ TProgressDialog::TProgressDialog(QWidget* parent, TMode mode, TJob job, TJob can
   QPalette blue = Gauge->palette();
   blue.setColor(QPalette::Highlight, QColor(0, 0, 170));
   Gauge->setPalette(blue);
-  BtnCancel = new QPushButton(T(kCancelText), this);
+  BtnCancel = new QPushButton(T(text::kButtonCancel), this);
   BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
   BtnCancel->setDefault(true);
   BtnCancel->setFixedSize(77, 25);

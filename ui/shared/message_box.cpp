@@ -15,6 +15,7 @@
 
 #include "ui/shared/command_runner.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 
@@ -38,23 +39,23 @@ struct TButtonKind {
 
 // Left to right.
 constexpr std::array<TButtonKind, 9> kButtons = {{
-    {msgbtn::kYes, 61555, msgresult::kYes},
-    {msgbtn::kNo, 61556, msgresult::kNo},
-    {msgbtn::kOK, 61557, msgresult::kOK},
-    {msgbtn::kCancel, 61558, msgresult::kCancel},
-    {msgbtn::kAbort, 61562, msgresult::kAbort},
-    {msgbtn::kRetry, 61563, msgresult::kRetry},
-    {msgbtn::kIgnore, 61564, msgresult::kIgnore},
-    {msgbtn::kAll, 61565, msgresult::kAll},
-    {msgbtn::kHelp, 61559, 0},
+    {msgbtn::kYes, text::kMessageBoxButtonYes, msgresult::kYes},
+    {msgbtn::kNo, text::kMessageBoxButtonNo, msgresult::kNo},
+    {msgbtn::kOK, text::kMessageBoxButtonOK, msgresult::kOK},
+    {msgbtn::kCancel, text::kMessageBoxButtonCancel, msgresult::kCancel},
+    {msgbtn::kAbort, text::kMessageBoxButtonAbort, msgresult::kAbort},
+    {msgbtn::kRetry, text::kMessageBoxButtonRetry, msgresult::kRetry},
+    {msgbtn::kIgnore, text::kMessageBoxButtonIgnore, msgresult::kIgnore},
+    {msgbtn::kAll, text::kMessageBoxButtonAll, msgresult::kAll},
+    {msgbtn::kHelp, text::kMessageBoxButtonHelp, 0},
 }};
 
 QString Title(TMsgKind kind) {
   switch (kind) {
-    case TMsgKind::kWarning: return T(61551);
-    case TMsgKind::kError: return T(61552);
-    case TMsgKind::kInformation: return T(61553);
-    case TMsgKind::kConfirmation: return T(61554);
+    case TMsgKind::kWarning: return T(text::kMessageBoxTitleWarning);
+    case TMsgKind::kError: return T(text::kMessageBoxTitleError);
+    case TMsgKind::kInformation: return T(text::kMessageBoxTitleInformation);
+    case TMsgKind::kConfirmation: return T(text::kMessageBoxTitleConfirmation);
     case TMsgKind::kPlain: break;
   }
   return QFileInfo(QCoreApplication::applicationFilePath()).fileName();

@@ -13,6 +13,7 @@
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/input_dialog.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 namespace {
@@ -31,7 +32,7 @@ TEST(DialogsScreen, AboutAndInputBoxes) {
   Picture(about, QStringLiteral("about-box"));
 
   TInputDialog input;
-  input.L_prompt->setText(T(1800));
+  input.L_prompt->setText(T(text::kPromptEnterPasswordDecryptMailbox));
   input.E_input->setEchoMode(QLineEdit::Password);
   input.E_input->setText(QStringLiteral("secret"));
   Picture(input, QStringLiteral("input-box"));

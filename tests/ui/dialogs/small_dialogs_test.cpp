@@ -27,6 +27,7 @@
 #include "ui/dialogs/password_dialog.h"
 #include "ui/shared/message_box.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 namespace {
@@ -83,10 +84,10 @@ TEST(InputDialog, ReturnsTheTypedTextOnOkAndOnCancel) {
       }
     });
     std::string text;
-    EXPECT_EQ(dialog.Ask(T(1804), row.password, text), row.ok);
+    EXPECT_EQ(dialog.Ask(T(text::kPromptNameNewAddressBook), row.password, text), row.ok);
     EXPECT_EQ(ToQt(text), QStringLiteral(u"新地址簿"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Kestrel"));
-    EXPECT_EQ(dialog.L_prompt->text(), T(1804));
+    EXPECT_EQ(dialog.L_prompt->text(), T(text::kPromptNameNewAddressBook));
     EXPECT_EQ(echo, row.password ? QLineEdit::Password : QLineEdit::Normal);
   }
 }
@@ -100,14 +101,15 @@ TEST(InputDialog, TakesAtMost255CharactersAndStartsFromTheGivenText) {
     QTest::keyClick(&window, Qt::Key_Return);
   });
   std::string text = "\xBE\xC9\xC3\xFB";  // "旧名"
-  EXPECT_TRUE(dialog.Ask(T(1805, {std::string_view("old")}), false, text));
+  EXPECT_TRUE(dialog.Ask(T(text::kPromptRenameAddressBookPlaceholder, {std::string_view("old")}),
+                         false, text));
   EXPECT_EQ(text, std::string(255, 'x'));
 }
 
 TEST(PasswordDialog, AsksForTheAccountAndStartsEmptyEachTime) {
   TPasswordDialog dialog;
-  EXPECT_EQ(dialog.windowTitle(), T(700));
-  EXPECT_EQ(dialog.CB_pwd->text(), T(702).trimmed());
+  EXPECT_EQ(dialog.windowTitle(), T(text::kTitlePassword));
+  EXPECT_EQ(dialog.CB_pwd->text(), T(text::kCheckRememberPassword).trimmed());
 
   // OK with the remember box ticked.
   OnModal([&](QWidget& window) {
@@ -159,7 +161,7 @@ class BoxNameDialogTest : public ::testing::Test {
         auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) return;
         warnings.push_back(box->findChild<QWidget*>(QStringLiteral("L_text"))->accessibleName());
-        EXPECT_EQ(box->windowTitle(), T(61551));
+        EXPECT_EQ(box->windowTitle(), T(text::kMessageBoxTitleWarning));
         QTest::keyClick(box, Qt::Key_Return);
         QTimer::singleShot(0, [&] {
           EXPECT_TRUE(dialog.isVisible()) << "a refused name keeps the dialog open";
@@ -168,7 +170,7 @@ class BoxNameDialogTest : public ::testing::Test {
       });
       QTest::mouseClick(ButtonNamed(window, "BtnOK"), Qt::LeftButton);
     });
-    accepted = dialog.Ask(T(840), result);
+    accepted = dialog.Ask(T(text::kPromptNameMailboxCreate), result);
     return warnings;
   }
 
@@ -187,10 +189,13 @@ TEST_F(BoxNameDialogTest, RefusesAnEmptyOrExistingNameAndKeepsTheDialogOpen) {
     QString warning;  // empty: accepted
   };
   const Row rows[] = {
-      {"empty", QString(), T(648)},
-      {"existing", QStringLiteral("Work"), T(647, {std::string_view("Work")})},
-      {"existing but for letter case", QStringLiteral("wORK"), T(647, {std::string_view("wORK")})},
-      {"a fixed mailbox", T(501), T(647, {std::string_view(LoadText(501))})},
+      {"empty", QString(), T(text::kErrorMailboxNameMustNotEmpty)},
+      {"existing", QStringLiteral("Work"),
+       T(text::kErrorMailboxNameAlreadyExists, {std::string_view("Work")})},
+      {"existing but for letter case", QStringLiteral("wORK"),
+       T(text::kErrorMailboxNameAlreadyExists, {std::string_view("wORK")})},
+      {"a fixed mailbox", T(text::kInbox),
+       T(text::kErrorMailboxNameAlreadyExists, {std::string_view(LoadText(text::kInbox))})},
       {"new", QStringLiteral(u"私人信件"), QString()},
   };
   for (const Row& row : rows) {
@@ -213,7 +218,8 @@ TEST(AboutDialog, ShowsTheBuildsVersionAndTheThanks) {
   TAboutDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About"));
   EXPECT_EQ(dialog.L_version->text(), QStringLiteral("Version " KESTREL_FILE_VERSION));
-  EXPECT_EQ(dialog.Memo->toPlainText(), T(1200) + QLatin1Char('\n') + T(1201));
+  EXPECT_EQ(dialog.Memo->toPlainText(), T(text::kAboutThankYouUsingProgram) + QLatin1Char('\n') +
+                                            T(text::kAboutPleaseSendOpinionsSuggestionsAuthor));
   EXPECT_TRUE(dialog.Memo->isReadOnly());
   OnModal([&](QWidget& window) { QTest::keyClick(&window, Qt::Key_Return); });
   EXPECT_EQ(dialog.exec(), QDialog::Accepted);

@@ -14,6 +14,7 @@
 
 #include "tests/ui/frame/frame_fixture.h"
 #include "tests/ui/support/screenshot.h"
+#include "resources/text_ids.h"
 #include "ui/app/app_setup.h"
 #include "ui/shared/text_convert.h"
 
@@ -36,8 +37,9 @@ class MainFrameScreenTest : public testing::Test, public FrameFixture {
 TEST_F(MainFrameScreenTest, ChineseHasAFaceThatCoversIt) {
   EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
   const QFontMetrics metrics(QApplication::font());
-  for (uint32_t text : {1000u, 1010u, 1030u, 520u, 528u}) {
-    for (const QChar c : T(text)) EXPECT_TRUE(metrics.inFont(c)) << text;
+  for (uint32_t caption : {text::kMenuFile, text::kMenuEdit, text::kMenuMessage,
+                           text::kToolbarGetMail, text::kToolbarNext}) {
+    for (const QChar c : T(caption)) EXPECT_TRUE(metrics.inFont(c)) << caption;
   }
   EXPECT_TRUE(LoadQtTranslations(*qApp))
       << "Qt's Chinese texts are missing (qt6-translations-l10n)";

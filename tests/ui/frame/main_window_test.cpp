@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "app/box_registry.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "settings/setting_keys.h"
 #include "tests/ui/frame/frame_fixture.h"
@@ -37,64 +38,64 @@ TEST_F(MainWindowTest, EveryMenuItemHasItsTextAndShortcut) {
     const char* keys;
   };
   const Row rows[] = {
-      {"M_file_open", 1001, ""},
-      {"M_file_saveas", 1002, "Ctrl+S"},
-      {"M_file_getnewmail", 1003, ""},
-      {"M_file_SendQueue", 1004, ""},
-      {"M_import_Eudora", 1120, ""},
-      {"M_import_netscape", 1121, ""},
-      {"M_file_print", 1005, "Ctrl+P"},
-      {"M_file_printer_setup", 1006, ""},
-      {"M_file_exit", 1007, ""},
-      {"M_edit_undo", 1011, "Ctrl+Z"},
-      {"M_edit_cut", 1013, "Ctrl+X"},
-      {"M_edit_copy", 1012, "Ctrl+C"},
-      {"M_edit_paste", 1014, "Ctrl+V"},
-      {"M_edit_find", 1015, "Ctrl+F"},
-      {"M_edit_findagain", 1016, "F3"},
-      {"M_edit_wordwrap", 1017, "Ctrl+W"},
-      {"M_sort_none", 1019, ""},
-      {"M_sort_ascender", 1020, ""},
-      {"M_sort_priority", 1021, ""},
-      {"M_sort_address", 1022, ""},
-      {"M_sort_subject", 1023, ""},
-      {"M_sort_date", 1024, ""},
-      {"M_sort_size", 1025, ""},
-      {"M_tools_toolbar", 1061, ""},
-      {"M_tools_statusbar", 1062, ""},
-      {"M_tools_title", 1065, ""},
-      {"M_tools_largebtn", 1091, ""},
-      {"M_msg_reply", 1032, "Ctrl+R"},
-      {"M_msg_forward", 1033, ""},
-      {"M_msg_sendagain", 1034, ""},
-      {"M_msg_markunread", 1035, ""},
-      {"M_msg_markread", 1036, "Ctrl+E"},
-      {"M_msg_rawhead", 1037, ""},
-      {"M_msg_delete", 1039, "Ctrl+D"},
-      {"M_box_new", 1051, ""},
-      {"M_box_rename", 1052, ""},
-      {"M_box_delete", 1053, ""},
-      {"M_box_encrypt", 1058, ""},
-      {"M_box_compressone", 1056, ""},
-      {"M_box_compress", 1054, ""},
-      {"M_box_emptytrash", 1055, ""},
-      {"M_box_property", 1057, ""},
-      {"M_tools_remote", 1066, ""},
-      {"M_tools_clearpwd", 1092, ""},
-      {"M_tools_assist", 1090, ""},
-      {"M_tools_addressbook", 1063, "Ctrl+A"},
-      {"M_tools_setup", 1064, ""},
-      {"M_win_cascade", 1071, "Shift+F5"},
-      {"M_win_tile", 1072, "Shift+F4"},
-      {"M_win_arrange", 1073, ""},
-      {"M_help_contents", 1083, ""},
-      {"M_help_writeauthor", 1081, ""},
-      {"M_help_about", 1082, ""},
+      {"M_file_open", text::kMenuOpen, ""},
+      {"M_file_saveas", text::kMenuSave, "Ctrl+S"},
+      {"M_file_getnewmail", text::kMenuGetNewMail, ""},
+      {"M_file_SendQueue", text::kMenuSendQueuedMail, ""},
+      {"M_import_Eudora", text::kMenuImportEudora, ""},
+      {"M_import_netscape", text::kMenuImportNetscape, ""},
+      {"M_file_print", text::kMenuPrint, "Ctrl+P"},
+      {"M_file_printer_setup", text::kMenuPrinterSetup, ""},
+      {"M_file_exit", text::kMenuExit, ""},
+      {"M_edit_undo", text::kMenuUndo, "Ctrl+Z"},
+      {"M_edit_cut", text::kMenuCut, "Ctrl+X"},
+      {"M_edit_copy", text::kMenuCopy, "Ctrl+C"},
+      {"M_edit_paste", text::kMenuPaste, "Ctrl+V"},
+      {"M_edit_find", text::kMenuFindMail, "Ctrl+F"},
+      {"M_edit_findagain", text::kMenuFindNext, "F3"},
+      {"M_edit_wordwrap", text::kMenuWordWrap, "Ctrl+W"},
+      {"M_sort_none", text::kMenuSortNone, ""},
+      {"M_sort_ascender", text::kMenuSortAscending, ""},
+      {"M_sort_priority", text::kMenuSortPriority, ""},
+      {"M_sort_address", text::kMenuSortAddress, ""},
+      {"M_sort_subject", text::kMenuSortSubject, ""},
+      {"M_sort_date", text::kMenuSortDate, ""},
+      {"M_sort_size", text::kMenuSortSize, ""},
+      {"M_tools_toolbar", text::kMenuToolbar, ""},
+      {"M_tools_statusbar", text::kMenuStatusBar, ""},
+      {"M_tools_title", text::kMenuMailHeaderInformation, ""},
+      {"M_tools_largebtn", text::kMenuLargeToolbarIcons, ""},
+      {"M_msg_reply", text::kMenuReply, "Ctrl+R"},
+      {"M_msg_forward", text::kMenuForward, ""},
+      {"M_msg_sendagain", text::kMenuSendAgain, ""},
+      {"M_msg_markunread", text::kMenuMarkUnread, ""},
+      {"M_msg_markread", text::kMenuMarkRead, "Ctrl+E"},
+      {"M_msg_rawhead", text::kMenuRawMessage, ""},
+      {"M_msg_delete", text::kMenuDeleteMessage, "Ctrl+D"},
+      {"M_box_new", text::kMenuNewMailbox, ""},
+      {"M_box_rename", text::kMenuRename, ""},
+      {"M_box_delete", text::kMenuDeleteMailbox, ""},
+      {"M_box_encrypt", text::kMenuEncrypt, ""},
+      {"M_box_compressone", text::kMenuCompress, ""},
+      {"M_box_compress", text::kMenuCompressAllMailboxes, ""},
+      {"M_box_emptytrash", text::kMenuEmptyTrash, ""},
+      {"M_box_property", text::kMenuProperties, ""},
+      {"M_tools_remote", text::kMenuRemoteMailboxManagement, ""},
+      {"M_tools_clearpwd", text::kMenuClearPasswords, ""},
+      {"M_tools_assist", text::kMenuMailboxAssistant, ""},
+      {"M_tools_addressbook", text::kMenuAddressBook, "Ctrl+A"},
+      {"M_tools_setup", text::kMenuOptions, ""},
+      {"M_win_cascade", text::kMenuCascade, "Shift+F5"},
+      {"M_win_tile", text::kMenuTile, "Shift+F4"},
+      {"M_win_arrange", text::kMenuArrangeIcons, ""},
+      {"M_help_contents", text::kMenuContents, ""},
+      {"M_help_writeauthor", text::kMenuWriteAuthor, ""},
+      {"M_help_about", text::kMenuAbout, ""},
       // Sub-menus.
-      {"M_file_importaddr", 1008, ""},
-      {"M_edit_sort", 1018, ""},
-      {"M_msg_label", 1109, ""},
-      {"M_msg_transfer", 1038, ""},
+      {"M_file_importaddr", text::kMenuImportAddresses, ""},
+      {"M_edit_sort", text::kMenuSort, ""},
+      {"M_msg_label", text::kMenuChangeLabel, ""},
+      {"M_msg_transfer", text::kMenuTransfer, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -104,13 +105,14 @@ TEST_F(MainWindowTest, EveryMenuItemHasItsTextAndShortcut) {
     EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(row.keys)));
   }
   // Word wrap owns Ctrl+W; the new-message item, further down, only shows it.
-  EXPECT_EQ(Find("M_msg_new")->text(), T(1031) + QStringLiteral("\tCtrl+W"));
+  EXPECT_EQ(Find("M_msg_new")->text(), T(text::kMenuWriteNewMail) + QStringLiteral("\tCtrl+W"));
   EXPECT_TRUE(Find("M_msg_new")->shortcut().isEmpty());
 
   QStringList titles;
   for (const QAction* menu : frame->menuBar()->actions()) titles << menu->text();
-  EXPECT_EQ(titles,
-            (QStringList{T(1000), T(1010), T(1100), T(1030), T(1050), T(1060), T(1070), T(1080)}));
+  EXPECT_EQ(titles, (QStringList{T(text::kMenuFile), T(text::kMenuEdit), T(text::kMenuView),
+                                 T(text::kMenuMessage), T(text::kMenuMailbox), T(text::kMenuTools),
+                                 T(text::kMenuWindow), T(text::kMenuHelp)}));
 }
 
 TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
@@ -178,7 +180,7 @@ TEST_F(MainWindowTest, FixedMailboxesNeverOfferRenameDeleteOrEncrypt) {
     EXPECT_EQ(Enabled("M_box_rename"), user);
     EXPECT_EQ(Enabled("M_box_delete"), user);
     EXPECT_TRUE(Enabled("M_box_compressone"));
-    EXPECT_EQ(Find("M_box_encrypt")->text(), T(1058));
+    EXPECT_EQ(Find("M_box_encrypt")->text(), T(text::kMenuEncrypt));
   }
   EXPECT_TRUE(sawUserBox);
 }
@@ -253,9 +255,10 @@ TEST_F(MainWindowTest, EmptyTrashAnsweredNoChangesNothing) {
   prompt.Expect(msgresult::kNo);
   Find("M_box_emptytrash")->trigger();
   ASSERT_EQ(prompt.asked().size(), 1u);
-  const std::string trash(LoadText(503));
-  EXPECT_EQ(prompt.asked()[0].text, LoadFormat(683, {std::string_view(trash)}) + "\r\n\r\n" +
-                                        LoadFormat(684, {std::string_view(trash)}));
+  const std::string trash(LoadText(text::kTrashBox));
+  EXPECT_EQ(prompt.asked()[0].text,
+            LoadFormat(text::kWarningMailDeletedCannotRestored, {std::string_view(trash)}) +
+                "\r\n\r\n" + LoadFormat(text::kConfirmEmpty, {std::string_view(trash)}));
   EXPECT_EQ(prompt.asked()[0].buttons, msgbtn::kYesNo);
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/system_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/day_count.h"
 #include "tests/support/scripted_seams.h"
@@ -139,8 +140,8 @@ class MailboxWindowTest : public ::testing::Test {
   TFindDialog find;
   std::unique_ptr<TSystemManager> manager;
   std::unique_ptr<TMailboxWindow> tree;
-  const std::string inbox{LoadText(kInboxNameText)};
-  const std::string trash{LoadText(kTrashNameText)};
+  const std::string inbox{LoadText(text::kInbox)};
+  const std::string trash{LoadText(text::kTrashBox)};
 };
 
 }  // namespace kestrel::ui

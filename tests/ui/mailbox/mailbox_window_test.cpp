@@ -10,6 +10,7 @@
 #include "tests/ui/mailbox/mailbox_fixture.h"
 #include "ui/mailbox/mail_header.h"
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 namespace {
@@ -17,20 +18,20 @@ namespace {
 TEST_F(MailboxWindowTest, OpensOnTheInboxWithItsCounts) {
   EXPECT_EQ(tree->Outline()->currentIndex().row(), 0);
   EXPECT_EQ(Rows(), (std::vector<int32_t>{1, 2, 3, 4}));
-  EXPECT_EQ(frame.status, T(813, {4, 2}));
+  EXPECT_EQ(frame.status, T(text::kStatusTotalUnread, {4, 2}));
   EXPECT_EQ(tree->Outline()->model()->index(0, 0).data().toString(),
-            T(501) + QStringLiteral(" (2)"));
+            T(text::kInbox) + QStringLiteral(" (2)"));
   EXPECT_EQ(
       tree->ListModel()->headerData(mailcol::kFrom, Qt::Horizontal, Qt::DisplayRole).toString(),
-      T(804));
-  tree->SelectBox(BoxRow(LoadText(kOutboxNameText)));
+      T(text::kLabelSender));
+  tree->SelectBox(BoxRow(LoadText(text::kOutbox)));
   EXPECT_EQ(
       tree->ListModel()->headerData(mailcol::kFrom, Qt::Horizontal, Qt::DisplayRole).toString(),
-      T(803));
+      T(text::kLabelRecipient));
   tree->SelectBox(BoxRow("work"));
   EXPECT_EQ(
       tree->ListModel()->headerData(mailcol::kFrom, Qt::Horizontal, Qt::DisplayRole).toString(),
-      T(805));
+      T(text::kLabelOtherPartyName));
   EXPECT_TRUE(Rows().empty());
 }
 
@@ -136,7 +137,7 @@ TEST_F(MailboxWindowTest, NewMailAppearsAtTheTopWhileSorted) {
   manager->NotifyMessages(inbox, {a, b}, notify::kMsgsAdded);
   EXPECT_EQ(Rows()[0], a);
   EXPECT_EQ(Rows()[1], b);
-  EXPECT_EQ(frame.status, T(813, {6, 4}));
+  EXPECT_EQ(frame.status, T(text::kStatusTotalUnread, {6, 4}));
 }
 
 TEST_F(MailboxWindowTest, DeleteKeyMovesTheSelectionToTheTrash) {
@@ -158,7 +159,8 @@ TEST_F(MailboxWindowTest, DropAsksBeforeMovingAndRefusesAnEncryptedMailbox) {
   prompt.Expect(msgresult::kYes);
   emit tree->Outline()->MessagesDropped(work);
   EXPECT_EQ(Rows(), (std::vector<int32_t>{1, 3, 4}));
-  EXPECT_EQ(prompt.asked().back().text, LoadFormat(686, {std::string_view("work")}));
+  EXPECT_EQ(prompt.asked().back().text,
+            LoadFormat(text::kConfirmMoveSelectedMessagesMailbox, {std::string_view("work")}));
 
   TMailBox box(manager->Registry().PathOfName("work"));
   EncryptMailbox(box, "secret");
@@ -166,7 +168,7 @@ TEST_F(MailboxWindowTest, DropAsksBeforeMovingAndRefusesAnEncryptedMailbox) {
   Focus(0);
   prompt.Expect(msgresult::kOK);
   emit tree->Outline()->MessagesDropped(work);
-  EXPECT_EQ(prompt.asked().back().text, LoadText(651));
+  EXPECT_EQ(prompt.asked().back().text, LoadText(text::kErrorMailCannotMovedIntoEncrypted));
   EXPECT_EQ(Rows(), (std::vector<int32_t>{1, 3, 4}));
   // Chosen, the encrypted mailbox shows no rows.
   tree->SelectBox(work);
@@ -197,7 +199,7 @@ TEST_F(MailboxWindowTest, FindNextSearchesOnFromTheFocusedRow) {
   Focus(3);
   prompt.Expect();
   tree->FindNext();
-  EXPECT_EQ(prompt.asked().back().text, LoadText(687));
+  EXPECT_EQ(prompt.asked().back().text, LoadText(text::kNoticeNothingFound));
 }
 
 TEST_F(MailboxWindowTest, ADamagedColumnWidthValueGivesTheFallbackWidth) {

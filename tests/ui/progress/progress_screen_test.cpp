@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "tests/transfer/receive_fixture.h"
 #include "tests/ui/progress/progress_driver.h"
@@ -68,7 +69,9 @@ TEST_F(ProgressScreenTest, AReceiveAsAPersonSeesIt) {
   // then depends on how the bytes arrive, so the test does not ask for it.
   bool pictured = false;
   pump.onSlice = [&](ui::TProgressDialog& window) {
-    if (pictured || LabelText(window, "L_current") != ui::T(772, {int64_t{3}, int64_t{2}})) return;
+    if (pictured ||
+        LabelText(window, "L_current") != ui::T(text::kProgressAllLeft, {int64_t{3}, int64_t{2}}))
+      return;
     pictured = true;
     Picture(window, QStringLiteral("progress-window"));
   };
@@ -81,7 +84,7 @@ TEST_F(ProgressScreenTest, AReceiveAsAPersonSeesIt) {
   EXPECT_EQ(ui::ReceiveNewMail({nullptr, *windowManager, *store, pump}), 3);
   EXPECT_TRUE(pictured);
   EXPECT_EQ(password.count, 1);
-  EXPECT_EQ(boxes, QStringList{ui::T(61553)});
+  EXPECT_EQ(boxes, QStringList{ui::T(text::kMessageBoxTitleInformation)});
 }
 
 TEST_F(ProgressScreenTest, AnErrorWithALongTextAndAQuestion) {
@@ -93,7 +96,7 @@ TEST_F(ProgressScreenTest, AnErrorWithALongTextAndAQuestion) {
   ui::TWindowPrompt prompt;
   const std::string error =
       "Can not connect to the server \"pop.example.test\"\r\n\r\n" +
-      std::string(LoadText(kNoServerText)) +
+      std::string(LoadText(text::kErrorSetUpServerInformationFirst)) +
       " Connection refused (10061): the server did not "
       "accept the connection; it may be down, or a firewall may stand between it and this "
       "computer.";

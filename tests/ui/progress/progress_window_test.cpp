@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <set>
 
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "tests/transfer/receive_fixture.h"
 #include "tests/transfer/smtp_test_server.h"
@@ -106,16 +107,18 @@ TEST_F(ProgressWindowTest, ReceivesShowingEachStepAndAnnouncesTheMailAfterClosin
   ExpectInboxOnce({"Message 1", "Message 2", "Message 3"});
   EXPECT_EQ(server->MessageFiles(), 0u);
   ASSERT_EQ(windowPrompt.asked.size(), 1u);
-  EXPECT_EQ(windowPrompt.asked[0].text, LoadFormat(kNewMailText, {int64_t{3}}));
+  EXPECT_EQ(windowPrompt.asked[0].text, LoadFormat(text::kResultNewMessagesReceived, {int64_t{3}}));
   EXPECT_EQ(windowPrompt.asked[0].kind, TMsgKind::kInformation);
   EXPECT_FALSE(windowPrompt.asked[0].progressOpen);
 
-  EXPECT_EQ(seen.caption, ui::T(600));
-  for (uint32_t status : {763u, 761u, 770u, 764u}) {
+  EXPECT_EQ(seen.caption, ui::T(text::kProgress));
+  for (uint32_t status : {text::kStatusConnecting, text::kStatusLogging,
+                          text::kProgressReceivingMail, text::kStatusLoggingOut}) {
     EXPECT_TRUE(seen.statuses.count(ui::T(status))) << status;
   }
   for (int left : {3, 2, 1}) {
-    EXPECT_TRUE(seen.counters.count(ui::T(772, {int64_t{3}, int64_t{left}}))) << left;
+    EXPECT_TRUE(seen.counters.count(ui::T(text::kProgressAllLeft, {int64_t{3}, int64_t{left}})))
+        << left;
   }
   EXPECT_TRUE(seen.Traced(QStringLiteral("PASS <...>")));
   EXPECT_FALSE(seen.Traced(ui::ToQt(server->password)));
@@ -195,7 +198,8 @@ TEST_F(ProgressWindowTest, CancelAtConnectOrDuringAMessageLosesNothingAndFilesNo
     server->ResetMailbox(TestMessages(3));
 
     bool pressed = false;
-    const QString trigger = row.atConnect ? ui::T(763) : ui::T(772, {int64_t{3}, int64_t{2}});
+    const QString trigger = row.atConnect ? ui::T(text::kStatusConnecting)
+                                          : ui::T(text::kProgressAllLeft, {int64_t{3}, int64_t{2}});
     onSlice = [&](ui::TProgressDialog& window) {
       if (pressed) return;
       const QString now = LabelText(window, row.atConnect ? "L_status" : "L_current");
@@ -210,7 +214,7 @@ TEST_F(ProgressWindowTest, CancelAtConnectOrDuringAMessageLosesNothingAndFilesNo
         case Press::kCloseButton: window.close(); break;
       }
       EXPECT_TRUE(window.isVisible()) << "the window closes when the job has returned";
-      EXPECT_EQ(LabelText(window, "L_status"), ui::T(765));
+      EXPECT_EQ(LabelText(window, "L_status"), ui::T(text::kStatusCancelled));
     };
     if (row.filedFirst > 0) windowPrompt.Expect();
     EXPECT_EQ(ReceiveFromTheWindow(), row.filedFirst);
@@ -282,8 +286,8 @@ TEST_F(ProgressSendTest, SendsTheQueueFromTheWindowsCommand) {
   EXPECT_EQ(StateOf(first), sendstate::kSent);
   EXPECT_EQ(StateOf(second), sendstate::kSent);
   EXPECT_TRUE(windowPrompt.asked.empty());
-  EXPECT_TRUE(seen.statuses.count(ui::T(780)));
-  EXPECT_TRUE(seen.statuses.count(ui::T(781)));
+  EXPECT_TRUE(seen.statuses.count(ui::T(text::kProgressSendingEnvelope)));
+  EXPECT_TRUE(seen.statuses.count(ui::T(text::kProgressSendingMessageBody)));
   EXPECT_TRUE(seen.Traced(QStringLiteral("RCPT TO:<a@example.test>")));
   EXPECT_TRUE(seen.jobRunning);
 }
@@ -314,7 +318,7 @@ TEST_F(ProgressSendTest, CancelWhileSendingIsReportedAfterTheWindowClosedAndSend
   const int32_t second = Queue("second");
   bool pressed = false;
   onSlice = [&](ui::TProgressDialog& window) {
-    if (pressed || LabelText(window, "L_status") != ui::T(780)) return;
+    if (pressed || LabelText(window, "L_status") != ui::T(text::kProgressSendingEnvelope)) return;
     pressed = true;
     QTest::keyClick(&window, Qt::Key_Escape);
   };
@@ -322,7 +326,7 @@ TEST_F(ProgressSendTest, CancelWhileSendingIsReportedAfterTheWindowClosedAndSend
   EXPECT_FALSE(ui::SendQueue(Context()));
   EXPECT_TRUE(pressed);
   ASSERT_EQ(windowPrompt.asked.size(), 1u);
-  EXPECT_EQ(windowPrompt.asked[0].text, LoadText(696));
+  EXPECT_EQ(windowPrompt.asked[0].text, LoadText(text::kNoticeOperationCancelled));
   EXPECT_EQ(windowPrompt.asked[0].kind, TMsgKind::kError);
   EXPECT_FALSE(windowPrompt.asked[0].progressOpen) << "the error comes after the window closed";
   EXPECT_EQ(StateOf(first), sendstate::kQueued);

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::ui {
 namespace {
@@ -31,8 +32,10 @@ TEST(MessageBox, KindsGiveTheirTitleAndIcon) {
     bool icon;
   };
   const Row rows[] = {
-      {TMsgKind::kWarning, 61551, true},     {TMsgKind::kError, 61552, true},
-      {TMsgKind::kInformation, 61553, true}, {TMsgKind::kConfirmation, 61554, true},
+      {TMsgKind::kWarning, text::kMessageBoxTitleWarning, true},
+      {TMsgKind::kError, text::kMessageBoxTitleError, true},
+      {TMsgKind::kInformation, text::kMessageBoxTitleInformation, true},
+      {TMsgKind::kConfirmation, text::kMessageBoxTitleConfirmation, true},
       {TMsgKind::kPlain, 0, false},
   };
   for (const Row& row : rows) {
@@ -53,31 +56,37 @@ TEST(MessageBox, ButtonsInOrderWithTheirCaptionsAndTheEscapeRules) {
     int escape;  // what Esc answers; 0: Esc leaves the box open
   };
   const Row rows[] = {
-      {"OK", msgbtn::kOK, {61557}, msgresult::kOK, msgresult::kOK},
-      {"Yes No", msgbtn::kYesNo, {61555, 61556}, msgresult::kYes, msgresult::kNo},
+      {"OK", msgbtn::kOK, {text::kMessageBoxButtonOK}, msgresult::kOK, msgresult::kOK},
+      {"Yes No",
+       msgbtn::kYesNo,
+       {text::kMessageBoxButtonYes, text::kMessageBoxButtonNo},
+       msgresult::kYes,
+       msgresult::kNo},
       {"Yes No Cancel",
        msgbtn::kYesNoCancel,
-       {61555, 61556, 61558},
+       {text::kMessageBoxButtonYes, text::kMessageBoxButtonNo, text::kMessageBoxButtonCancel},
        msgresult::kYes,
        msgresult::kCancel},
       {"Yes Cancel",
        msgbtn::kYes | msgbtn::kCancel,
-       {61555, 61558},
+       {text::kMessageBoxButtonYes, text::kMessageBoxButtonCancel},
        msgresult::kYes,
        msgresult::kCancel},
       {"OK Cancel",
        msgbtn::kOK | msgbtn::kCancel,
-       {61557, 61558},
+       {text::kMessageBoxButtonOK, text::kMessageBoxButtonCancel},
        msgresult::kOK,
        msgresult::kCancel},
       {"Abort Retry Ignore",
        msgbtn::kAbort | msgbtn::kRetry | msgbtn::kIgnore,
-       {61562, 61563, 61564},
+       {text::kMessageBoxButtonAbort, text::kMessageBoxButtonRetry, text::kMessageBoxButtonIgnore},
        0,
        0},
       {"every button",
        0x1FF,
-       {61555, 61556, 61557, 61558, 61562, 61563, 61564, 61565, 61559},
+       {text::kMessageBoxButtonYes, text::kMessageBoxButtonNo, text::kMessageBoxButtonOK,
+        text::kMessageBoxButtonCancel, text::kMessageBoxButtonAbort, text::kMessageBoxButtonRetry,
+        text::kMessageBoxButtonIgnore, text::kMessageBoxButtonAll, text::kMessageBoxButtonHelp},
        msgresult::kYes,
        msgresult::kCancel},
   };
@@ -158,7 +167,7 @@ TEST(MessageBox, ThePromptShowsCoreTextAndReturnsTheAnswer) {
   EXPECT_EQ(
       prompt.Ask("550 no\r\n\r\n\xBC\xCC\xD0\xF8\xA3\xBF", TMsgKind::kWarning, msgbtn::kYesNo),
       msgresult::kNo);
-  EXPECT_EQ(shownTitle, T(61551));
+  EXPECT_EQ(shownTitle, T(text::kMessageBoxTitleWarning));
 }
 
 }  // namespace

@@ -10,13 +10,14 @@
 #include <QLabel>
 
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 namespace kestrel::test {
 namespace {
 
 TEST(Screenshot, ARealServerPicturesAShownWindow) {
   EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-  QLabel label(ui::T(501));
+  QLabel label(ui::T(text::kInbox));
   label.resize(200, 60);
   label.show();
   const QString path = SaveScreenshot(label, QStringLiteral("screenshot-support"));

@@ -1,4 +1,5 @@
 #include "ui/shared/text_convert.h"
+#include "resources/text_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(TextConvert, RoundTripsEveryUnicodeCharacter) {
 }
 
 TEST(TextConvert, TableTexts) {
-  EXPECT_EQ(T(501), QStringLiteral(u"收件箱"));
+  EXPECT_EQ(T(text::kInbox), QStringLiteral(u"收件箱"));
   EXPECT_EQ(T(9999999), QString());
 }
 
