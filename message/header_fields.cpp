@@ -169,7 +169,7 @@ TAddressPair ParseAddressList(std::string_view value) {
     if (lt == kNotFound) {
       AppendItem(pair.Addresses, AddressOf(item));
     } else if (gt != kNotFound) {
-      AppendItem(pair.Addresses, Between(item, lt, gt));
+      AppendItem(pair.Addresses, std::string(TrimBlanks(Between(item, lt, gt))));
     }
     AppendItem(pair.Names, DisplayNameOf(item));
   }
@@ -216,7 +216,8 @@ std::string AddressOf(std::string_view item) {
     const size_t closing = FindChar(address, '"', quote + 1);
     if (closing != kNotFound) address = CutOut(address, quote, closing);
   }
-  return address;
+  // The blanks that stood around a removed comment or name are no part of the address.
+  return std::string(TrimBlanks(address));
 }
 
 std::string ItemAtPosition(std::string_view text, size_t caret) {

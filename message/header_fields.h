@@ -68,7 +68,7 @@ TAddressPair ParseAddressList(std::string_view value);
 std::string DisplayNameOf(std::string_view item);
 
 // The bare address of an item without angle brackets: the comment in parentheses and a
-// quoted part removed, blanks kept.
+// quoted part removed, and the blanks around what is left.
 std::string AddressOf(std::string_view item);
 
 // The recipient item around byte `caret` (from 0) of a recipient field that may hold

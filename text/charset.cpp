@@ -22,6 +22,7 @@ namespace kestrel::charset {
 namespace {
 
 constexpr const char* kSystemIconvName = "GB18030";
+constexpr std::string_view kSystemReplacement = "\x84\x31\xA4\x37";  // U+FFFD
 
 // Converters are opened once per direction and set name and kept for the process; mail
 // names the same few sets over and over.
@@ -116,6 +117,12 @@ bool Convert(iconv_t cd, std::string_view text, std::string& out, TOnBadByte onB
     }
     if (errno == E2BIG) continue;
     if (onBad == TOnBadByte::kFail || inLeft == 0) return onBad != TOnBadByte::kFail;
+    if (errno == EINVAL && onBad == TOnBadByte::kCopy) {
+      // A character cut at the end of the text: its leftover bytes would read as some
+      // other character of the system set.
+      out += kSystemReplacement;
+      break;
+    }
     // EILSEQ, or a truncated sequence at the end: this character only, the rest goes on.
     const size_t bad = onBad == TOnBadByte::kReplaceSystemChar ? SystemCharLength({in, inLeft}) : 1;
     if (onBad == TOnBadByte::kCopy) {
@@ -199,6 +206,15 @@ class TFreshConverter {
   iconv_t cd_;
 };
 
+// UTF-16 and UTF-32 without a byte-order mark are big-endian (RFC 2781); iconv would
+// read them in the machine's order.
+std::string WithByteOrder(std::string name, std::string_view text) {
+  const bool marked = text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE") ||
+                      text.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+  if (!marked && (EqualsNoCase(name, "UTF-16") || EqualsNoCase(name, "UTF-32"))) name += "BE";
+  return name;
+}
+
 std::string ToSystem(std::string_view text, std::string_view charsetName) {
   if (IsSystemSetName(charsetName)) return std::string(text);
   const bool stateful = EncodesInSevenBits(charsetName);
@@ -208,7 +224,7 @@ std::string ToSystem(std::string_view text, std::string_view charsetName) {
     return SniffToSystem(text);
   }
   std::optional<TFreshConverter> fresh;
-  if (stateful) fresh.emplace(kSystemIconvName, IconvName(charsetName));
+  if (stateful) fresh.emplace(kSystemIconvName, WithByteOrder(IconvName(charsetName), text));
   const iconv_t cd = stateful ? fresh->Get() : Converter(kSystemIconvName, IconvName(charsetName));
   if (cd == TConverterCache::kInvalid) return std::string(text);
   std::string out;

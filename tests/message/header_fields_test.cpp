@@ -155,7 +155,9 @@ TEST(ParseAddressList, Table) {
     const char* addresses;
   };
   const Row rows[] = {
-      {"angle and comment forms", "Wang Wu <w1>, w2 (Li Si)", "Wang Wu, Li Si", "w1, w2 "},
+      {"angle and comment forms", "Wang Wu <w1>, w2 (Li Si)", "Wang Wu, Li Si", "w1, w2"},
+      {"comment after the address", "a@b.test (Ann Name)", "Ann Name", "a@b.test"},
+      {"blanks inside the brackets", "Ann < a@b.test >", "Ann", "a@b.test"},
       {"quoted name", "\"Wang Wu\" <w1@x>", "Wang Wu", "w1@x"},
       {"bare address names itself", "w1@x", "w1@x", "w1@x"},
       {"angle address only", "<w1@x>", "w1@x", "w1@x"},
@@ -187,9 +189,10 @@ TEST(DisplayNameOf, Table) {
   }
 }
 
-TEST(AddressOf, RemovesCommentAndQuotedPartKeepingBlanks) {
-  EXPECT_EQ(AddressOf("w2 (Li Si)"), "w2 ");
-  EXPECT_EQ(AddressOf("\"Wang\" w1@x"), " w1@x");
+TEST(AddressOf, RemovesCommentAndQuotedPartWithTheirBlanks) {
+  EXPECT_EQ(AddressOf("w2 (Li Si)"), "w2");
+  EXPECT_EQ(AddressOf("(Li Si) w2"), "w2");
+  EXPECT_EQ(AddressOf("\"Wang\" w1@x"), "w1@x");
   EXPECT_EQ(AddressOf("\"open w1@x"), "\"open w1@x");
 }
 

@@ -32,7 +32,14 @@ TEST(Charset, ConvertsDeclaredSetsToTheSystemSet) {
       {"unknown set keeps the bytes", "\xFF\xFE", "x-no-such-set", "\xFF\xFE"},
       {"invalid UTF-8 byte is kept, the rest converted", kUtf8 + "\xFF" + kUtf8, "UTF-8",
        kGb + "\xFF" + kGb},
-      {"truncated sequence at the end is kept", kUtf8 + "\xE4", "UTF-8", kGb + "\xE4"},
+      // A character cut at the end is one replacement character, never a bogus one.
+      {"cut at the end", kUtf8 + "\xE6\x98", "UTF-8", kGb + "\x84\x31\xA4\x37"},
+      {"cut UTF-16 at the end", std::string("\0S\x4E", 3), "UTF-16BE", "S\x84\x31\xA4\x37"},
+      // Without a byte-order mark UTF-16 and UTF-32 are big-endian.
+      {"UTF-16 without a mark", std::string("\x4E\x2D\0A", 4), "utf-16", "\xD6\xD0" "A"},
+      {"UTF-32 without a mark", std::string("\0\0\x4E\x2D", 4), "UTF-32", "\xD6\xD0"},
+      {"UTF-16 little-endian by its mark", std::string("\xFF\xFE\x2D\x4E", 4), "UTF-16",
+       "\xD6\xD0"},
       // An 8-bit text labelled ASCII, or not labelled, is sniffed.
       {"us-ascii label on UTF-8", kUtf8, "us-ascii", kGb},
       {"us-ascii label on GB2312", kGb, "us-ascii", kGb},
