@@ -136,7 +136,64 @@ std::string Quoted(std::string_view name) {
   return out + "\"";
 }
 
+bool IsAtomChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+bool IsLabelChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Words of `isWordChar` characters joined by single dots; with `hyphenEdges` false no
+// word begins or ends with "-" (a host name's labels).
+template <typename TCharTest>
+bool IsDotJoined(std::string_view text, TCharTest isWordChar, bool hyphenEdges) {
+  if (text.empty()) return false;
+  size_t wordStart = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '.') {
+      if (!isWordChar(text[i])) return false;
+      continue;
+    }
+    const std::string_view word = text.substr(wordStart, i - wordStart);
+    if (word.empty()) return false;
+    if (!hyphenEdges && (word.front() == '-' || word.back() == '-')) return false;
+    wordStart = i + 1;
+  }
+  return true;
+}
+
+bool IsQuotedLocalPart(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    if (c < 0x20 || c > 0x7E) return false;
+    if (c == '"') return false;
+    if (c == '\\' && ++i + 1 >= text.size()) return false;
+  }
+  return true;
+}
+
+bool IsDomainLiteral(std::string_view text) {
+  if (text.size() < 3 || text.front() != '[' || text.back() != ']') return false;
+  for (char c : text.substr(1, text.size() - 2)) {
+    if (c <= 0x20 || c > 0x7E || c == '[' || c == ']' || c == '\\') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsMailboxAddress(std::string_view address) {
+  const size_t at = address.rfind('@');
+  if (at == std::string_view::npos) return false;
+  const std::string_view local = address.substr(0, at);
+  const std::string_view domain = address.substr(at + 1);
+  const bool localOk = IsQuotedLocalPart(local) || IsDotJoined(local, IsAtomChar, true);
+  const bool domainOk = IsDomainLiteral(domain) || IsDotJoined(domain, IsLabelChar, false);
+  return localOk && domainOk;
+}
 
 std::vector<std::string> SplitAddressItems(std::string_view text) {
   std::vector<std::string> items;

@@ -32,6 +32,11 @@ TMailAddress ParseAddressItem(std::string_view item);
 // their members kept. Items without an address are left out.
 std::vector<TMailAddress> ParseAddressField(std::string_view value);
 
+// True when `address` is a mailbox that SMTP can carry: a local part (a dot-atom or a
+// quoted string), one "@" and a domain (dot-separated labels of letters, digits and
+// hyphens, or an address literal in brackets), all in ASCII.
+bool IsMailboxAddress(std::string_view address);
+
 // The item as written in an outgoing header: the bare address when there is no name;
 // otherwise the name (as it is, quoted when it holds a special character, or as encoded
 // words of `set` when it holds an 8-bit byte), a space and the address in angle brackets.

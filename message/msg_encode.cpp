@@ -1,6 +1,7 @@
 #include "message/msg_encode.h"
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "settings/file_io.h"
@@ -119,10 +120,11 @@ void TMsgEncode::Encode(bool complete) {
   // Everything that can refuse the message is settled before a byte is written.
   DropMissingAttachments();
   TRecipients recipients;
-  recipients.to = ExpandRecipients(ToLines);
+  // A message only saved keeps what was typed; one to be sent has only real addresses.
+  recipients.to = ExpandRecipients(ToLines, complete);
   if (recipients.to.empty()) throw Exception(std::string(LoadText(text::kErrorNoRecipientGiven)));
-  recipients.cc = complete ? ExpandRecipients(CcLines) : CcLines;
-  recipients.bcc = complete ? ExpandRecipients(BccLines) : BccLines;
+  recipients.cc = complete ? ExpandRecipients(CcLines, true) : CcLines;
+  recipients.bcc = complete ? ExpandRecipients(BccLines, true) : BccLines;
 
   std::string boxFile = box.BeginAppend();
   {
@@ -173,28 +175,37 @@ std::vector<std::string> TMsgEncode::FormatField(std::string_view value) const {
 }
 
 // A typed item is an address with its name ("Wang <w@x>", "\"Wang, Wu\" <w@x>"), a bare
-// address, or a nickname looked up in the name list and the address books.
-std::vector<std::string> TMsgEncode::ExpandRecipients(const std::vector<std::string>& typed) const {
+// address, or a nickname looked up in the name list and the address books. With `check`,
+// an item that comes to no address SMTP can carry is refused, naming the item: sent as it
+// stands it would reach the envelope mangled (blanks dropped, raw 8-bit bytes).
+std::vector<std::string> TMsgEncode::ExpandRecipients(const std::vector<std::string>& typed,
+                                                      bool check) const {
   std::vector<std::string> expanded;
   for (const std::string& line : typed) {
     for (const std::string& item : SplitAddressItems(line)) {
-      const TMailAddress parsed = ParseAddressItem(item);
-      if (FindChar(item, '<') != kNotFound && !parsed.address.empty()) {
-        expanded.push_back(FormatAddress(parsed, OutgoingSet));
-        continue;
-      }
-      const std::string address =
-          lookup_ ? lookup_(item) : (HasAtSign(item) ? item : std::string());
-      if (address.empty() && !HasAtSign(parsed.address)) {
-        expanded.push_back("<" + item + ">");
-      } else if (address.empty() || address == item) {
-        expanded.push_back(FormatAddress(parsed, OutgoingSet));  // "a@b", or "a@b (Name)"
-      } else {
-        expanded.push_back(FormatAddress({item, address}, OutgoingSet));
-      }
+      const std::optional<TMailAddress> mailbox = RecipientOf(item);
+      if (check) CheckRecipient(item, mailbox);
+      expanded.push_back(mailbox ? FormatAddress(*mailbox, OutgoingSet) : "<" + item + ">");
     }
   }
   return expanded;
+}
+
+std::optional<TMailAddress> TMsgEncode::RecipientOf(const std::string& item) const {
+  const TMailAddress parsed = ParseAddressItem(item);
+  if (FindChar(item, '<') != kNotFound && !parsed.address.empty()) return parsed;
+  const std::string address = lookup_ ? lookup_(item) : (HasAtSign(item) ? item : std::string());
+  if (address.empty() && !HasAtSign(parsed.address)) return std::nullopt;
+  if (address.empty() || address == item) return parsed;  // "a@b", or "a@b (Name)"
+  return TMailAddress{item, address};
+}
+
+void TMsgEncode::CheckRecipient(const std::string& item,
+                                const std::optional<TMailAddress>& mailbox) {
+  if (mailbox && IsMailboxAddress(mailbox->address)) return;
+  const bool eightBit = mailbox && HasEightBit(mailbox->address);
+  throw Exception(LoadFormat(eightBit ? text::kRecipientNotAscii : text::kRecipientNotAnAddress,
+                             {std::string_view(item)}));
 }
 
 void TMsgEncode::WriteHeaders(TStream& out, const TRecipients& recipients) {

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "message/header_words.h"
+#include "message/mail_address.h"
 #include "settings/prompt.h"
 #include "settings/pump.h"
 #include "store/mail_head.h"
@@ -37,9 +39,10 @@ class TMsgEncode {
 
   // Writes the message into the box and adds (or, for a head with a number, rewrites) its
   // index record; Head.number becomes the record's identity. Raises Exception
-  // kEncryptedTargetText on an enciphered box and Exception(text::kErrorNoRecipientGiven) when no
-  // recipient is left, in both cases before anything is written. A missing attachment file is
-  // reported through the prompt (text::kErrorFileDoesNotExist) and left out.
+  // kEncryptedTargetText on an enciphered box, Exception(text::kErrorNoRecipientGiven) when
+  // no recipient is left and, for a complete message, an Exception naming a recipient that
+  // is no address SMTP can carry, in each case before anything is written. A missing
+  // attachment file is reported through the prompt (text::kErrorFileDoesNotExist) and left out.
   void Encode(bool complete);
 
   std::string BoxName;
@@ -72,7 +75,11 @@ class TMsgEncode {
   };
 
   void DropMissingAttachments();
-  std::vector<std::string> ExpandRecipients(const std::vector<std::string>& typed) const;
+  std::vector<std::string> ExpandRecipients(const std::vector<std::string>& typed,
+                                            bool check) const;
+  // The mailbox a typed item names; none when it names none.
+  std::optional<TMailAddress> RecipientOf(const std::string& item) const;
+  static void CheckRecipient(const std::string& item, const std::optional<TMailAddress>& mailbox);
   std::vector<std::string> FormatField(std::string_view value) const;
   std::string HeaderText(const std::string& text) const;
   void WriteHeaders(TStream& out, const TRecipients& recipients);

@@ -206,12 +206,27 @@ class TFreshConverter {
   iconv_t cd_;
 };
 
-// UTF-16 and UTF-32 without a byte-order mark are big-endian (RFC 2781); iconv would
-// read them in the machine's order.
+// Zero bytes at the first and at the last position of the `unit`-byte code units.
+bool ZerosShowLittleEndian(std::string_view text, size_t unit) {
+  size_t firstZero = 0, lastZero = 0;
+  for (size_t at = 0; at + unit <= text.size(); at += unit) {
+    firstZero += text[at] == '\0';
+    lastZero += text[at + unit - 1] == '\0';
+  }
+  return lastZero > firstZero;
+}
+
+// UTF-16 and UTF-32 without a byte-order mark are big-endian (RFC 2781); iconv would read
+// them in the machine's order. Only text whose zero bytes (the high half of its ASCII
+// characters) stand plainly at the end of its code units is read little-endian, as
+// senders without a mark do write it.
 std::string WithByteOrder(std::string name, std::string_view text) {
   const bool marked = text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE") ||
                       text.starts_with(std::string_view("\0\0\xFE\xFF", 4));
-  if (!marked && (EqualsNoCase(name, "UTF-16") || EqualsNoCase(name, "UTF-32"))) name += "BE";
+  for (size_t unit : {2, 4}) {
+    if (marked || !EqualsNoCase(name, unit == 2 ? "UTF-16" : "UTF-32")) continue;
+    return name + (ZerosShowLittleEndian(text, unit) ? "LE" : "BE");
+  }
   return name;
 }
 

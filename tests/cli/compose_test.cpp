@@ -55,6 +55,24 @@ TEST(ComposeTest, QueuesTheMessageThroughTheEncoder) {
   EXPECT_EQ(decoder.Attachments()[0].Name, "report.txt");
 }
 
+TEST(ComposeTest, ARecipientThatIsNoAddressQueuesNothing) {
+  TempDir dir;
+  TSettingsLocation location{dir.path(), dir.File(kSettingsFileName)};
+  ScriptedPrompt prompt;
+  ASSERT_TRUE(InitializeMailRoot(location, prompt));
+  TSetupManager(location.filePath).WriteText("Connection", "MailAddress", "me@example.test");
+  const FrontEndOutcome outcome =
+      RunFrontEnd("-d " + dir.path() + " compose -t 'li@x.test, 张三' -s hi", "body\n", "C.UTF-8");
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("\xE2\x80\x9C\xE5\xBC\xA0\xE4\xB8\x89\xE2\x80\x9D"), std::string::npos)
+      << outcome.err;  // “张三”
+  EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+  TMailBox outbox(JoinPath(TSetupManager(location.filePath).MailRoot(), "out"));
+  THeadList heads;
+  outbox.LoadHeads(heads);
+  EXPECT_TRUE(heads.empty());
+}
+
 TEST(ComposeTest, AnUnknownOptionIsAUsageError) {
   TempDir dir;
   TSettingsLocation location{dir.path(), dir.File(kSettingsFileName)};

@@ -211,7 +211,7 @@ TEST_F(MsgEncodeTest, AddressesAreWrittenByTheRulesOfMail) {
   });
   encoder.From = "\"Wang, Wu\" <me@example.com>";
   encoder.ReplyTo = "Li Si (Office) <li@x>";
-  encoder.ToLines = {"wang, " + kGbBody + ", nobody", "\"Zhang, San\" <zs@x>, Dr. Who <who@x>"};
+  encoder.ToLines = {"wang, " + kGbBody, "\"Zhang, San\" <zs@x>, Dr. Who <who@x>"};
   encoder.CcLines = {"a@x (A. Person), <b@x>, " + kGbBody + " <gb@x>"};
   encoder.Encode(true);
   std::vector<std::string> lines = StoredLines(encoder);
@@ -219,13 +219,70 @@ TEST_F(MsgEncodeTest, AddressesAreWrittenByTheRulesOfMail) {
                                              "Reply-To: Li Si <li@x>",
                                              "To: wang <w1@x>,",
                                              " " + EncodeHeaderWord(kGbBody) + " <w1@x>,",
-                                             " <nobody>,",
                                              " \"Zhang, San\" <zs@x>,",
                                              " \"Dr. Who\" <who@x>",
                                              "CC: \"A. Person\" <a@x>,",
                                              " b@x,",
                                              " " + EncodeHeaderWord(kGbBody) + " <gb@x>"};
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 10), expected);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9), expected);
+}
+
+TEST_F(MsgEncodeTest, OnlyRecipientsThatAreAddressesAreQueued) {
+  Settings("");
+  const std::string zhangSan = "\xD5\xC5\xC8\xFD";        // 张三
+  const std::string idn = "li@\xC0\xFD\xD7\xD3.test";      // li@例子.test
+  const std::string chineseLocal = "\xC0\xEE@x.test";        // 李@x.test
+  struct Row {
+    std::string typed;
+    std::string written;  // the item as the CC line holds it; empty when refused
+    uint32_t refusal = 0;
+  };
+  const Row rows[] = {
+      {"li@x.test", "li@x.test"},
+      {"\"Li, Si\" <li@x.test>", "\"Li, Si\" <li@x.test>"},
+      {"wang", "wang <w1@x.test>"},  // a nickname of an address book
+      {"li@x.test (Li Si)", "Li Si <li@x.test>"},
+      {"<\"odd\"@[127.0.0.1]>", "\"odd\"@[127.0.0.1]"},
+      {zhangSan, "", text::kRecipientNotAnAddress},
+      {"not an address", "", text::kRecipientNotAnAddress},
+      {"a@b@c", "", text::kRecipientNotAnAddress},
+      {"Li <li@x..test>", "", text::kRecipientNotAnAddress},
+      {"Li <li@-x.test>", "", text::kRecipientNotAnAddress},
+      {"broken", "", text::kRecipientNotAnAddress},  // a nickname whose address is no address
+      {idn, "", text::kRecipientNotAscii},
+      {"Li <" + chineseLocal + ">", "", text::kRecipientNotAscii},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    TMailHead head;
+    head.number = kNoMessage;
+    TMsgEncode encoder(base_, head, *setup_, prompt_, [](std::string_view item) {
+      if (item == "wang") return std::string("w1@x.test");
+      if (item == "broken") return std::string("w1 x.test");
+      return HasAtSign(item) ? std::string(item) : std::string();
+    });
+    encoder.From = "me@example.com";
+    encoder.ToLines = {"ok@x.test"};
+    encoder.CcLines = {row.typed};  // every field is checked, not only the first
+    const size_t before = [&] {
+      TMailBox box(base_);
+      std::vector<TIdxRecord> records;
+      box.ReadAllRecords(records);
+      return records.size();
+    }();
+    try {
+      encoder.Encode(true);
+      EXPECT_EQ(row.refusal, 0u) << "queued";
+      std::vector<std::string> lines = StoredLines(encoder);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "CC: " + row.written), lines.end());
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), LoadFormat(row.refusal, {std::string_view(row.typed)}));
+      TMailBox box(base_);
+      std::vector<TIdxRecord> records;
+      box.ReadAllRecords(records);
+      EXPECT_EQ(records.size(), before);
+    }
+  }
 }
 
 TEST_F(MsgEncodeTest, EightBitHeadersAreAlwaysEncodedAndFolded) {
