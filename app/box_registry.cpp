@@ -100,13 +100,18 @@ void TBoxRegistry::BuildBoxList(TBoxList& list) const {
 }
 
 std::string TBoxRegistry::PathOfName(std::string_view name) const {
+  const std::unique_ptr<TBoxObject> entry = FindBox(name);
+  return entry ? entry->BasePath() : std::string();
+}
+
+std::unique_ptr<TBoxObject> TBoxRegistry::FindBox(std::string_view name) const {
   TBoxList list;
   BuildBoxList(list);
-  std::string path;
-  for (const auto& entry : list) {
-    if (EqualsNoCase(entry->Name(), name)) path = entry->BasePath();
+  std::unique_ptr<TBoxObject> found;
+  for (auto& entry : list) {
+    if (EqualsNoCase(entry->Name(), name)) found = std::move(entry);
   }
-  return path;
+  return found;
 }
 
 std::string TBoxRegistry::NameOfPath(std::string_view path) const {

@@ -38,6 +38,11 @@ class TBoxObject {
   const std::string& Name() const { return name_; }
   const std::string& BasePath() const { return basePath_; }
   TMailBox& Mailbox();
+  // Whether the mailbox is encrypted, as its index header said when the entry's mailbox
+  // object was made or last refreshed: asking opens no file.
+  bool IsEncrypted() { return Mailbox().Header().Encrypted(); }
+  // Reads the header again: this or another program may have encrypted or decrypted it.
+  void RefreshState() { Mailbox().ReadHeader(); }
 
  private:
   uint8_t kind_;
@@ -63,6 +68,8 @@ class TBoxRegistry {
   // The base path of the last mailbox whose display name equals `name` ignoring ASCII
   // case; empty when none.
   std::string PathOfName(std::string_view name) const;
+  // The entry PathOfName finds, or nullptr.
+  std::unique_ptr<TBoxObject> FindBox(std::string_view name) const;
   // The display name of the last mailbox whose base path equals `path` ignoring ASCII
   // case; empty when none.
   std::string NameOfPath(std::string_view path) const;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "message/header_fields.h"
 #include "message/header_words.h"
-#include "message/mail_date.h"
+#include "message/date_text.h"
 #include "app/message_scan.h"
+#include "app/message_view.h"
 #include "message/codec_io.h"
 #include "message/msg_sections.h"
 #include "text/text_bytes.h"
@@ -53,26 +53,9 @@ bool HeaderFieldsMatch(const THeaderLines& headers, std::string_view text, bool 
   return false;
 }
 
-// "<label>: <name> <<address>>" for an address field; raw 8-bit text in the address is
-// read as in the name.
-std::string AddressLine(uint32_t label, const TMsgDecode& decoder, std::string_view field) {
-  TAddressPair pair = ParseAddressList(GetHeaderField(decoder.Headers(), field));
-  const std::string charset = decoder.TextCharset();
-  return std::string(LoadText(label)) + ": " + DecodeHeaderWord(pair.Names, charset) + " <" +
-         DecodeHeaderWord(pair.Addresses, charset) + ">";
-}
-
-// The Date value as a local date and time, "YYYY-MM-DD HH:MM:SS"; empty without a date.
-std::string DateText(const THeaderLines& headers) {
-  std::string value = GetHeaderField(headers, "Date:");
-  if (value.empty()) return {};
-  TDateParts parts = DecodeDateTime(ParseMailDate(value));
-  // The index keeps 1901..1999 as two-digit years.
-  int year = parts.year > 0 && parts.year < 100 ? parts.year + 1900 : parts.year;
-  std::array<char, 48> text{};
-  std::snprintf(text.data(), text.size(), "%04d-%02d-%02d %02d:%02d:%02d", year, parts.month,
-                parts.day, parts.hour, parts.minute, parts.second);
-  return text.data();
+// "<label>: <names> <<addresses>>" of an address field.
+std::string AddressLine(uint32_t label, const TAddressView& field) {
+  return std::string(LoadText(label)) + ": " + field.names + " <" + field.addresses + ">";
 }
 
 // The body split at its CR LF pairs; a line is kept whole however long it is (the body is
@@ -189,15 +172,15 @@ bool SearchMessage(const std::string& basePath, int32_t number, std::string_view
 
 void MessageAsText(const std::string& basePath, int32_t number, std::vector<std::string>& lines,
                    TPrompt& prompt, TPump& pump) {
-  std::unique_ptr<TMsgDecode> decoder = DecodeMessage(basePath, number, prompt, pump);
-  const THeaderLines& headers = decoder->Headers();
-  lines.push_back(AddressLine(text::kLabelSender, *decoder, "From:"));
-  lines.push_back(AddressLine(text::kLabelRecipient, *decoder, "To:"));
-  lines.push_back(std::string(LoadText(text::kLabelSubject)) + ": " +
-                  DecodeHeaderWord(GetHeaderField(headers, "Subject:"), decoder->TextCharset()));
-  lines.push_back(std::string(LoadText(text::kLabelDate)) + ": " + DateText(headers));
+  const TMessageView view = ViewMessage(basePath, number, prompt, pump);
+  const TEnvelopeView& envelope = view.envelope;
+  lines.push_back(AddressLine(text::kLabelSender, envelope.from));
+  lines.push_back(AddressLine(text::kLabelRecipient, envelope.to));
+  lines.push_back(std::string(LoadText(text::kLabelSubject)) + ": " + envelope.subject);
+  lines.push_back(std::string(LoadText(text::kLabelDate)) + ": " +
+                  DateText(envelope.date, TDateForm::kSecond));
   lines.emplace_back();
-  AppendBodyLines(decoder->Text(), lines);
+  AppendBodyLines(view.body, lines);
 }
 
 void SaveMessageAsText(const std::string& basePath, const std::vector<int32_t>& numbers,

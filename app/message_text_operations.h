@@ -61,10 +61,10 @@ bool SearchMessage(const std::string& basePath, int32_t number, std::string_view
                    bool matchCase, bool headersOnly, TPrompt& prompt,
                    TPump& pump = TNullPump::Instance());
 
-// A plain-text version of the message appended to `lines`: sender, recipient, subject
-// and date lines (text::kLabelSender, text::kLabelRecipient, text::kLabelSubject,
-// text::kLabelDate), an empty line, then the decoded body line by line. A decoding failure is shown
-// through `prompt`; the lines built so far remain.
+// A plain-text version of the message (its ViewMessage) appended to `lines`: sender,
+// recipient, subject and date lines (text::kLabelSender, text::kLabelRecipient,
+// text::kLabelSubject, text::kLabelDate), an empty line, then the decoded body line by
+// line. A decoding failure is shown through `prompt`; the lines built so far remain.
 void MessageAsText(const std::string& basePath, int32_t number, std::vector<std::string>& lines,
                    TPrompt& prompt, TPump& pump = TNullPump::Instance());
 

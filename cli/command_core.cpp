@@ -35,14 +35,17 @@ std::string TCore::BoxName(const std::string& argument) const {
   return Terminal().In(argument);
 }
 
-std::optional<std::string> TCore::BoxPath(const std::string& argument) {
+std::unique_ptr<TBoxObject> TCore::Box(const std::string& argument) {
   const std::string name = BoxName(argument);
-  std::string path = manager_.Registry().PathOfName(name);
-  if (path.empty()) {
-    Error("No such mailbox: " + name);
-    return std::nullopt;
-  }
-  return path;
+  std::unique_ptr<TBoxObject> box = manager_.Registry().FindBox(name);
+  if (!box) Error("No such mailbox: " + name);
+  return box;
+}
+
+std::optional<std::string> TCore::BoxPath(const std::string& argument) {
+  const std::unique_ptr<TBoxObject> box = Box(argument);
+  if (!box) return std::nullopt;
+  return box->BasePath();
 }
 
 TInterruptPump::TInterruptPump() {

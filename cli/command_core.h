@@ -41,6 +41,8 @@ class TCore {
   // The mailbox an argument names ("inbox", "outbox", "trash", or a mailbox's name in the
   // terminal's set), in the system set.
   std::string BoxName(const std::string& argument) const;
+  // Its registry entry; nullptr, after an error, for a name no mailbox has.
+  std::unique_ptr<TBoxObject> Box(const std::string& argument);
   // Its base path; nullopt, after an error, for a name no mailbox has.
   std::optional<std::string> BoxPath(const std::string& argument);
 

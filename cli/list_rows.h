@@ -9,7 +9,7 @@
 
 namespace kestrel::cli {
 
-// "YYYY-MM-DD HH:MM" of an index date ("-" for none), without printf.
+// The date as DateText writes it in TDateForm::kMinute ("-" for none).
 void AppendListDate(std::string& out, double date);
 // number TAB date TAB flags TAB sender TAB subject LF; the sender and the subject with
 // their control characters shown (AppendMailText).

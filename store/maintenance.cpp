@@ -90,15 +90,23 @@ int32_t CheckIndex(TIdxFile& box) {
 
 void CompressAll(const std::vector<std::string>& mailboxBasePaths,
                  const std::vector<std::string>& addressBookBasePaths, TPump& pump,
-                 const std::function<void(bool busy)>& busy) {
+                 const std::function<void(bool busy)>& busy,
+                 const std::function<void(size_t pair)>& before) {
+  size_t pair = 0;
+  const auto next = [&] {
+    if (before) before(pair);
+    ++pair;
+  };
   {
     TBusyScope scope(busy);
     for (const std::string& base : mailboxBasePaths) {
+      next();
       TMailBox box(base);
       if (!box.IsEncrypted()) Compress(box, pump);
     }
   }
   for (const std::string& base : addressBookBasePaths) {
+    next();
     TAddressBox book(base);
     Compress(book, pump);
   }

@@ -4,6 +4,7 @@
 // leave in the box file). Compressing is crash safe: see mailbox_recovery.h for the order
 // in which the compressed pair replaces the original one.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,8 +51,11 @@ void Compress(TIdxFile& box, TPump& pump);
 // The compress-all command: every mailbox in registry order unless it is encrypted (those
 // are skipped), under the busy cursor (`busy(true)`, restored with `busy(false)` also on
 // failure), then every address book. Stops at the first failure, which is raised.
+// `before`, when set, hears the place of each pair (mailboxes first, then books, from 0)
+// before it is compressed or skipped.
 void CompressAll(const std::vector<std::string>& mailboxBasePaths,
                  const std::vector<std::string>& addressBookBasePaths, TPump& pump,
-                 const std::function<void(bool busy)>& busy);
+                 const std::function<void(bool busy)>& busy,
+                 const std::function<void(size_t pair)>& before = {});
 
 }  // namespace kestrel

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include "app/mailbox_maintenance.h"
 #include "app/main_menu_rules.h"
 #include "app/message_text_operations.h"
 #include "app/system_manager.h"
@@ -17,8 +18,6 @@
 #include "settings/password_store.h"
 #include "settings/prompt.h"
 #include "settings/window_hub.h"
-#include "store/idx_file.h"
-#include "store/maintenance.h"
 #include "ui/frame/main_window.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/mailbox_name_dialog.h"
@@ -83,8 +82,7 @@ void TMainWindow::UpdateBoxMenu() {
   // Without a current mailbox the items that act on one stay off.
   TBoxObject* current = manager_->Registry().CurrentBox();
   if (!current) return;
-  TIdxFile box(current->BasePath());
-  const TBoxMenuRule rule = BoxMenuRule(current->Kind(), box.IsEncrypted());
+  const TBoxMenuRule rule = BoxMenuRule(current->Kind(), current->IsEncrypted());
   M_box_rename->setEnabled(rule.rename);
   M_box_delete->setEnabled(rule.remove);
   M_box_compressone->setEnabled(rule.compressOne);
@@ -251,8 +249,7 @@ void TMainWindow::CompressCurrentBox() {
   TBoxObject* current = manager_->Registry().CurrentBox();
   if (!current) return;
   THourglass hourglass;
-  TIdxFile box(current->BasePath());
-  Compress(box, pump_);
+  CompressMailbox(*current, pump_);
 }
 
 void TMainWindow::DeleteCurrentBox() {

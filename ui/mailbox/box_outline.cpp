@@ -57,11 +57,11 @@ QVariant TBoxListModel::data(const QModelIndex& index, int role) const {
 }
 
 void TBoxListModel::ReadState(TRow& row) const {
-  TMailBox& box = row.box->Mailbox();
-  row.encrypted = box.IsEncrypted();
+  row.box->RefreshState();
+  row.encrypted = row.box->IsEncrypted();
   row.unread = 0;
   if (row.encrypted) return;
-  row.unread = box.CountUnread();
+  row.unread = row.box->Mailbox().CountUnread();
 }
 
 void TBoxListModel::SetBoxes(TBoxList boxes) {

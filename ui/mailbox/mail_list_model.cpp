@@ -1,14 +1,11 @@
 #include "ui/mailbox/mail_list_model.h"
 
-#include <QDate>
-#include <QLocale>
 #include <QMimeData>
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_set>
 
-#include "store/day_count.h"
+#include "message/date_text.h"
 #include "store/head_filter.h"
 #include "ui/mailbox/mailbox_pictures.h"
 #include "ui/shared/text_convert.h"
@@ -26,11 +23,8 @@ bool HasLabel(const TMailHead& head) { return head.label >= 1 && head.label <= 7
 }  // namespace
 
 QString ListDateText(double date) {
-  int64_t year = 0;
-  unsigned month = 0, day = 0;
-  CalendarOfDay(static_cast<int64_t>(std::floor(date)), year, month, day);
-  const QDate d(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
-  return QLocale().toString(d, QLocale::ShortFormat);
+  char text[kMaxDateText];
+  return QString::fromLatin1(text, PutDateText(text, date, TDateForm::kMinute) - text);
 }
 
 TMailListModel::TMailListModel(QObject* parent)

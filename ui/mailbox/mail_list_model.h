@@ -94,7 +94,7 @@ class TMailListModel : public QAbstractTableModel {
   TLabelLook labels_;
 };
 
-// The list's date text: the date part in the locale's short form.
+// The list's date text: the command line's (DateText, TDateForm::kMinute).
 QString ListDateText(double date);
 
 }  // namespace kestrel::ui

@@ -15,9 +15,8 @@
 #include <unordered_set>
 
 #include "app/message_text_operations.h"
+#include "app/message_view.h"
 #include "app/system_manager.h"
-#include "message/header_fields.h"
-#include "message/header_words.h"
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "settings/exception.h"
@@ -64,10 +63,6 @@ void Post(QObject* target, void (TMailboxWindow::*slot)()) {
 QWidget* PlaceWidget(QWidget* window) {
   auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
   return sub ? static_cast<QWidget*>(sub) : window;
-}
-
-std::string DisplayNames(const THeaderLines& headers, std::string_view field) {
-  return ParseAddressList(DecodeHeaderWord(GetHeaderField(headers, field))).Names;
 }
 
 }  // namespace
@@ -322,14 +317,13 @@ void TMailboxWindow::ShowPreview() {
   readTimer_->stop();
   RunCommand(manager_.Prompt(), [&] {
     if (preview_->isVisible()) {
-      std::unique_ptr<TMsgDecode> decoder =
-          DecodeMessage(box->BasePath(), head.number, manager_.Prompt());
+      const TMessageView view = ViewMessage(box->BasePath(), head.number, manager_.Prompt());
       TPreviewText text;
-      text.from = ToQt(DisplayNames(decoder->Headers(), "From"));
-      text.to = ToQt(DisplayNames(decoder->Headers(), "To"));
-      text.subject = ToQt(head.subject);
-      text.attachments = !decoder->Attachments().empty();
-      const std::string& body = decoder->Text();
+      text.from = ToQt(view.envelope.from.names);
+      text.to = ToQt(view.envelope.to.names);
+      text.subject = ToQt(view.envelope.subject);
+      text.attachments = !view.attachments.empty();
+      const std::string& body = view.body;
       text.body = body.size() > kMaxPreviewBytes
                       ? QStringLiteral("<<< Message may be too large to view >>>")
                       : ToQt(body);

@@ -105,6 +105,24 @@ TEST_F(MailboxWindowTest, PreviewShowsTheFocusedMessage) {
   EXPECT_FALSE(tree->Preview()->HasText());
 }
 
+// The preview's envelope is the command line's: an mbox envelope line above the header
+// is not the sender.
+TEST_F(MailboxWindowTest, APreviewOfAMessageThatStartsWithAnEnvelopeLine) {
+  TMailBox mailbox(manager->Registry().PathOfName(inbox));
+  TMailHead head;
+  head.address = "Li Si";
+  TMemoryStream text{std::string(
+      "From li@example.com Mon Jan  4 12:53:47 PST 1993\r\nFrom: Li Si <li@example.com>\r\n"
+      "To: =?gb2312?B?zfXO5Q==?= <wang@example.com>\r\nSubject: =?gb2312?Q?=BB=E1=D2=E9?=\r\n"
+      "\r\ntext\r\n")};
+  mailbox.AppendMessage(head, text);
+  tree->SelectBox(0);
+  Focus(4);
+  EXPECT_EQ(PreviewText("E_from"), QStringLiteral("Li Si"));
+  EXPECT_EQ(PreviewText("E_receiver"), QStringLiteral(u"王五"));
+  EXPECT_EQ(PreviewText("E_subject"), QStringLiteral(u"会议"));
+}
+
 // A held arrow key moves and previews once per move; the clock starts none while it is held.
 TEST_F(MailboxWindowTest, AHeldArrowKeyStartsNoPreviewFromTheClock) {
   Focus(0);
