@@ -27,14 +27,45 @@ std::vector<std::string> EscapedPieces(std::string_view bytes) {
   return pieces;
 }
 
-// A quoted parameter value: quotes and backslashes escaped.
-std::string QuotedValue(std::string_view value) {
-  std::string out = "\"";
+// The characters of a quoted parameter value, quotes and backslashes escaped, as pieces
+// that each stay whole.
+std::vector<std::string> QuotedPieces(std::string_view value) {
+  std::vector<std::string> pieces;
   for (char c : value) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+    pieces.push_back(c == '"' || c == '\\' ? std::string{'\\', c} : std::string(1, c));
   }
-  return out + "\"";
+  return pieces;
+}
+
+// `start` (the field up to its ";") followed by `attribute`="`value`" (plain ASCII): on
+// one line when that fits the width, else with the parameter on a line of its own, else
+// as numbered RFC 2231 continuations, each line within the width.
+std::vector<std::string> AsciiParameterLines(const std::string& start, std::string_view attribute,
+                                             std::string_view value) {
+  const std::vector<std::string> pieces = QuotedPieces(value);
+  std::string quoted = "\"";
+  for (const std::string& piece : pieces) quoted += piece;
+  quoted += '"';
+  const std::string parameter = " " + std::string(attribute) + "=" + quoted;
+  if (start.size() + parameter.size() <= kFoldWidth) return {start + parameter};
+  if (parameter.size() <= kFoldWidth) return {start, parameter};
+
+  std::vector<std::string> lines = {start};
+  std::string part;
+  int number = 0;
+  auto close = [&](bool last) {
+    lines.push_back(" " + std::string(attribute) + "*" + std::to_string(number++) + "=\"" + part +
+                    "\"" + (last ? "" : ";"));
+    part.clear();
+  };
+  for (const std::string& piece : pieces) {
+    // " attribute*NN=\"" + part + "\";" within the width.
+    const size_t frame = attribute.size() + std::to_string(number).size() + 6;
+    if (!part.empty() && frame + part.size() + piece.size() > kFoldWidth) close(false);
+    part += piece;
+  }
+  close(true);
+  return lines;
 }
 
 }  // namespace
@@ -42,7 +73,7 @@ std::string QuotedValue(std::string_view value) {
 std::vector<std::string> AttachmentTypeLines(std::string_view mediaType, std::string_view name,
                                              TOutgoingSet set) {
   const std::string start = "Content-Type: " + std::string(mediaType) + ";";
-  if (!HasEightBit(name)) return {start + " name=" + QuotedValue(name)};
+  if (!HasEightBit(name)) return AsciiParameterLines(start, "name", name);
   // Encoded words inside the quotes are not standard, yet the older readers look for
   // exactly this; the standard name follows in the disposition.
   return FoldHeaderLine(start + " name=\"" + EncodeHeaderWord(name, set) + "\"");
@@ -50,7 +81,7 @@ std::vector<std::string> AttachmentTypeLines(std::string_view mediaType, std::st
 
 std::vector<std::string> AttachmentDispositionLines(std::string_view name) {
   const std::string start = "Content-Disposition: attachment;";
-  if (!HasEightBit(name)) return {start + " filename=" + QuotedValue(name)};
+  if (!HasEightBit(name)) return AsciiParameterLines(start, "filename", name);
   const TOutgoingText utf8 = ToOutgoingSet(name, TOutgoingSet::kUtf8, "US-ASCII");
   const std::string prefix = utf8.charsetName + "''";
   const std::vector<std::string> pieces = EscapedPieces(utf8.bytes);

@@ -1,6 +1,7 @@
 #pragma once
 // The header lines that name an outgoing attachment. A plain ASCII name is written as a
-// quoted parameter; any other name goes out as an RFC 2231 parameter "filename*=" (UTF-8,
+// quoted parameter (in numbered RFC 2231 continuations when it is too long for a line);
+// any other name goes out as an RFC 2231 parameter "filename*=" (UTF-8,
 // percent-escaped, in numbered continuations when it is long) and, for readers that know
 // only the older form, as encoded words in the quoted "name=" of the content type. Lines
 // are folded at 78 characters.

@@ -330,6 +330,30 @@ TEST_F(MsgEncodeTest, AttachmentsAndTheirTypes) {
   EXPECT_TRUE(std::regex_match(encoder.Boundary, std::regex("=====_Condor[0-8]{10}_=====")));
 }
 
+TEST_F(MsgEncodeTest, LongAsciiAttachmentNamesAreContinuedWithinTheWidth) {
+  const std::string name = std::string(96, 'n') + ".txt";  // 100 characters
+  TMsgEncode encoder = MakeEncoder();
+  encoder.AttachmentFiles = {dir_.Write(name, "x"), dir_.Write(std::string(57, 'm'), "y")};
+  encoder.Encode(true);
+  for (const std::string& line : StoredLines(encoder)) {
+    if (!line.starts_with("X-OwlAttach:") && !line.starts_with(" /")) {
+      EXPECT_LE(line.size(), 78u);
+    }
+  }
+  std::vector<std::string> lines = StoredLines(encoder);
+  const auto at = std::find(lines.begin(), lines.end(), "Content-Type: text/plain;");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(at[1], " name*0=\"" + name.substr(0, 67) + "\";");
+  EXPECT_EQ(at[2], " name*1=\"" + name.substr(67) + "\"");
+  // A name that fits a line of its own goes there whole.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " name=\"" + std::string(57, 'm') + "\""),
+            lines.end());
+  auto decoder = DecodeWritten(encoder);
+  ASSERT_EQ(decoder->Attachments().size(), 2u);
+  EXPECT_EQ(decoder->Attachments()[0].Name, name);
+  EXPECT_EQ(decoder->Attachments()[1].Name, std::string(57, 'm'));
+}
+
 TEST_F(MsgEncodeTest, SavedMessageKeepsTheBodyAsTyped) {
   TMsgEncode encoder = MakeEncoder();
   encoder.BodyLines = {kGbBody, ".", ""};
@@ -514,8 +538,11 @@ TEST_F(MsgEncodeTest, AnIndependentParserReadsTheOriginalsInEveryOutgoingSet) {
   std::string subject = "Re: ";
   for (int i = 0; i < 20; ++i) subject += kGbBody + " subject ";
   subject += euro;
-  const std::vector<std::string> names = {report, longName, "plain name.txt", euro + ".dat"};
-  const std::vector<std::string> contents = {"text", BinaryFile(3000), "plain", BinaryFile(57)};
+  const std::string longAscii = std::string(60, 'a') + " \"quoted\" " + std::string(26, 'z') + ".txt";
+  const std::vector<std::string> names = {report, longName, "plain name.txt", euro + ".dat",
+                                          longAscii};
+  const std::vector<std::string> contents = {"text", BinaryFile(3000), "plain", BinaryFile(57),
+                                             "long"};
 
   for (const char* set : {"System", "UTF-8"}) {
     SCOPED_TRACE(set);
@@ -552,7 +579,8 @@ TEST_F(MsgEncodeTest, AnIndependentParserReadsTheOriginalsInEveryOutgoingSet) {
     for (size_t i = 0; i < names.size(); ++i) {
       SCOPED_TRACE(names[i]);
       EXPECT_EQ(out["files"][i], Utf8(names[i]));
-      EXPECT_EQ(out["contents"][i], i == 0 || i == 2 ? contents[i] : Hex(contents[i]));
+      const bool text = i == 0 || i == 2 || i == 4;
+      EXPECT_EQ(out["contents"][i], text ? contents[i] : Hex(contents[i]));
     }
     EXPECT_EQ(out["defects"], nlohmann::json::array());
     EXPECT_EQ(out["long"], nlohmann::json::array()) << "every line folds within 78 characters";
