@@ -278,9 +278,10 @@ void TRawSMTP::SendContent() {
     if (output_.size() >= kWriteChunkBytes) FlushOutput();
     Pump().Pump();
   };
-  if (eightBit_ && mime_ && !Offers("8BITMIME")) {
-    // Whole lines, so that the 8-bit parts can be encoded on the way.
-    TSevenBitDowngrade downgrade;
+  if (eightBit_ && !Offers("8BITMIME")) {
+    // Whole lines, so that the 8-bit parts can be encoded on the way; a message written
+    // without MIME is made one, since no 8-bit byte may reach this server.
+    TSevenBitDowngrade downgrade(mime_);
     TRangeLines lines(*message_, 0, length);
     std::string_view line;
     std::string sevenBit;

@@ -33,11 +33,28 @@ bool TSevenBitDowngrade::IsBoundary(std::string_view line, bool& closing) const 
   return false;
 }
 
+// The fields that make the message itself a 7-bit MIME message, before its header ends.
+void TSevenBitDowngrade::CompleteMessageHeader(std::string& out) {
+  inMessageHeader_ = false;
+  if (!mime_) Append("Mime-Version: 1.0", out);
+  if (!sawType_) Append("Content-Type: text/plain; charset=\"GB18030\"", out);
+  if (!sawEncoding_ && boundaries_.empty()) {
+    encodeBody_ = true;
+    Append("Content-Transfer-Encoding: quoted-printable", out);
+  }
+}
+
 void TSevenBitDowngrade::Line(std::string_view line, std::string& out) {
   if (inHeader_) {
+    const bool encodingField = StartsWithNoCase(line, kEncodingField);
+    if (inMessageHeader_) {
+      sawType_ = sawType_ || StartsWithNoCase(line, kTypeField);
+      sawEncoding_ = sawEncoding_ || encodingField;
+    }
     if (line.empty()) {
+      if (inMessageHeader_) CompleteMessageHeader(out);
       inHeader_ = false;
-    } else if (StartsWithNoCase(line, kEncodingField) &&
+    } else if (encodingField &&
                EqualsNoCase(TrimBlanks(line.substr(kEncodingField.size())), "8bit")) {
       encodeBody_ = true;
       Append("Content-Transfer-Encoding: quoted-printable", out);

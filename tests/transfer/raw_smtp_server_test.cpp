@@ -279,5 +279,40 @@ TEST_F(SmtpServer, EightBitTextWithAndWithout8BitMime) {
   }
 }
 
+// Written without MIME, an 8-bit message still reaches a 7-bit server only as 7-bit text:
+// it goes as a quoted-printable MIME message, whatever the setting said.
+TEST_F(SmtpServer, EightBitTextWithoutMimeIsMadeSevenBit) {
+  const std::string text = "\xC4\xE3\xBA\xC3 =3D\r\n.dot\r\nbegin 600 a.bin\r\n!80``\r\nend";
+  struct Row {
+    const char* name;
+    std::string fields;  // the content fields of the stored header
+    const char* tag;
+  } rows[] = {
+      {"as the encoder writes it without MIME",
+       "Content-Type: text/plain; charset=\"GB2312\"\r\nContent-Transfer-Encoding: 8bit\r\n", "m"},
+      {"with no content fields at all", "", "n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string from = server.UniqueSender(row.tag);
+    const int32_t id = outbox.Add("From: " + from + "\r\nTo: a@example.test\r\nSubject: x\r\n" +
+                                  row.fields + "\r\n" + text + "\r\n");
+    sent.clear();
+    auto session = Session({id}, TConnectionSecurity::kNone);
+    session->SetEndpoint({TConnectionSecurity::kNone, server.SevenBitPort(), ""});
+    session->SendRun();
+    EXPECT_EQ(sent, std::vector<int32_t>{id});
+    std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(HasEightBit(got[0].text));
+    const std::string base = dir.File("back" + std::to_string(id));
+    auto decoder = test::StoredDecoder(base, test::StoreMessage(base, got[0].text));
+    decoder->Decode();
+    EXPECT_EQ(GetHeaderField(decoder->Headers(), "Mime-Version:"), "1.0");
+    EXPECT_EQ(GetHeaderField(decoder->Headers(), "Content-Transfer-Encoding:"), "quoted-printable");
+    EXPECT_TRUE(decoder->Text() == text + "\r\n") << decoder->Text();
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
