@@ -225,12 +225,22 @@ std::vector<std::string> TBoxRegistry::BuildTransferMenu() const {
   return names;
 }
 
-TBoxObject* TBoxRegistry::CurrentBox() const { return hub_.GetCurrentBox(); }
+std::unique_ptr<TBoxObject> TBoxRegistry::CurrentBox() const {
+  const std::optional<std::string> name = hub_.GetCurrentBox();
+  if (!name) return nullptr;
+  TBoxList list;
+  BuildBoxList(list);
+  std::unique_ptr<TBoxObject> current;
+  for (auto& entry : list) {
+    if (entry->Name() == *name) current = std::move(entry);
+  }
+  return current;
+}
 
 void TBoxRegistry::NotifyBoxListChanged() const { hub_.BoxListChanged(); }
 
 void TBoxRegistry::NotifyTransferMenuChanged() const { hub_.TransferMenuChanged(); }
 
-void TBoxRegistry::NotifyUpdateCommands() const { hub_.Post(notify::kUpdateCommands, 0, 0); }
+void TBoxRegistry::NotifyUpdateCommands() const { hub_.UpdateCommands(); }
 
 }  // namespace kestrel

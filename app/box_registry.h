@@ -99,7 +99,9 @@ class TBoxRegistry {
   std::vector<std::string> BuildTransferMenu() const;
 
   // Window helpers.
-  TBoxObject* CurrentBox() const;
+  // A fresh entry for the mailbox selected in the mailbox window; nullptr when none is
+  // selected or it is no longer registered.
+  std::unique_ptr<TBoxObject> CurrentBox() const;
   void NotifyBoxListChanged() const;
   void NotifyTransferMenuChanged() const;
   void NotifyUpdateCommands() const;

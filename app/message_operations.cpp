@@ -59,7 +59,7 @@ void TMessageOperations::TransferMessages(std::string_view fromName,
   } else {
     return;
   }
-  NotifyMessages(hub_, fromName, numbers, notify::kMsgsRemoved);
+  NotifyMessages(hub_, fromName, numbers, TMsgsChange::kRemoved);
 }
 
 void TMessageOperations::NotifyGone(TMailBox& source, std::string_view name,
@@ -72,7 +72,7 @@ void TMessageOperations::NotifyGone(TMailBox& source, std::string_view name,
     for (int32_t number : numbers) {
       if (!std::binary_search(present.begin(), present.end(), number)) gone.push_back(number);
     }
-    if (!gone.empty()) NotifyMessages(hub_, name, gone, notify::kMsgsRemoved);
+    if (!gone.empty()) NotifyMessages(hub_, name, gone, TMsgsChange::kRemoved);
   } catch (const Exception&) {
     // The first error is the one to report; the windows catch up when the list is rebuilt.
   }
@@ -86,7 +86,7 @@ void TMessageOperations::DeleteMessages(std::string_view fromName,
 void TMessageOperations::EmptyTrash() {
   TMailBox trash(registry_.GetBoxPath(boxkind::kTrash));
   std::vector<int32_t> numbers = trash.DeleteAll();
-  NotifyMessages(hub_, LoadText(text::kTrashBox), numbers, notify::kMsgsRemoved);
+  NotifyMessages(hub_, LoadText(text::kTrashBox), numbers, TMsgsChange::kRemoved);
 }
 
 template <typename Field>
@@ -95,7 +95,7 @@ void TMessageOperations::SetField(std::string_view boxName, const std::vector<in
   if (numbers.empty()) return;
   TMailBox box(BoxPath(boxName));
   std::vector<int32_t> changed = box.EditHeads(numbers, field, durable);
-  if (!changed.empty()) NotifyMessages(hub_, boxName, changed, notify::kMsgsChanged);
+  if (!changed.empty()) NotifyMessages(hub_, boxName, changed, TMsgsChange::kChanged);
 }
 
 void TMessageOperations::SetUnread(std::string_view boxName, const std::vector<int32_t>& numbers,

@@ -74,15 +74,15 @@ bool TSystemManager::RequireSMTPHost() {
 }
 
 void TSystemManager::NotifyMessages(std::string_view mailboxName,
-                                    const std::vector<int32_t>& numbers, int code) {
-  kestrel::NotifyMessages(hub_, mailboxName, numbers, code);
+                                    const std::vector<int32_t>& numbers, TMsgsChange change) {
+  kestrel::NotifyMessages(hub_, mailboxName, numbers, change);
 }
 
 void TSystemManager::NotifyRefresh(std::string_view mailboxName, int32_t number) {
   kestrel::NotifyRefresh(hub_, mailboxName, number);
 }
 
-void TSystemManager::NotifySetting(int code) { kestrel::NotifySetting(hub_, code); }
+void TSystemManager::NotifySetting(TSettingChange change) { kestrel::NotifySetting(hub_, change); }
 
 bool TSystemManager::HasSelection() { return kestrel::HasSelection(hub_); }
 

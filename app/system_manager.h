@@ -19,6 +19,7 @@
 #include "app/message_operations.h"
 #include "settings/password_list.h"
 #include "settings/setup_manager.h"
+#include "settings/window_hub.h"
 #include "message/runtime_address.h"
 #include "store/msg_attach_list.h"
 
@@ -27,7 +28,6 @@ namespace kestrel {
 class TAddressBox;
 class TMailAssistant;
 class TPrompt;
-class TWindowHub;
 
 // The automatic mail check's clock and the flags that keep a check from starting while
 // a transfer is open.
@@ -73,9 +73,10 @@ class TSystemManager {
   TPrompt& Prompt() { return prompt_; }
 
   // Notifications and questions to the windows.
-  void NotifyMessages(std::string_view mailboxName, const std::vector<int32_t>& numbers, int code);
+  void NotifyMessages(std::string_view mailboxName, const std::vector<int32_t>& numbers,
+                      TMsgsChange change);
   void NotifyRefresh(std::string_view mailboxName, int32_t number);
-  void NotifySetting(int code);
+  void NotifySetting(TSettingChange change);
   bool HasSelection();
   // nullopt without a selection; otherwise the mailbox name (empty, with `numbers`
   // emptied, when the active child named no mailbox).

@@ -72,13 +72,13 @@ void TCachedSettings::Save(TSetupManager& setup) const {
 void TCachedSettings::SetWordwrap(bool flag, TWindowHub& hub) {
   if (wordwrap == flag) return;
   wordwrap = flag;
-  hub.SettingChanged(flag ? notify::kWordwrapOn : notify::kWordwrapOff);
+  hub.SettingChanged(flag ? TSettingChange::kWordwrapOn : TSettingChange::kWordwrapOff);
 }
 
 void TCachedSettings::SetShowMailTitle(bool flag, TWindowHub& hub) {
   if (showMailTitle == flag) return;
   showMailTitle = flag;
-  hub.SettingChanged(flag ? notify::kMailTitleShown : notify::kMailTitleHidden);
+  hub.SettingChanged(flag ? TSettingChange::kMailTitleShown : TSettingChange::kMailTitleHidden);
 }
 
 }  // namespace kestrel

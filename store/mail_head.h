@@ -11,7 +11,7 @@
 
 #include "store/head_text.h"
 #include "store/idx_record.h"
-#include "store/msg_identify.h"
+#include "settings/msg_identify.h"
 
 namespace kestrel {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/msg_identify.h"
+#include "settings/msg_identify.h"
 
 namespace kestrel {
 

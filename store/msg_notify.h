@@ -12,14 +12,13 @@
 
 namespace kestrel {
 
-// UpdateMsgsDisplay with `code` (notify::kMsgsChanged, kMsgsRemoved, kMsgsAdded) for the
-// messages of one mailbox, to every child window.
+// UpdateMsgsDisplay for the messages of one mailbox, to every child window.
 void NotifyMessages(TWindowHub& hub, std::string_view mailboxName,
-                    const std::vector<int32_t>& numbers, int code);
+                    const std::vector<int32_t>& numbers, TMsgsChange change);
 // RefreshMsg to the mailbox window: show the message again if it is the previewed one.
 void NotifyRefresh(TWindowHub& hub, std::string_view mailboxName, int32_t number);
 // SettingChanged to the main window and every child.
-void NotifySetting(TWindowHub& hub, int code);
+void NotifySetting(TWindowHub& hub, TSettingChange change);
 // Whether the active child has selected messages.
 bool HasSelection(TWindowHub& hub);
 // The active child's selection: nullopt (numbers untouched) without one; otherwise the

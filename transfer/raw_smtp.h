@@ -26,7 +26,7 @@
 
 #include "settings/exception.h"
 #include "store/idx_record.h"
-#include "store/msg_identify.h"
+#include "settings/msg_identify.h"
 #include "transfer/socket_session.h"
 #include "transfer/raw_smtp_reply.h"
 

@@ -55,7 +55,7 @@ bool AutoCheckTick(TSystemManager& manager) {
   const uint64_t period = uint64_t{settings.autoCheckMinutes} * 60000;
   if (elapsed < period || state.receiving || state.sending) return false;
   state.ticks = 0;
-  manager.Hub().Post(notify::kCheckRequest, 0, 0);
+  manager.Hub().CheckRequest();
   return true;
 }
 
@@ -247,7 +247,7 @@ void TReceiveRun::FileReceivedMessage(TMailMessage& message, const TOneConnectio
   } catch (const Exception& error) {
     throw EFilingError(error.Message());
   }
-  manager_.NotifyMessages(boxName, {head.number}, notify::kMsgsAdded);
+  manager_.NotifyMessages(boxName, {head.number}, TMsgsChange::kAdded);
   if (log_) log_->Add(message.Uidl);
 }
 

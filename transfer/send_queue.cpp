@@ -77,7 +77,7 @@ void TSendQueue::Configure(TRawSMTP& session) {
         false);
     if (++marks % kSentMarksPerFlush == 0) flush_->Request();
     if (!changed.empty()) {
-      manager_.NotifyMessages(LoadText(text::kOutbox), changed, notify::kMsgsChanged);
+      manager_.NotifyMessages(LoadText(text::kOutbox), changed, TMsgsChange::kChanged);
     }
   };
 }

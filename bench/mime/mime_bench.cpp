@@ -19,7 +19,7 @@
 #include "message/msg_decode.h"
 #include "message/msg_encode.h"
 #include "store/idx_file.h"
-#include "store/msg_identify.h"
+#include "settings/msg_identify.h"
 
 using namespace kestrel;
 

@@ -13,6 +13,8 @@
 namespace kestrel {
 namespace {
 
+using Note = test::RecordingHub::Note;
+
 using test::RecordingHub;
 using test::ScriptedPrompt;
 using test::TempDir;
@@ -72,8 +74,8 @@ TEST_F(OperationsTest, TransferMovesInListOrderAndTellsTheSource) {
   EXPECT_EQ(Subjects("work"), (std::vector<std::string>{"message 3", "message 1"}));
   EXPECT_EQ(Subjects(inbox), (std::vector<std::string>{"message 2", "message 4"}));
   ASSERT_EQ(hub.calls.size(), 1u);
-  EXPECT_EQ(hub.calls[0].number, notify::kUpdateMsgsDisplay);
-  EXPECT_EQ(hub.calls[0].code, notify::kMsgsRemoved);
+  EXPECT_EQ(hub.calls[0].note, Note::kUpdateMsgsDisplay);
+  EXPECT_EQ(hub.calls[0].change, TMsgsChange::kRemoved);
   EXPECT_EQ(hub.calls[0].mailbox, inbox);
   EXPECT_EQ(hub.calls[0].numbers, (std::vector<int32_t>{3, 1}));
   // The extracted attachment follows its message (now number 1 of "work").
@@ -99,7 +101,7 @@ TEST_F(OperationsTest, DeletingMovesToTrashAndInTheTrashDeletesForGood) {
   hub.calls.clear();
   ops().DeleteMessages(trash, {1});
   EXPECT_TRUE(Subjects(trash).empty());
-  ASSERT_EQ(hub.Count(notify::kUpdateMsgsDisplay), 1u);
+  ASSERT_EQ(hub.Count(Note::kUpdateMsgsDisplay), 1u);
   EXPECT_EQ(hub.calls[0].mailbox, trash);
 }
 
@@ -130,7 +132,7 @@ TEST_F(OperationsTest, EmptyTrashMarksEverythingDeleted) {
   EXPECT_TRUE(Subjects(trash).empty());
   ASSERT_EQ(hub.calls.size(), 1u);
   EXPECT_EQ(hub.calls[0].numbers, (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(hub.calls[0].code, notify::kMsgsRemoved);
+  EXPECT_EQ(hub.calls[0].change, TMsgsChange::kRemoved);
 }
 
 TEST_F(OperationsTest, SettingAFieldWritesAndTellsOnlyWhatChanged) {
@@ -138,7 +140,7 @@ TEST_F(OperationsTest, SettingAFieldWritesAndTellsOnlyWhatChanged) {
   EXPECT_EQ(Head(inbox, 2).unread, 0);
   EXPECT_EQ(Head(inbox, 1).unread, 1);
   ASSERT_EQ(hub.calls.size(), 1u);
-  EXPECT_EQ(hub.calls[0].code, notify::kMsgsChanged);
+  EXPECT_EQ(hub.calls[0].change, TMsgsChange::kChanged);
   EXPECT_EQ(hub.calls[0].numbers, (std::vector<int32_t>{2, 3}));
 
   // Already read: nothing written, nothing told.
@@ -185,7 +187,7 @@ TEST(SystemManager, CachedSettingsAreSavedAtDestruction) {
   {
     TSystemManager manager(dir.File("kestrel.INI"), hub, prompt);
     manager.Settings().SetWordwrap(!manager.Settings().wordwrap, hub);
-    EXPECT_EQ(hub.Count(notify::kSettingChanged), 1u);
+    EXPECT_EQ(hub.Count(Note::kSettingChanged), 1u);
   }
   TSetupManager setup(dir.File("kestrel.INI"));
   EXPECT_EQ(TCachedSettings::Load(setup).wordwrap, !TCachedSettings().wordwrap);

@@ -15,6 +15,8 @@
 namespace kestrel {
 namespace {
 
+using Note = test::RecordingHub::Note;
+
 using test::RecordingHub;
 using test::TempDir;
 
@@ -133,8 +135,8 @@ TEST_F(RegistryTest, BaseNames) {
 
 TEST_F(RegistryTest, NewRenameDeleteKeepOrderAndNotify) {
   registry.NewBox("alpha");
-  EXPECT_EQ(hub.Count(notify::kTransferMenuChanged), 1u);
-  EXPECT_EQ(hub.Count(notify::kBoxListChanged), 1u);
+  EXPECT_EQ(hub.Count(Note::kTransferMenuChanged), 1u);
+  EXPECT_EQ(hub.Count(Note::kBoxListChanged), 1u);
   registry.NewBox("beta");
   registry.NewBox("gamma");
   registry.RenameBox("beta", "Bravo");
@@ -149,7 +151,27 @@ TEST_F(RegistryTest, NewRenameDeleteKeepOrderAndNotify) {
   // Exact names only: a name in other letter case deletes nothing.
   registry.DeleteBox("GAMMA");
   EXPECT_EQ(Names().size(), 5u);
-  EXPECT_EQ(hub.Count(notify::kBoxListChanged), 6u);
+  EXPECT_EQ(hub.Count(Note::kBoxListChanged), 6u);
+}
+
+// The mailbox window names its selection; the registry answers with a fresh entry of that
+// exact name, and with none once the mailbox is gone.
+TEST_F(RegistryTest, TheCurrentBoxIsTheEntryTheMailboxWindowNames) {
+  EXPECT_EQ(registry.CurrentBox(), nullptr);  // no mailbox window
+  registry.NewBox("work");
+  registry.NewBox("Work2");
+  hub.currentBox = "work";
+  std::unique_ptr<TBoxObject> current = registry.CurrentBox();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->Kind(), boxkind::kUser);
+  EXPECT_EQ(current->BasePath(), root + "/WORKA1");
+  hub.currentBox = trash;
+  EXPECT_EQ(registry.CurrentBox()->Kind(), boxkind::kTrash);
+  hub.currentBox = "WORK";
+  EXPECT_EQ(registry.CurrentBox(), nullptr);
+  registry.DeleteBox("work");
+  hub.currentBox = "work";
+  EXPECT_EQ(registry.CurrentBox(), nullptr);
 }
 
 // Names that ubi.inf could not give back are refused with the reason, and nothing is made.

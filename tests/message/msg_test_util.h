@@ -9,7 +9,7 @@
 
 #include "message/msg_decode.h"
 #include "store/idx_file.h"
-#include "store/msg_identify.h"
+#include "settings/msg_identify.h"
 #include "store/stream.h"
 
 namespace kestrel::test {

@@ -173,8 +173,8 @@ TEST_F(SetupManagerTest, WordwrapAnnouncesOnlyChanges) {
   cached.SetShowMailTitle(true, hub);  // already shown
   cached.SetShowMailTitle(false, hub);
   ASSERT_EQ(hub.calls.size(), 2u);
-  EXPECT_EQ(hub.calls[0].code, notify::kWordwrapOn);
-  EXPECT_EQ(hub.calls[1].code, notify::kMailTitleHidden);
+  EXPECT_EQ(hub.calls[0].setting, TSettingChange::kWordwrapOn);
+  EXPECT_EQ(hub.calls[1].setting, TSettingChange::kMailTitleHidden);
 }
 
 TEST_F(SetupManagerTest, ReopenSeesWhatOthersWrote) {

@@ -23,55 +23,85 @@ int ScriptedPrompt::Ask(std::string_view text, TMsgKind kind, unsigned buttons) 
   return answer;
 }
 
-bool RecordingHub::QueryCommand(int code) {
-  calls.push_back({notify::kQueryCommand, code, {}, {}});
-  return code == notify::kQuerySelected && hasSelection;
+RecordingHub::Call& RecordingHub::Record(Note note) {
+  calls.emplace_back();
+  calls.back().note = note;
+  return calls.back();
+}
+
+bool RecordingHub::QueryCommand(TCommandQuery query) {
+  Record(Note::kQueryCommand).value = static_cast<int>(query);
+  return query == TCommandQuery::kSelected && hasSelection;
 }
 
 std::optional<TMsgIdentify> RecordingHub::GetSelectedMsgs(std::vector<int32_t>& numbers) {
-  calls.push_back({notify::kGetSelectedMsgs, 0, {}, {}});
+  Record(Note::kGetSelectedMsgs);
   numbers = selectedNumbers;
   return selectedBox;
 }
 
-void RecordingHub::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
-  calls.push_back({notify::kUpdateMsgsDisplay, code, messages.mailboxName,
-                   messages.numbers ? *messages.numbers : std::vector<int32_t>()});
+void RecordingHub::UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& messages) {
+  Call& call = Record(Note::kUpdateMsgsDisplay);
+  call.change = change;
+  call.mailbox = messages.mailboxName;
+  if (messages.numbers) call.numbers = *messages.numbers;
 }
 
-void RecordingHub::SettingChanged(int code) {
-  calls.push_back({notify::kSettingChanged, code, {}, {}});
+void RecordingHub::SettingChanged(TSettingChange change) {
+  Record(Note::kSettingChanged).setting = change;
 }
 
 void RecordingHub::RefreshMsg(const TMsgIdentify& message) {
-  calls.push_back({notify::kRefreshMsg, 0, message.mailboxName, {message.number}});
+  Call& call = Record(Note::kRefreshMsg);
+  call.mailbox = message.mailboxName;
+  call.numbers = {message.number};
 }
 
-void RecordingHub::BoxListChanged() { calls.push_back({notify::kBoxListChanged, 0, {}, {}}); }
+void RecordingHub::BoxListChanged() { Record(Note::kBoxListChanged); }
 
-void RecordingHub::BoxStateChanged() { calls.push_back({notify::kBoxStateChanged, 0, {}, {}}); }
+void RecordingHub::BoxStateChanged() { Record(Note::kBoxStateChanged); }
 
-void RecordingHub::TransferMenuChanged() {
-  calls.push_back({notify::kTransferMenuChanged, 0, {}, {}});
+std::optional<std::string> RecordingHub::GetCurrentBox() {
+  Record(Note::kGetCurrentBox);
+  return currentBox;
 }
+
+void RecordingHub::TransferMenuChanged() { Record(Note::kTransferMenuChanged); }
 
 bool RecordingHub::NeighbourMsg(bool forward, TMsgIdentify& message) {
-  calls.push_back({notify::kNeighbourMsg, forward ? 1 : 0, message.mailboxName, {message.number}});
+  Call& call = Record(Note::kNeighbourMsg);
+  call.value = forward ? 1 : 0;
+  call.mailbox = message.mailboxName;
+  call.numbers = {message.number};
   return neighbour ? neighbour(forward, message) : false;
 }
 
 bool RecordingHub::ShowsBox(std::string_view boxFileName) {
-  calls.push_back({notify::kShowsBox, 0, std::string(boxFileName), {}});
+  Record(Note::kShowsBox).mailbox = boxFileName;
   return std::find(shownBoxFiles.begin(), shownBoxFiles.end(), boxFileName) != shownBoxFiles.end();
 }
 
-void RecordingHub::Post(uint16_t number, uint16_t wParam, int32_t lParam) {
-  calls.push_back({number, wParam, {}, {lParam}});
+void RecordingHub::UpdateCommands() { Record(Note::kUpdateCommands); }
+
+void RecordingHub::CheckRequest() { Record(Note::kCheckRequest); }
+
+void RecordingHub::SendOne(int32_t outboxNumber) { Record(Note::kSendOne).value = outboxNumber; }
+
+void RecordingHub::FindNext() { Record(Note::kFindNext); }
+
+void RecordingHub::OpenCurrentMsg() { Record(Note::kOpenCurrentMsg); }
+
+void RecordingHub::SetSortOrder(int sortKey, bool ascending) {
+  Call& call = Record(Note::kSetSortOrder);
+  call.value = sortKey;
+  call.numbers = {ascending ? 1 : 0};
 }
 
-size_t RecordingHub::Count(uint16_t number) const {
+void RecordingHub::SetMsgLabel() { Record(Note::kSetMsgLabel); }
+
+size_t RecordingHub::Count(Note note) const {
   return static_cast<size_t>(
-      std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.number == number; }));
+      std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.note == note; }));
 }
 
 void CountingPump::Pump() {

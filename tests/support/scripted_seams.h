@@ -36,37 +36,69 @@ class ScriptedPrompt : public TPrompt {
 // Records every notification; answers queries from its public fields.
 class RecordingHub : public TWindowHub {
  public:
+  enum class Note {
+    kQueryCommand,
+    kGetSelectedMsgs,
+    kUpdateMsgsDisplay,
+    kSettingChanged,
+    kRefreshMsg,
+    kBoxListChanged,
+    kBoxStateChanged,
+    kGetCurrentBox,
+    kTransferMenuChanged,
+    kNeighbourMsg,
+    kShowsBox,
+    kUpdateCommands,
+    kCheckRequest,
+    kSendOne,
+    kFindNext,
+    kOpenCurrentMsg,
+    kSetSortOrder,
+    kSetMsgLabel,
+  };
   struct Call {
-    uint16_t number;
-    int code;             // wParam, or the notification's code
+    Note note{};
+    TMsgsChange change{};      // UpdateMsgsDisplay
+    TSettingChange setting{};  // SettingChanged
+    int value = 0;        // QueryCommand: the query; NeighbourMsg: 1 forward; SetSortOrder: the key
+                          // (numbers: {1} ascending); SendOne: the number
     std::string mailbox;  // from the identity, when there is one
     std::vector<int32_t> numbers;
   };
 
-  bool QueryCommand(int code) override;
+  bool QueryCommand(TCommandQuery query) override;
   std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>& numbers) override;
-  void UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) override;
-  void SettingChanged(int code) override;
+  void UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& messages) override;
+  void SettingChanged(TSettingChange change) override;
   void RefreshMsg(const TMsgIdentify& message) override;
   void BoxListChanged() override;
   void BoxStateChanged() override;
-  TBoxObject* GetCurrentBox() override { return currentBox; }
+  std::optional<std::string> GetCurrentBox() override;
   void TransferMenuChanged() override;
   bool NeighbourMsg(bool forward, TMsgIdentify& message) override;
   bool ShowsBox(std::string_view boxFileName) override;
-  void Post(uint16_t number, uint16_t wParam, int32_t lParam) override;
+  void UpdateCommands() override;
+  void CheckRequest() override;
+  void SendOne(int32_t outboxNumber) override;
+  void FindNext() override;
+  void OpenCurrentMsg() override;
+  void SetSortOrder(int sortKey, bool ascending) override;
+  void SetMsgLabel() override;
 
-  // How many calls of `number` were recorded.
-  size_t Count(uint16_t number) const;
+  // How many calls of `note` were recorded.
+  size_t Count(Note note) const;
 
   std::vector<Call> calls;
   // Answers.
   bool hasSelection = false;
   std::optional<TMsgIdentify> selectedBox;  // returned by GetSelectedMsgs
   std::vector<int32_t> selectedNumbers;
-  TBoxObject* currentBox = nullptr;
+  std::optional<std::string> currentBox;               // returned by GetCurrentBox
   std::function<bool(bool, TMsgIdentify&)> neighbour;  // unset: the window does not answer
   std::vector<std::string> shownBoxFiles;              // files that some child shows
+
+ private:
+  Call& Record(Note note);
 };
 
 // Counts calls; runs `onPump` (if set) at each, e.g. to cancel a session at call N.

@@ -16,6 +16,8 @@
 namespace kestrel::test {
 namespace {
 
+using Note = test::RecordingHub::Note;
+
 const ::testing::Environment* const server = ::testing::AddGlobalTestEnvironment(new ReceiveServer);
 
 using ReceiveDovecotTest = ReceiveFixture;
@@ -51,8 +53,8 @@ TEST_F(ReceiveDovecotTest, FilesEveryMessageAnnouncesItAndDeletesOnTheServer) {
   EXPECT_EQ(heads[1].unread, 1);
   EXPECT_EQ(heads[1].state, sendstate::kReceived);
   EXPECT_NE(heads[1].date, 0);
-  EXPECT_EQ(hub.Count(notify::kUpdateMsgsDisplay), 3u);
-  EXPECT_EQ(hub.calls.back().code, notify::kMsgsAdded);
+  EXPECT_EQ(hub.Count(Note::kUpdateMsgsDisplay), 3u);
+  EXPECT_EQ(hub.calls.back().change, TMsgsChange::kAdded);
   EXPECT_EQ(hub.calls.back().mailbox, LoadText(text::kInbox));
   EXPECT_EQ(hub.calls.back().numbers, std::vector<int32_t>{heads[2].number});
 
@@ -283,7 +285,7 @@ TEST_F(ReceiveDovecotTest, RulesFileIntoUserMailboxesAndAMissingBoxFallsBackToTh
   EXPECT_EQ(Subjects(workBase), std::vector<std::string>{"Report for work"});
   EXPECT_EQ(Subjects(), (std::vector<std::string>{"Holiday", "Lost and found"}));
   auto added = std::find_if(hub.calls.begin(), hub.calls.end(), [](const RecordingHub::Call& call) {
-    return call.number == notify::kUpdateMsgsDisplay;
+    return call.note == Note::kUpdateMsgsDisplay;
   });
   ASSERT_NE(added, hub.calls.end());
   EXPECT_EQ(added->mailbox, "Work");

@@ -26,6 +26,8 @@
 namespace kestrel::test {
 namespace {
 
+using Note = test::RecordingHub::Note;
+
 class ReceiveRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -230,7 +232,7 @@ TEST_F(ReceiveRunTest, AutomaticCheckEveryMinuteIsTheThreeHundredthTick) {
   settings.autoCheckMinutes = 1;
   for (int tick = 1; tick < 300; ++tick) ASSERT_FALSE(AutoCheckTick(*manager)) << tick;
   EXPECT_TRUE(AutoCheckTick(*manager));
-  EXPECT_EQ(hub.Count(notify::kCheckRequest), 1u);
+  EXPECT_EQ(hub.Count(Note::kCheckRequest), 1u);
   EXPECT_EQ(manager->CheckState().ticks, 0u);
 
   // While a run is open the clock goes on; the check follows on the first tick after it.
@@ -243,7 +245,7 @@ TEST_F(ReceiveRunTest, AutomaticCheckEveryMinuteIsTheThreeHundredthTick) {
   manager->CheckState().ticks = 5;
   EXPECT_FALSE(AutoCheckTick(*manager));
   EXPECT_EQ(manager->CheckState().ticks, 0u);
-  EXPECT_EQ(hub.Count(notify::kCheckRequest), 2u);
+  EXPECT_EQ(hub.Count(Note::kCheckRequest), 2u);
 }
 
 }  // namespace

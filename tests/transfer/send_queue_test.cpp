@@ -26,6 +26,8 @@
 namespace kestrel {
 namespace {
 
+using Note = test::RecordingHub::Note;
+
 class MemoryPasswords : public TPasswordStore {
  public:
   std::string Read(const TPasswordSlot& slot) override {
@@ -123,8 +125,8 @@ TEST_F(SendQueueTest, SendsEveryQueuedMessageAndMarksItSent) {
   // Each message was announced as changed once it was sent.
   size_t announced = 0;
   for (const auto& call : hub.calls) {
-    if (call.number != notify::kUpdateMsgsDisplay) continue;
-    EXPECT_EQ(call.code, 10);
+    if (call.note != Note::kUpdateMsgsDisplay) continue;
+    EXPECT_EQ(call.change, TMsgsChange::kChanged);
     EXPECT_EQ(call.mailbox, LoadText(text::kOutbox));
     ++announced;
   }

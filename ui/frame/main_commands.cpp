@@ -60,17 +60,17 @@ void TMainWindow::UpdateMenus() {
     active.exists = true;
     active.isMailboxWindow = child->ChildKind() == TChildKind::kMailbox;
     active.isComposeWindow = child->ChildKind() == TChildKind::kCompose;
-    active.hasSelection = child->QueryCommand(notify::kQuerySelected);
+    active.hasSelection = child->QueryCommand(TCommandQuery::kSelected);
   }
   const TFileMenuRule file = FileMenuRule(active);
   M_file_open->setEnabled(file.open);
   M_file_saveas->setEnabled(file.saveAs);
   M_edit_find->setEnabled(file.find && find_);
-  const std::pair<QAction*, int> edits[] = {{M_edit_undo, notify::kQueryUndo},
-                                            {M_edit_copy, notify::kQueryCopy},
-                                            {M_edit_cut, notify::kQueryCut},
-                                            {M_edit_paste, notify::kQueryPaste}};
-  for (const auto& [item, code] : edits) item->setEnabled(child && child->QueryCommand(code));
+  const std::pair<QAction*, TCommandQuery> edits[] = {{M_edit_undo, TCommandQuery::kUndo},
+                                                      {M_edit_copy, TCommandQuery::kCopy},
+                                                      {M_edit_cut, TCommandQuery::kCut},
+                                                      {M_edit_paste, TCommandQuery::kPaste}};
+  for (const auto& [item, query] : edits) item->setEnabled(child && child->QueryCommand(query));
   ApplyMessageRule(active.hasSelection);
 }
 
@@ -80,7 +80,7 @@ void TMainWindow::UpdateBoxMenu() {
     item->setEnabled(false);
   }
   // Without a current mailbox the items that act on one stay off.
-  TBoxObject* current = manager_->Registry().CurrentBox();
+  const std::unique_ptr<TBoxObject> current = manager_->Registry().CurrentBox();
   if (!current) return;
   const TBoxMenuRule rule = BoxMenuRule(current->Kind(), current->IsEncrypted());
   M_box_rename->setEnabled(rule.rename);
@@ -152,7 +152,7 @@ void TMainWindow::SaveAs() {
 void TMainWindow::Find(bool showDialog) {
   if (!find_) return;
   if (showDialog && find_->exec() != QDialog::Accepted) return;
-  if (!find_->Text().empty()) hub_.Post(notify::kFindNext, 0, 0);
+  if (!find_->Text().empty()) hub_.FindNext();
 }
 
 void TMainWindow::NewBox() {
@@ -162,7 +162,7 @@ void TMainWindow::NewBox() {
 }
 
 void TMainWindow::RenameCurrentBox() {
-  TBoxObject* current = manager_->Registry().CurrentBox();
+  const std::unique_ptr<TBoxObject> current = manager_->Registry().CurrentBox();
   if (!current || current->Kind() != boxkind::kUser) return;
   const std::string oldName = current->Name();
   std::string name = oldName;
@@ -194,8 +194,7 @@ void TMainWindow::SortClicked(QAction* item) {
   for (size_t i = 0; i < sortItems_.size(); ++i) {
     if (sortItems_[i]->isChecked()) key = SortKeyOf(static_cast<TSortItem>(i));
   }
-  hub_.Post(notify::kSetSortOrder, static_cast<uint16_t>(key),
-            M_sort_ascender->isChecked() ? 1 : 0);
+  hub_.SetSortOrder(key, M_sort_ascender->isChecked());
 }
 
 void TMainWindow::StepMessage(bool forward) {
@@ -246,14 +245,14 @@ void TMainWindow::SetLabel(int label) {
 }
 
 void TMainWindow::CompressCurrentBox() {
-  TBoxObject* current = manager_->Registry().CurrentBox();
+  const std::unique_ptr<TBoxObject> current = manager_->Registry().CurrentBox();
   if (!current) return;
   THourglass hourglass;
   CompressMailbox(*current, pump_);
 }
 
 void TMainWindow::DeleteCurrentBox() {
-  TBoxObject* current = manager_->Registry().CurrentBox();
+  const std::unique_ptr<TBoxObject> current = manager_->Registry().CurrentBox();
   if (!current || current->Kind() != boxkind::kUser) return;
   const std::string name = current->Name();
   const std::string question = LoadFormat(text::kConfirmDeleteMailbox, {std::string_view(name)}) +

@@ -52,8 +52,7 @@ void TMainWindow::CreateMenus() {
 QMenu* TMainWindow::CreateFileMenu() {
   M_file = new QMenu(T(text::kMenuFile), this);
   M_file->setObjectName(QStringLiteral("M_file"));
-  M_file_open = Item(M_file, text::kMenuOpen, "M_file_open",
-                     [this] { hub_.Post(notify::kOpenCurrentMsg, 0, 0); });
+  M_file_open = Item(M_file, text::kMenuOpen, "M_file_open", [this] { hub_.OpenCurrentMsg(); });
   M_file_saveas = Item(M_file, text::kMenuSave, "M_file_saveas", [this] { SaveAs(); });
   M_file_saveas->setShortcut(Keys("Ctrl+S"));
   M_file->addSeparator();

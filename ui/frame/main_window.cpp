@@ -108,15 +108,18 @@ std::vector<TChildWindow*> TMainWindow::Children() {
   return children;
 }
 
-void TMainWindow::SettingChanged(int code) {
-  switch (code) {
-    case notify::kWordwrapOn:
-    case notify::kWordwrapOff: M_edit_wordwrap->setChecked(code == notify::kWordwrapOn); break;
-    case notify::kMailTitleShown:
-    case notify::kMailTitleHidden:
-      M_tools_title->setChecked(code == notify::kMailTitleShown);
+void TMainWindow::SettingChanged(TSettingChange change) {
+  switch (change) {
+    case TSettingChange::kWordwrapOn:
+    case TSettingChange::kWordwrapOff:
+      M_edit_wordwrap->setChecked(change == TSettingChange::kWordwrapOn);
       break;
-    default: break;
+    case TSettingChange::kMailTitleShown:
+    case TSettingChange::kMailTitleHidden:
+      M_tools_title->setChecked(change == TSettingChange::kMailTitleShown);
+      break;
+    case TSettingChange::kMessageFont:
+    case TSettingChange::kListFont: break;
   }
 }
 

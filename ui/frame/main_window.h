@@ -72,7 +72,7 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   // TFrameWindow.
   TChildWindow* ActiveChild() override;
   std::vector<TChildWindow*> Children() override;
-  void SettingChanged(int code) override;
+  void SettingChanged(TSettingChange change) override;
   void TransferMenuChanged() override;
   void UpdateCommands() override;
   void CheckRequest() override;

@@ -280,7 +280,7 @@ void TMailboxWindow::ShowStatus() {
                                    static_cast<int64_t>(listModel_->UnreadCount())}));
 }
 
-void TMailboxWindow::PostUpdateCommands() { manager_.Hub().Post(notify::kUpdateCommands, 0, 0); }
+void TMailboxWindow::PostUpdateCommands() { manager_.Hub().UpdateCommands(); }
 
 int TMailboxWindow::FocusedRow() const {
   const QModelIndex current = list_->currentIndex();
@@ -421,16 +421,21 @@ void TMailboxWindow::FilterChanged(const QString& text) {
   list_->viewport()->update();
 }
 
-bool TMailboxWindow::QueryCommand(int code) {
-  switch (code) {
-    case notify::kQueryUndo:
-    case notify::kQueryPaste:
-    case notify::kQueryCut: return false;
-    case notify::kQueryCopy:
+bool TMailboxWindow::QueryCommand(TCommandQuery query) {
+  switch (query) {
+    case TCommandQuery::kUndo:
+    case TCommandQuery::kPaste:
+    case TCommandQuery::kCut: return false;
+    case TCommandQuery::kCopy:
       return preview_->isVisible() && preview_->Memo()->textCursor().hasSelection();
-    case notify::kQuerySelected: return list_->selectionModel()->hasSelection();
-    default: return false;
+    case TCommandQuery::kSelected: return list_->selectionModel()->hasSelection();
   }
+  return false;
+}
+
+std::optional<std::string> TMailboxWindow::GetCurrentBox() {
+  if (!CurrentBox()) return std::nullopt;
+  return currentBoxName_;
 }
 
 std::optional<TMsgIdentify> TMailboxWindow::GetSelectedMsgs(std::vector<int32_t>& numbers) {
@@ -444,7 +449,7 @@ void TMailboxWindow::RecountBox(std::string_view name) {
   boxModel_->Recount(boxModel_->RowOfName(name));
 }
 
-void TMailboxWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
+void TMailboxWindow::UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& messages) {
   RunCommand(manager_.Prompt(), [&] {
     if (!messages.numbers) return;
     TBoxObject* box = CurrentBox();
@@ -455,16 +460,16 @@ void TMailboxWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) 
     }
     const std::vector<int32_t>& numbers = *messages.numbers;
     std::vector<int32_t> missing;
-    switch (code) {
-      case notify::kMsgsChanged:
+    switch (change) {
+      case TMsgsChange::kChanged:
         for (int32_t number : numbers) {
           TMailHead head;
           if (!box->Mailbox().ReadHead(number, head) || !listModel_->ReplaceHead(head))
             missing.push_back(number);
         }
         break;
-      case notify::kMsgsRemoved: listModel_->RemoveNumbers(numbers, missing); break;
-      case notify::kMsgsAdded:
+      case TMsgsChange::kRemoved: listModel_->RemoveNumbers(numbers, missing); break;
+      case TMsgsChange::kAdded:
         for (size_t k = 0; k < numbers.size(); ++k) {
           TMailHead head;
           if (!box->Mailbox().ReadHead(numbers[k], head)) {
@@ -475,10 +480,6 @@ void TMailboxWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) 
           if (k == 0) list_->scrollToTop();
         }
         break;
-      default:
-        manager_.Prompt().Ask("Not Supported message in Tree.UpdateMsgsDisplay", TMsgKind::kPlain,
-                              msgbtn::kOK);
-        return;
     }
     for (int32_t number : missing) {
       manager_.Prompt().Ask("Error find mail. ID: " + std::to_string(number), TMsgKind::kWarning,
@@ -489,15 +490,18 @@ void TMailboxWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) 
   });
 }
 
-void TMailboxWindow::SettingChanged(int code) {
-  switch (code) {
-    case notify::kMessageFont:
-    case notify::kListFont: ApplyFonts(); break;
-    case notify::kWordwrapOn:
-    case notify::kWordwrapOff: preview_->SetWordwrap(code == notify::kWordwrapOn); break;
-    case notify::kMailTitleShown:
-    case notify::kMailTitleHidden: preview_->SetHeaderShown(code == notify::kMailTitleShown); break;
-    default: break;
+void TMailboxWindow::SettingChanged(TSettingChange change) {
+  switch (change) {
+    case TSettingChange::kMessageFont:
+    case TSettingChange::kListFont: ApplyFonts(); break;
+    case TSettingChange::kWordwrapOn:
+    case TSettingChange::kWordwrapOff:
+      preview_->SetWordwrap(change == TSettingChange::kWordwrapOn);
+      break;
+    case TSettingChange::kMailTitleShown:
+    case TSettingChange::kMailTitleHidden:
+      preview_->SetHeaderShown(change == TSettingChange::kMailTitleShown);
+      break;
   }
 }
 

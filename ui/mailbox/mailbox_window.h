@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "store/mail_head.h"
-#include "store/msg_identify.h"
+#include "settings/msg_identify.h"
 #include "ui/shared/child_window.h"
 
 class QLineEdit;
@@ -50,14 +50,14 @@ class TMailboxWindow : public QWidget, public TChildWindow {
 
   // The notifications, as the window hub delivers them.
   TChildKind ChildKind() const override { return TChildKind::kMailbox; }
-  bool QueryCommand(int code) override;
+  bool QueryCommand(TCommandQuery query) override;
   std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>& numbers) override;
-  void UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) override;
-  void SettingChanged(int code) override;
+  void UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& messages) override;
+  void SettingChanged(TSettingChange change) override;
   void RefreshMsg(const TMsgIdentify& message) override;
   void BoxListChanged() override;
   void BoxStateChanged() override;
-  TBoxObject* GetCurrentBox() override { return CurrentBox(); }
+  std::optional<std::string> GetCurrentBox() override;
   bool NeighbourMsg(bool forward, TMsgIdentify& message) override;
   int StepMsg(bool forward) override;
   void SetSortOrder(int key, bool ascending) override;

@@ -6,14 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "store/msg_identify.h"
-
-namespace kestrel {
-class TBoxObject;
-}
+#include "settings/window_hub.h"
 
 namespace kestrel::ui {
 
@@ -25,14 +22,14 @@ class TChildWindow {
   virtual TChildKind ChildKind() const = 0;
 
   // To the active child, or to every child.
-  // QueryCommand: whether the command `code` (notify::kQuery...) is enabled here.
-  virtual bool QueryCommand(int /*code*/) { return false; }
+  // QueryCommand: whether that command is enabled here.
+  virtual bool QueryCommand(TCommandQuery /*query*/) { return false; }
   // GetSelectedMsgs: fills `numbers`; the mailbox when messages are selected.
   virtual std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>& /*numbers*/) {
     return std::nullopt;
   }
-  virtual void UpdateMsgsDisplay(int /*code*/, const TMsgsIdentify& /*messages*/) {}
-  virtual void SettingChanged(int /*code*/) {}
+  virtual void UpdateMsgsDisplay(TMsgsChange /*change*/, const TMsgsIdentify& /*messages*/) {}
+  virtual void SettingChanged(TSettingChange /*change*/) {}
   // ShowsBox: whether this child shows a message of the mailbox with that file name.
   virtual bool ShowsBox(std::string_view /*boxFileName*/) { return false; }
   // StepMsg to a viewer: show that message instead.
@@ -42,7 +39,8 @@ class TChildWindow {
   virtual void RefreshMsg(const TMsgIdentify& /*message*/) {}
   virtual void BoxListChanged() {}
   virtual void BoxStateChanged() {}
-  virtual TBoxObject* GetCurrentBox() { return nullptr; }
+  // GetCurrentBox: the display name of the mailbox selected in the outline.
+  virtual std::optional<std::string> GetCurrentBox() { return std::nullopt; }
   virtual void TransferMenuChanged() {}
   // NeighbourMsg: replaces message.number by its neighbour in the window's order (or
   // kNoMessage); false when not answered.
@@ -53,8 +51,8 @@ class TChildWindow {
   // Posted to the mailbox window: they run on the event loop, after the sender returned.
   virtual void FindNext() {}
   virtual void OpenCurrentMsg() {}
-  // key 0..6 as in the header list's sort keys.
-  virtual void SetSortOrder(int /*key*/, bool /*ascending*/) {}
+  // sortKey as in the header list's sort keys (sortkey::kNone .. kLabel).
+  virtual void SetSortOrder(int /*sortKey*/, bool /*ascending*/) {}
   virtual void SetMsgLabel() {}
 };
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "settings/window_hub.h"
+
 namespace kestrel::ui {
 
 class TChildWindow;
@@ -23,14 +25,14 @@ class TFrameWindow {
 
   // SettingChanged and TransferMenuChanged also reach the main window (before the
   // children); the others are its alone.
-  virtual void SettingChanged(int /*code*/) {}
+  virtual void SettingChanged(TSettingChange /*change*/) {}
   virtual void TransferMenuChanged() {}
   // Posted: re-evaluate the enabled commands.
   virtual void UpdateCommands() {}
   // Posted by the automatic check: start a receive run.
   virtual void CheckRequest() {}
-  // Posted by a compose window: send the outbox message `number` now.
-  virtual void SendOne(int32_t /*number*/) {}
+  // Posted by a compose window: send the outbox message `outboxNumber` now.
+  virtual void SendOne(int32_t /*outboxNumber*/) {}
   // From the mailbox window.
   virtual void ShowStatusText(const QString& /*text*/) {}
   // 1 properties, 2 compress, 3 encrypt (encrypt true) or decrypt.

@@ -19,9 +19,9 @@ TChildWindow* TUiWindowHub::MailboxWindow() const {
   return nullptr;
 }
 
-bool TUiWindowHub::QueryCommand(int code) {
+bool TUiWindowHub::QueryCommand(TCommandQuery query) {
   TChildWindow* child = frame_ ? frame_->ActiveChild() : nullptr;
-  return child && child->QueryCommand(code);
+  return child && child->QueryCommand(query);
 }
 
 std::optional<TMsgIdentify> TUiWindowHub::GetSelectedMsgs(std::vector<int32_t>& numbers) {
@@ -30,17 +30,17 @@ std::optional<TMsgIdentify> TUiWindowHub::GetSelectedMsgs(std::vector<int32_t>& 
   return child->GetSelectedMsgs(numbers);
 }
 
-void TUiWindowHub::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
+void TUiWindowHub::UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& messages) {
   // From the last child to the first, as the children were always told.
   const std::vector<TChildWindow*> children = ChildrenOf(frame_);
   for (auto it = children.rbegin(); it != children.rend(); ++it)
-    (*it)->UpdateMsgsDisplay(code, messages);
+    (*it)->UpdateMsgsDisplay(change, messages);
 }
 
-void TUiWindowHub::SettingChanged(int code) {
+void TUiWindowHub::SettingChanged(TSettingChange change) {
   if (!frame_) return;
-  frame_->SettingChanged(code);
-  for (TChildWindow* child : ChildrenOf(frame_)) child->SettingChanged(code);
+  frame_->SettingChanged(change);
+  for (TChildWindow* child : ChildrenOf(frame_)) child->SettingChanged(change);
 }
 
 void TUiWindowHub::RefreshMsg(const TMsgIdentify& message) {
@@ -55,9 +55,9 @@ void TUiWindowHub::BoxStateChanged() {
   if (TChildWindow* box = MailboxWindow()) box->BoxStateChanged();
 }
 
-TBoxObject* TUiWindowHub::GetCurrentBox() {
+std::optional<std::string> TUiWindowHub::GetCurrentBox() {
   TChildWindow* box = MailboxWindow();
-  return box ? box->GetCurrentBox() : nullptr;
+  return box ? box->GetCurrentBox() : std::nullopt;
 }
 
 void TUiWindowHub::TransferMenuChanged() {
@@ -78,29 +78,51 @@ bool TUiWindowHub::ShowsBox(std::string_view boxFileName) {
   return false;
 }
 
-void TUiWindowHub::Post(uint16_t number, uint16_t wParam, int32_t lParam) {
+void TUiWindowHub::ToFrameLater(std::function<void(TFrameWindow&)> deliver) {
   QMetaObject::invokeMethod(
-      this, [this, number, wParam, lParam] { Deliver(number, wParam, lParam); },
+      this,
+      [this, deliver = std::move(deliver)] {
+        if (frame_) deliver(*frame_);
+      },
       Qt::QueuedConnection);
 }
 
-void TUiWindowHub::Deliver(uint16_t number, uint16_t wParam, int32_t lParam) {
-  if (!frame_) return;
-  switch (number) {
-    case notify::kUpdateCommands: frame_->UpdateCommands(); return;
-    case notify::kCheckRequest: frame_->CheckRequest(); return;
-    case notify::kSendOne: frame_->SendOne(lParam); return;
-    default: break;
-  }
-  TChildWindow* box = MailboxWindow();
-  if (!box) return;
-  switch (number) {
-    case notify::kFindNext: box->FindNext(); return;
-    case notify::kOpenCurrentMsg: box->OpenCurrentMsg(); return;
-    case notify::kSetSortOrder: box->SetSortOrder(wParam & 0xFF, (lParam & 0xFF) != 0); return;
-    case notify::kSetMsgLabel: box->SetMsgLabel(); return;
-    default: return;  // a number no window handles by post
-  }
+void TUiWindowHub::ToMailboxWindowLater(std::function<void(TChildWindow&)> deliver) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, deliver = std::move(deliver)] {
+        if (TChildWindow* box = MailboxWindow()) deliver(*box);
+      },
+      Qt::QueuedConnection);
+}
+
+void TUiWindowHub::UpdateCommands() {
+  ToFrameLater([](TFrameWindow& frame) { frame.UpdateCommands(); });
+}
+
+void TUiWindowHub::CheckRequest() {
+  ToFrameLater([](TFrameWindow& frame) { frame.CheckRequest(); });
+}
+
+void TUiWindowHub::SendOne(int32_t outboxNumber) {
+  ToFrameLater([outboxNumber](TFrameWindow& frame) { frame.SendOne(outboxNumber); });
+}
+
+void TUiWindowHub::FindNext() {
+  ToMailboxWindowLater([](TChildWindow& box) { box.FindNext(); });
+}
+
+void TUiWindowHub::OpenCurrentMsg() {
+  ToMailboxWindowLater([](TChildWindow& box) { box.OpenCurrentMsg(); });
+}
+
+void TUiWindowHub::SetSortOrder(int sortKey, bool ascending) {
+  ToMailboxWindowLater(
+      [sortKey, ascending](TChildWindow& box) { box.SetSortOrder(sortKey, ascending); });
+}
+
+void TUiWindowHub::SetMsgLabel() {
+  ToMailboxWindowLater([](TChildWindow& box) { box.SetMsgLabel(); });
 }
 
 }  // namespace kestrel::ui

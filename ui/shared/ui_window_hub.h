@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include "settings/window_hub.h"
 
 namespace kestrel::ui {
@@ -27,22 +29,31 @@ class TUiWindowHub final : public QObject, public TWindowHub {
   // The one mailbox window among the children, or nullptr.
   TChildWindow* MailboxWindow() const;
 
-  bool QueryCommand(int code) override;
+  bool QueryCommand(TCommandQuery query) override;
   std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>& numbers) override;
-  void UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) override;
-  void SettingChanged(int code) override;
+  void UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& messages) override;
+  void SettingChanged(TSettingChange change) override;
   void RefreshMsg(const TMsgIdentify& message) override;
   void BoxListChanged() override;
   void BoxStateChanged() override;
-  TBoxObject* GetCurrentBox() override;
+  std::optional<std::string> GetCurrentBox() override;
   void TransferMenuChanged() override;
   bool NeighbourMsg(bool forward, TMsgIdentify& message) override;
   bool ShowsBox(std::string_view boxFileName) override;
-  void Post(uint16_t number, uint16_t wParam, int32_t lParam) override;
+
+  void UpdateCommands() override;
+  void CheckRequest() override;
+  void SendOne(int32_t outboxNumber) override;
+  void FindNext() override;
+  void OpenCurrentMsg() override;
+  void SetSortOrder(int sortKey, bool ascending) override;
+  void SetMsgLabel() override;
 
  private:
-  // A posted notification, when its turn on the event loop comes.
-  void Deliver(uint16_t number, uint16_t wParam, int32_t lParam);
+  // Queues `deliver` on the event loop; when its turn comes it gets the frame, or the
+  // mailbox window, as they are then, and is dropped when that target is gone.
+  void ToFrameLater(std::function<void(TFrameWindow&)> deliver);
+  void ToMailboxWindowLater(std::function<void(TChildWindow&)> deliver);
 
   TFrameWindow* frame_ = nullptr;
 };

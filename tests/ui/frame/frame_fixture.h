@@ -24,7 +24,9 @@ class FakeChild : public QWidget, public TChildWindow {
  public:
   FakeChild(TChildKind kind, const QString& title) : kind_(kind) { setWindowTitle(title); }
   TChildKind ChildKind() const override { return kind_; }
-  bool QueryCommand(int code) override { return code == notify::kQuerySelected && selected; }
+  bool QueryCommand(TCommandQuery query) override {
+    return query == TCommandQuery::kSelected && selected;
+  }
   std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>& numbers) override {
     if (!selected) return std::nullopt;
     numbers = {1};

@@ -263,9 +263,9 @@ TEST_F(MainWindowTest, EmptyTrashAnsweredNoChangesNothing) {
 }
 
 TEST_F(MainWindowTest, SettingChangesMoveTheCheckMarks) {
-  hub.SettingChanged(notify::kWordwrapOn);
+  hub.SettingChanged(TSettingChange::kWordwrapOn);
   EXPECT_TRUE(Find("M_edit_wordwrap")->isChecked());
-  hub.SettingChanged(notify::kMailTitleHidden);
+  hub.SettingChanged(TSettingChange::kMailTitleHidden);
   EXPECT_FALSE(Find("M_tools_title")->isChecked());
   Find("M_edit_wordwrap")->trigger();  // the menu changes the setting and says so
   EXPECT_FALSE(frame->Manager().Settings().wordwrap);

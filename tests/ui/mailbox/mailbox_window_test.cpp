@@ -152,7 +152,7 @@ TEST_F(MailboxWindowTest, NewMailAppearsAtTheTopWhileSorted) {
   ASSERT_EQ(tree->SortKey(), sortkey::kDate);
   const int32_t a = Add(inbox, "New <n@example.com>", "first new", 10, 1, 1);
   const int32_t b = Add(inbox, "New <n@example.com>", "second new", 10, 2, 1);
-  manager->NotifyMessages(inbox, {a, b}, notify::kMsgsAdded);
+  manager->NotifyMessages(inbox, {a, b}, TMsgsChange::kAdded);
   EXPECT_EQ(Rows()[0], a);
   EXPECT_EQ(Rows()[1], b);
   EXPECT_EQ(frame.status, T(text::kStatusTotalUnread, {6, 4}));

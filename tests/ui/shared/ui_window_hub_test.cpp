@@ -19,16 +19,17 @@ class RecordingChild : public TChildWindow {
   RecordingChild(std::string name, TChildKind kind, std::vector<std::string>& log)
       : name_(std::move(name)), kind_(kind), log_(log) {}
   TChildKind ChildKind() const override { return kind_; }
-  bool QueryCommand(int code) override {
-    log_.push_back(name_ + " query " + std::to_string(code));
+  bool QueryCommand(TCommandQuery query) override {
+    log_.push_back(name_ + " query " + std::to_string(static_cast<int>(query)));
     return true;
   }
-  void UpdateMsgsDisplay(int code, const TMsgsIdentify&) override {
-    log_.push_back(name_ + " update " + std::to_string(code));
+  void UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify&) override {
+    log_.push_back(name_ + " update " + std::to_string(static_cast<int>(change)));
   }
-  void SettingChanged(int code) override {
-    log_.push_back(name_ + " setting " + std::to_string(code));
+  void SettingChanged(TSettingChange change) override {
+    log_.push_back(name_ + " setting " + std::to_string(static_cast<int>(change)));
   }
+  void OpenCurrentMsg() override { log_.push_back(name_ + " open"); }
   bool ShowsBox(std::string_view file) override { return showsFile == file; }
   void BoxListChanged() override { log_.push_back(name_ + " box list"); }
   void SetSortOrder(int key, bool ascending) override {
@@ -53,10 +54,11 @@ class FakeFrame : public TFrameWindow {
     for (auto& child : children) all.push_back(child.get());
     return all;
   }
-  void SettingChanged(int code) override {
-    log_.push_back("frame setting " + std::to_string(code));
+  void SettingChanged(TSettingChange change) override {
+    log_.push_back("frame setting " + std::to_string(static_cast<int>(change)));
   }
   void UpdateCommands() override { log_.push_back("frame update commands"); }
+  void CheckRequest() override { log_.push_back("frame check"); }
   void SendOne(int32_t number) override { log_.push_back("frame send " + std::to_string(number)); }
 
   RecordingChild& Open(const std::string& name, TChildKind kind) {
@@ -86,13 +88,13 @@ TEST_F(UiWindowHubTest, SentNotificationsReachTheirTargetsAtOnce) {
   RecordingChild& viewer = frame.Open("viewer", TChildKind::kViewer);
   frame.active = &viewer;
 
-  EXPECT_TRUE(hub.QueryCommand(notify::kQueryCopy));
+  EXPECT_TRUE(hub.QueryCommand(TCommandQuery::kCopy));
   const std::vector<int32_t> numbers{3};
-  hub.UpdateMsgsDisplay(notify::kMsgsAdded, {"inbox", &numbers});
-  hub.SettingChanged(notify::kWordwrapOn);
+  hub.UpdateMsgsDisplay(TMsgsChange::kAdded, {"inbox", &numbers});
+  hub.SettingChanged(TSettingChange::kWordwrapOn);
   hub.BoxListChanged();
-  EXPECT_EQ(log, (Log{"viewer query 11", "viewer update 12", "box update 12", "frame setting 12",
-                      "box setting 12", "viewer setting 12", "box box list"}));
+  EXPECT_EQ(log, (Log{"viewer query 1", "viewer update 2", "box update 2", "frame setting 2",
+                      "box setting 2", "viewer setting 2", "box box list"}));
 
   // ShowsBox asks every child but the mailbox window.
   box.showsFile = "in";
@@ -103,44 +105,46 @@ TEST_F(UiWindowHubTest, SentNotificationsReachTheirTargetsAtOnce) {
 
 TEST_F(UiWindowHubTest, WithoutTheTargetNothingHappensAndTheAnswerIsNo) {
   std::vector<int32_t> numbers;
-  EXPECT_FALSE(hub.QueryCommand(notify::kQuerySelected));  // no active child
+  EXPECT_FALSE(hub.QueryCommand(TCommandQuery::kSelected));  // no active child
   EXPECT_FALSE(hub.GetSelectedMsgs(numbers).has_value());
   TMsgIdentify message{"inbox", 5};
   EXPECT_FALSE(hub.NeighbourMsg(true, message));  // no mailbox window
   EXPECT_EQ(message.number, 5);
-  EXPECT_EQ(hub.GetCurrentBox(), nullptr);
+  EXPECT_EQ(hub.GetCurrentBox(), std::nullopt);
 
   frame.active = &frame.Open("viewer", TChildKind::kViewer);
   EXPECT_FALSE(hub.GetSelectedMsgs(numbers).has_value());  // a child's default: not answered
 
   hub.SetFrame(nullptr);
-  hub.SettingChanged(notify::kWordwrapOn);
-  hub.Post(notify::kUpdateCommands, 0, 0);
+  hub.SettingChanged(TSettingChange::kWordwrapOn);
+  hub.UpdateCommands();
   QCoreApplication::processEvents();
   EXPECT_EQ(log, Log{});
 }
 
 TEST_F(UiWindowHubTest, PostedNotificationsRunOnTheLoopInOrder) {
   frame.Open("box", TChildKind::kMailbox);
-  hub.Post(notify::kSetSortOrder, 0x0105, 0x0100);  // only the low bytes count
-  hub.Post(notify::kUpdateCommands, 0, 0);
-  hub.Post(notify::kSendOne, 0, 42);
-  hub.Post(notify::kFindNext, 0, 0);
+  hub.SetSortOrder(5, false);
+  hub.UpdateCommands();
+  hub.SendOne(42);
+  hub.FindNext();
+  hub.CheckRequest();
+  hub.OpenCurrentMsg();
   EXPECT_EQ(log, Log{}) << "a posted notification ran before its sender returned";
 
   QCoreApplication::processEvents();
-  EXPECT_EQ(log,
-            (Log{"box sort 5 down", "frame update commands", "frame send 42", "box find next"}));
+  EXPECT_EQ(log, (Log{"box sort 5 down", "frame update commands", "frame send 42", "box find next",
+                      "frame check", "box open"}));
 }
 
 TEST_F(UiWindowHubTest, APostedNotificationFindsItsTargetWhenItRuns) {
   frame.Open("box", TChildKind::kMailbox);
-  hub.Post(notify::kFindNext, 0, 0);
+  hub.FindNext();
   frame.children.clear();  // the mailbox window closes before the loop turns
   QCoreApplication::processEvents();
   EXPECT_EQ(log, Log{});
 
-  hub.Post(notify::kFindNext, 0, 0);
+  hub.FindNext();
   frame.Open("box", TChildKind::kMailbox);  // and one opened in between is told
   QCoreApplication::processEvents();
   EXPECT_EQ(log, Log{"box find next"});
