@@ -121,6 +121,7 @@ QMenu* TMainWindow::CreateEditMenu() {
   }
   sortItems_[0]->setChecked(true);
   M_sort_ascender->setChecked(true);
+  connect(sort, &QMenu::aboutToShow, this, &TMainWindow::ShowSortMarks);
   connect(sort, &QMenu::triggered, this,
           [this](QAction* item) { Run([this, item] { SortClicked(item); }); });
   return M_edit;

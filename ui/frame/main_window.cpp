@@ -11,8 +11,6 @@
 #include "settings/file_io.h"
 #include "settings/keyring_password_store.h"
 #include "settings/password_store.h"
-#include "settings/setting_keys.h"
-#include "settings/setting_values.h"
 #include "settings/startup.h"
 #include "settings/window_hub.h"
 #include "ui/dialogs/find_dialog.h"
@@ -56,6 +54,7 @@ TMainWindow::TMainWindow(const std::string& settingsPath, TUiWindowHub& hub, TPr
   connect(&pump_, &TWindowPump::JobRunningChanged, this, &TMainWindow::OnJobRunning);
   hub_.SetFrame(this);
   UpdateCommands();
+  Run([this] { RestorePlace(); });
 }
 
 TMainWindow::~TMainWindow() {
@@ -72,7 +71,12 @@ void TMainWindow::CreateMailboxWindow() {
   tree_ = new TMailboxWindow(*manager_, *find_, this);
   tree_->SetMessagePopup(M_msg);
   mdiArea_->setActiveSubWindow(AddChild(tree_));
-  tree_->RestoreLayout();
+  if (!tree_->RestoreLayout()) {
+    treeFill_ = QRect();
+    mdiArea_->viewport()->installEventFilter(this);
+    if (mdiArea_->isVisible()) FillWorkArea();
+  }
+  ShowSortMarks();
   M_edit_findagain->setEnabled(true);
   UpdateCommands();
 }
@@ -148,14 +152,6 @@ void TMainWindow::Run(const std::function<void()>& command, bool hourglass) {
   RunCommand(prompt_, command, hourglass ? TCursor::kHourglass : TCursor::kNormal);
 }
 
-void TMainWindow::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (!placeRestored_) {
-    placeRestored_ = true;
-    Run([this] { RestorePlace(); });
-  }
-}
-
 void TMainWindow::closeEvent(QCloseEvent* event) {
   Run([this] {
     SavePlace();
@@ -163,41 +159,6 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   });
   mdiArea_->closeAllSubWindows();
   event->accept();
-}
-
-void TMainWindow::RestorePlace() {
-  const std::vector<int> items = ReadWindowPlace(manager_->Setup().Read(setting::kMainPlace));
-  if (items.empty()) return;
-  TWindowPlace place;
-  place.left = x();
-  place.top = y();
-  place.width = width();
-  place.height = height();
-  ApplyWindowPlace(items, place);
-  switch (place.state) {
-    case 1: showMinimized(); break;
-    case 2: showMaximized(); break;
-    default:
-      if (place.width > 0 && place.height > 0) resize(place.width, place.height);
-      move(place.left, place.top);
-      break;
-  }
-}
-
-void TMainWindow::SavePlace() {
-  TWindowPlace place;
-  place.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-  const QRect normal = place.state == 0 ? geometry() : normalGeometry();
-  const QRect frame = frameGeometry();
-  place.left = frame.x();
-  place.top = frame.y();
-  place.width = normal.width();
-  place.height = normal.height();
-  if (place.state != 0) {
-    place.left = normal.x();
-    place.top = normal.y();
-  }
-  manager_->Setup().Write(setting::kMainPlace, FormatWindowPlace(place));
 }
 
 }  // namespace kestrel::ui

@@ -3,7 +3,11 @@
 // compose windows; above it the main menu and the toolbar, below it the status bar. The
 // frame creates the system manager (which reads the settings) and destroys it when it
 // goes, so the cached settings are written back then; it keeps its place in
-// "Window Position"/"Main" between runs.
+// "Window Position"/"Main" between runs: applied before the window is first shown, so that a
+// window manager puts the frame where it was (a place moved after showing would place the
+// contents there, and the frame creep by its title bar at every start). A first start takes
+// a share of the screen and the mailbox window fills the work area, and goes on filling it
+// as the frame is resized until the user gives it a place of its own.
 //
 // Every command runs through the command runner, so a failure is shown through the
 // prompt and the window goes on. The menus are enabled by the rules of app/main_menu_rules
@@ -12,6 +16,7 @@
 // another job are off.
 
 #include <QMainWindow>
+#include <QRect>
 
 #include <array>
 #include <memory>
@@ -81,8 +86,10 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   void BoxCommand(int command, bool encrypt) override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Construction, one part each.
@@ -138,8 +145,13 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   // The active child's selection: the mailbox and its numbers, or nullopt.
   std::optional<std::string> Selection(std::vector<int32_t>& numbers);
 
+  // The frame's place (main_place.cpp).
   void RestorePlace();
   void SavePlace();
+  void NoteNormalPlace();
+  void FillWorkArea();
+  // The sort items' marks show the mailbox window's sort.
+  void ShowSortMarks();
 
   TUiWindowHub& hub_;
   TPrompt& prompt_;
@@ -147,7 +159,11 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   std::unique_ptr<TSystemManager> manager_;
   std::unique_ptr<TPasswordStore> passwords_;  // made at the first transfer
   std::optional<std::string> pendingMailto_;
-  bool placeRestored_ = false;
+  // The place of the frame when it is neither maximised nor minimised, as it is saved.
+  QRect normalPlace_;
+  // While the mailbox window fills the work area: the rectangle it was given (null: not
+  // given yet); nullopt once it has a place of its own.
+  std::optional<QRect> treeFill_;
   TFindDialog* find_ = nullptr;
   TMailboxWindow* tree_ = nullptr;
 

@@ -90,6 +90,7 @@ TMailboxWindow::TMailboxWindow(TSystemManager& manager, TFindDialog& find, TFram
   preview_->SetWordwrap(manager_.Settings().wordwrap);
   preview_->SetHeaderShown(manager_.Settings().showMailTitle);
   ConnectSignals();
+  ReadSortOrder();
   BoxListChanged();
   // The first selection and the clock start once the window is up.
   QMetaObject::invokeMethod(
@@ -150,7 +151,10 @@ void TMailboxWindow::BuildLayout() {
   vertical_->setChildrenCollapsible(false);
   vertical_->addWidget(upper_);
   vertical_->addWidget(preview_);
-  vertical_->setStretchFactor(1, 1);
+  // A larger window gives three fifths of its growth to the list: a first start, which
+  // fills the frame, shows a screenful of rows above the preview.
+  vertical_->setStretchFactor(0, 3);
+  vertical_->setStretchFactor(1, 2);
   vertical_->setSizes({160, 100});
 
   auto* layout = new QVBoxLayout(this);
@@ -655,13 +659,13 @@ void TMailboxWindow::BoxPopup(int row, const QPoint& globalPos) {
   boxPopup_->popup(globalPos);
 }
 
-void TMailboxWindow::RestoreLayout() {
+bool TMailboxWindow::RestoreLayout() {
   TSetupManager& setup = manager_.Setup();
   QWidget* placed = PlaceWidget(this);
-  TWindowPlace place{0, placed->x(), 0, 480, 260};
+  TWindowPlace place{0, placed->x(), 0, placed->width(), placed->height()};
   const std::vector<int> items = ReadWindowPlace(setup.Read(setting::kListWinPlace));
   ApplyWindowPlace(items, place);
-  placed->setGeometry(place.left, place.top, place.width, place.height);
+  if (!items.empty()) placed->setGeometry(place.left, place.top, place.width, place.height);
   if (!items.empty() && place.state == 1) placed->showMinimized();
   if (!items.empty() && place.state == 2) placed->showMaximized();
   const std::vector<int> widths =
@@ -671,7 +675,11 @@ void TMailboxWindow::RestoreLayout() {
   const std::vector<int> panes = ReadColumnWidths(setup.Read(setting::kListPanes), 4, 0);
   if (panes[0] > 0 && panes[1] > 0) upper_->setSizes({panes[0], panes[1]});
   if (panes[2] > 0 && panes[3] > 0) vertical_->setSizes({panes[2], panes[3]});
-  const std::vector<int> sort = ReadColumnWidths(setup.Read(setting::kListSort), 2, -1);
+  return !items.empty();
+}
+
+void TMailboxWindow::ReadSortOrder() {
+  const std::vector<int> sort = ReadColumnWidths(manager_.Setup().Read(setting::kListSort), 2, -1);
   if (sort[0] >= sortkey::kNone && sort[0] <= sortkey::kLabel) sortKey_ = sort[0];
   if (sort[1] == 0 || sort[1] == 1) ascending_ = sort[1] == 1;
 }

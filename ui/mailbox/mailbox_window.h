@@ -67,9 +67,12 @@ class TMailboxWindow : public QWidget, public TChildWindow {
   void SetMessagePopup(QMenu* popup);
   TBoxObject* CurrentBox() const;
 
-  // The window's place in the frame, its column widths, pane sizes and sort, as the
-  // settings keep them between runs: restored when the frame shows it, saved when it closes.
-  void RestoreLayout();
+  // The window's place in the frame, its column widths and pane sizes, as the settings keep
+  // them between runs: restored when the frame shows it (false when no place was saved,
+  // and the frame then gives it the whole work area), saved when it closes. The sort
+  // order is saved with them and applied as the window is made, to the first list it
+  // loads.
+  bool RestoreLayout();
   void SaveLayout();
 
   // For the frame and the tests.
@@ -99,6 +102,7 @@ class TMailboxWindow : public QWidget, public TChildWindow {
   void ConnectSignals();
   void ApplyFonts();
   void ApplyLabels();
+  void ReadSortOrder();
   void LoadCurrentBox();
   void ShowStatus();
   void PostUpdateCommands();

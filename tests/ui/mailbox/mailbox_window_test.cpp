@@ -232,16 +232,15 @@ TEST_F(MailboxWindowTest, ADamagedColumnWidthValueGivesTheFallbackWidth) {
 }
 
 TEST_F(MailboxWindowTest, SortPanesAndColumnsAreKeptBetweenRuns) {
-  ClickSection(mailcol::kSize);
-  ClickSection(mailcol::kSize);
+  ClickSection(mailcol::kDate);
+  ClickSection(mailcol::kDate);
   tree->SaveLayout();
   tree = std::make_unique<TMailboxWindow>(*manager, find, &frame);
   frame.child = tree.get();
   tree->RestoreLayout();
-  EXPECT_EQ(tree->SortKey(), sortkey::kSize);
+  EXPECT_EQ(tree->SortKey(), sortkey::kDate);
   EXPECT_FALSE(tree->Ascending());
-  tree->SelectBox(0);
-  EXPECT_EQ(Rows().front(), 1);  // the largest first
+  EXPECT_EQ(Rows(), (std::vector<int32_t>{4, 1, 3, 2})) << "the first list shown is sorted";
 }
 
 // With the setting on, a message that stays in the preview for a moment counts as read.

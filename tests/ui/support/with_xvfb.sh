@@ -2,13 +2,23 @@
 # Runs a program on a private X server: starts Xvfb on a display number it picks itself
 # (-displayfd, so two runs never race for one number), runs the program with the xcb
 # platform on it, and stops the server it started. The program's exit code is the result.
-# Usage: with_xvfb.sh PROGRAM [ARGS...]
+# With --openbox the windows are managed by openbox, started once the server is up; the
+# program runs once openbox has taken over the screen.
+# Usage: with_xvfb.sh [--openbox] PROGRAM [ARGS...]
 set -euo pipefail
 command -v Xvfb >/dev/null || { echo "with_xvfb.sh: Xvfb is not installed (package xvfb)" >&2; exit 1; }
+window_manager=
+if [ "${1:-}" = --openbox ]; then
+  window_manager=openbox
+  shift
+  command -v openbox >/dev/null || { echo "with_xvfb.sh: openbox is not installed (package openbox)" >&2; exit 1; }
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-xvfb.XXXXXX")
 xvfb_pid=
+wm_pid=
 stop() {
+  [ -z "$wm_pid" ] || { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null || true; }
   [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; }
   rm -rf "$work"
 }
@@ -22,6 +32,20 @@ if ! read -r -t 60 number <"$work/display" || [ -z "$number" ]; then
   echo "with_xvfb.sh: Xvfb did not start:" >&2
   cat "$work/xvfb.log" >&2
   exit 1
+fi
+
+if [ -n "$window_manager" ]; then
+  # openbox runs its start-up command once it manages the screen; a failed start closes the
+  # pipe unwritten.
+  mkfifo "$work/wm-ready"
+  DISPLAY=":$number" openbox --sm-disable \
+    --startup "sh -c 'echo up >$work/wm-ready'" >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  if ! read -r -t 60 ready <"$work/wm-ready" || [ -z "$ready" ]; then
+    echo "with_xvfb.sh: openbox did not start:" >&2
+    cat "$work/wm.log" >&2
+    exit 1
+  fi
 fi
 
 set +e
