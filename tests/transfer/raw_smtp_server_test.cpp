@@ -266,9 +266,9 @@ TEST_F(SmtpServer, EightBitTextWithAndWithout8BitMime) {
     if (!row.eightBitMime) {
       EXPECT_NE(got[0].text.find("Content-Transfer-Encoding: quoted-printable\r\n"),
                 std::string::npos);
-      for (size_t from = 0, at; (at = got[0].text.find("\r\n", from)) != std::string::npos;
-           from = at + 2) {
-        EXPECT_LE(at - from, 76u);
+      for (size_t start = 0, at; (at = got[0].text.find("\r\n", start)) != std::string::npos;
+           start = at + 2) {
+        EXPECT_LE(at - start, 76u);
       }
     }
     const std::string base = dir.File("back" + std::to_string(row.port));

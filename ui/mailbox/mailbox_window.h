@@ -59,6 +59,8 @@ class TMailboxWindow : public QWidget, public TChildWindow {
   void BoxStateChanged() override;
   std::optional<std::string> GetCurrentBox() override;
   bool NeighbourMsg(bool forward, TMsgIdentify& message) override;
+  // The viewer's StepMsg (show a given message) keeps its "not answered" default here.
+  using TChildWindow::StepMsg;
   int StepMsg(bool forward) override;
   void SetSortOrder(int key, bool ascending) override;
   void FindNext() override;

@@ -93,17 +93,16 @@ TEST_F(ProgressScreenTest, AnErrorWithALongTextAndAQuestion) {
                              : QStringLiteral("message-box-question"));
     QTest::keyClick(&box, Qt::Key_Escape);
   });
-  ui::TWindowPrompt prompt;
   const std::string error =
       "Can not connect to the server \"pop.example.test\"\r\n\r\n" +
       std::string(LoadText(text::kErrorSetUpServerInformationFirst)) +
       " Connection refused (10061): the server did not "
       "accept the connection; it may be down, or a firewall may stand between it and this "
       "computer.";
-  EXPECT_EQ(prompt.Ask(error, TMsgKind::kError, msgbtn::kOK), msgresult::kOK);
-  EXPECT_EQ(prompt.Ask("550 5.1.1 <nobody@example.test>: Recipient address rejected\r\n\r\n"
-                       "\xBC\xCC\xD0\xF8\xA3\xBF",
-                       TMsgKind::kConfirmation, msgbtn::kYesNoCancel),
+  EXPECT_EQ(windowPrompt.Ask(error, TMsgKind::kError, msgbtn::kOK), msgresult::kOK);
+  EXPECT_EQ(windowPrompt.Ask("550 5.1.1 <nobody@example.test>: Recipient address rejected\r\n\r\n"
+                             "\xBC\xCC\xD0\xF8\xA3\xBF",
+                             TMsgKind::kConfirmation, msgbtn::kYesNoCancel),
             msgresult::kCancel);
   EXPECT_EQ(boxes.count, 2);
 }

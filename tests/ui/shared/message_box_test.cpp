@@ -98,7 +98,9 @@ TEST(MessageBox, ButtonsInOrderWithTheirCaptionsAndTheEscapeRules) {
     for (size_t i = 0; i < buttons.size(); ++i) {
       EXPECT_EQ(buttons[i]->text(), T(row.captions[i]));
       EXPECT_EQ(buttons[i]->size(), QSize(77, 25));
-      if (i > 0) EXPECT_EQ(buttons[i]->x() - buttons[i - 1]->geometry().right() - 1, 8);
+      if (i > 0) {
+        EXPECT_EQ(buttons[i]->x() - buttons[i - 1]->geometry().right() - 1, 8);
+      }
     }
     // The row is centred in the box.
     const int rowLeft = buttons.front()->x();
@@ -108,7 +110,9 @@ TEST(MessageBox, ButtonsInOrderWithTheirCaptionsAndTheEscapeRules) {
     box.show();
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_EQ(box.isVisible(), row.escape == 0);
-    if (row.escape != 0) EXPECT_EQ(box.result(), row.escape);
+    if (row.escape != 0) {
+      EXPECT_EQ(box.result(), row.escape);
+    }
 
     if (row.enter != 0) {
       TMessageBox again(QStringLiteral("Continue?"), TMsgKind::kConfirmation, row.buttons);
