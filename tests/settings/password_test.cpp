@@ -35,11 +35,29 @@ TEST(PasswordScramble, RoundTripsAndSaltsEachTime) {
 }
 
 TEST(PasswordScramble, MatchesTheStoredForm) {
-  // Salt 0 with this key: S = sum(key) mod 255; pair 1 = S; each byte chained to the last.
-  const std::string key = "\x01\x02\x03\x04\x05\x06\x07\x08";  // S = 36 = 0x24
-  // "A" (65): v = (65 + 0) mod 255 xor 1 = 64 = 0x40.
-  EXPECT_EQ(UnscramblePassword("2440", key), "A");
-  EXPECT_EQ(UnscramblePassword("2440", key), UnscramblePassword("2440", key));
+  // Forms worked out by hand: S = sum(key) mod 255; the first pair is salt xor S; each byte
+  // is v = ((c + prev) mod 255) xor the next key byte, the key starting over at its end.
+  const std::string key8 = "\x01\x02\x03\x04\x05\x06\x07\x08";  // S = 36 = 0x24
+  const std::string key2 = "\x01\x02";                          // S = 3
+  const struct {
+    const char* name;
+    std::string key;
+    std::string stored;
+    std::string password;
+  } rows[] = {
+      // salt 0: (65 + 0) xor 1 = 0x40
+      {"salt 0", key8, "2440", "A"},
+      // salt 0x10: (65 + 16) xor 1 = 0x50, then (66 + 0x50) xor 2 = 0x90
+      {"a salt chained into each byte", key8, "345090", "AB"},
+      // salt 0x10: (254 + 16) mod 255 = 15, xor 1 = 0x0E; reading back wraps below prev
+      {"a sum past 255", key8, "340E", "\xFE"},
+      // salt 0: 0x40, (65 + 64) xor 2 = 0x83, (65 + 131) xor 1 = 0xC5 (key byte 1 again)
+      {"the key starts over", key2, "034083C5", "AAA"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(UnscramblePassword(row.stored, row.key), row.password);
+  }
 }
 
 TEST(PasswordScramble, BadStoredFormsReadAsEmpty) {
@@ -117,7 +135,9 @@ TEST_F(PasswordStoreTest, ADamagedKeyFileIsReported) {
 TEST_F(PasswordStoreTest, KeyringHoldsThePasswordAndTheSettingsNone) {
   if (!std::getenv("KESTREL_KEYRING_TEST")) {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus) EXPECT_EQ(TKeyring::Connect(), nullptr);
+    if (!bus) {
+      EXPECT_EQ(TKeyring::Connect(), nullptr);
+    }
     GTEST_SKIP() << "needs the keyring session of with_keyring.sh";
   }
   auto keyring = TKeyring::Connect();

@@ -43,12 +43,6 @@ class TestFrame : public TFrameWindow {
   QString status;
 };
 
-inline std::vector<int32_t> NumbersOf(const THeadList& heads) {
-  std::vector<int32_t> numbers;
-  for (const TMailHead& head : heads) numbers.push_back(head.number);
-  return numbers;
-}
-
 inline std::string Message(const std::string& from, const std::string& subject,
                            const std::string& body) {
   return "From: " + from + "\r\nTo: Wang Wu <wang@example.com>\r\nSubject: " + subject +

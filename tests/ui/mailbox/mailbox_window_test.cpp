@@ -3,6 +3,9 @@
 
 #include "ui/mailbox/mailbox_window.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -35,6 +38,28 @@ TEST_F(MailboxWindowTest, OpensOnTheInboxWithItsCounts) {
   EXPECT_TRUE(Rows().empty());
 }
 
+// Each inbox message's place in each column's ascending order, worked out by hand from the
+// fixture (texts fold to capitals, GB2312 after ASCII); equal places are equal keys, as
+// every message has the same priority and label.
+constexpr std::array<std::array<int, 4>, mailcol::kCount> kPlaces = {{
+    {0, 0, 0, 0},  // attributes: priority
+    {0, 0, 0, 0},  // label
+    {0, 3, 2, 1},  // from: Li, Qian, Zhao, 张三
+    {1, 3, 0, 2},  // subject: alpha, Beta, Gamma, 会议
+    {2, 0, 1, 3},  // date: days 1, 2, 3, 4
+    {2, 0, 1, 0},  // size: 100, 100, 200, 300
+}};
+
+// The order a sort gives `rows` (message numbers 1..4): ascending keeps equal keys in
+// their order, descending is the ascending order turned round.
+std::vector<int32_t> ReferenceOrder(std::vector<int32_t> rows, const std::array<int, 4>& places,
+                                    bool ascending) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](int32_t a, int32_t b) { return places[a - 1] < places[b - 1]; });
+  if (!ascending) std::reverse(rows.begin(), rows.end());
+  return rows;
+}
+
 // Each section sorts by its key, a second click turns the direction; the focused row keeps
 // its place and the selection keeps its messages.
 TEST_F(MailboxWindowTest, SortsByEachColumnBothWaysKeepingFocusAndSelection) {
@@ -48,11 +73,10 @@ TEST_F(MailboxWindowTest, SortsByEachColumnBothWaysKeepingFocusAndSelection) {
       // A new section keeps the direction; the same section again turns it.
       for (int clicks = 0; clicks < 2 && (tree->SortKey() != key || tree->Ascending() != ascending);
            ++clicks) {
-        THeadList expected = tree->ListModel()->AllHeads();
-        SortHeads(expected, SortKeyOfSection(section),
-                  tree->SortKey() == key ? !tree->Ascending() : tree->Ascending());
+        const bool up = tree->SortKey() == key ? !tree->Ascending() : tree->Ascending();
+        const std::vector<int32_t> expected = ReferenceOrder(Rows(), kPlaces[section], up);
         ClickSection(section);
-        EXPECT_EQ(Rows(), NumbersOf(expected));
+        EXPECT_EQ(Rows(), expected);
       }
       EXPECT_EQ(tree->SortKey(), key);
       EXPECT_EQ(tree->Ascending(), ascending);
