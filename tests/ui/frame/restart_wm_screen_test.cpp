@@ -45,8 +45,8 @@ class RestartWmScreenTest : public testing::Test, public FrameFixture {
     frame->CreateMailboxWindow();
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return frame->frameGeometry() != frame->geometry(); },
-                                kBoundMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return frame->frameGeometry() != frame->geometry(); }, kBoundMs))
         << "no window manager framed the window";
   }
   // As the program ends: the place is written as the frame closes and goes.
@@ -54,9 +54,7 @@ class RestartWmScreenTest : public testing::Test, public FrameFixture {
     frame->close();
     frame.reset();
   }
-  std::string Saved(const TTextKey& key) {
-    return TSetupManager(Location().filePath).Read(key);
-  }
+  std::string Saved(const TTextKey& key) { return TSetupManager(Location().filePath).Read(key); }
   std::vector<std::string> Subjects() const {
     std::vector<std::string> subjects;
     const TMailListModel* list = frame->MailboxWindow()->ListModel();
@@ -86,9 +84,10 @@ TEST_F(RestartWmScreenTest, ThePlacesAndTheSortOrderSurviveThreeRestarts) {
     EXPECT_TRUE(Find("M_sort_subject")->isChecked());
     EXPECT_FALSE(Find("M_sort_none")->isChecked());
     EXPECT_FALSE(Find("M_sort_ascender")->isChecked());
-    if (restart == 3)
+    if (restart == 3) {
       EXPECT_FALSE(
           kestrel::test::SaveScreenshot(*frame, QStringLiteral("main-window-restarted")).isEmpty());
+    }
     Stop();
     EXPECT_EQ(Saved(setting::kMainPlace), place);
     EXPECT_EQ(Saved(setting::kListWinPlace), list);
