@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,6 +41,8 @@ namespace kestrel::ui {
 namespace {
 
 constexpr int kDefaultColumnWidth = 40;
+// A date as the list shows it, in the widest digits of most fonts.
+const QString kWidestDate = QStringLiteral("0000-00-00 00:00");
 // Text beyond this many bytes is not handed to the preview, where it would hold the
 // window for seconds; the viewer shows such a message.
 constexpr size_t kMaxPreviewBytes = 8u << 20;
@@ -86,6 +89,7 @@ TMailboxWindow::TMailboxWindow(TSystemManager& manager, TFindDialog& find, TFram
   setWindowTitle(T(text::kLabelMailDirectory));
   BuildLayout();
   ApplyFonts();
+  ApplyColumnWidths(setting::kListHead.defaultValue);
   ApplyLabels();
   preview_->SetWordwrap(manager_.Settings().wordwrap);
   preview_->SetHeaderShown(manager_.Settings().showMailTitle);
@@ -161,11 +165,6 @@ void TMailboxWindow::BuildLayout() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(vertical_);
 
-  const std::vector<int> widths =
-      ReadColumnWidths(setting::kListHead.defaultValue, mailcol::kCount, kDefaultColumnWidth);
-  for (int i = 0; i < mailcol::kCount; ++i)
-    list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
-
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer"));
   timer_->setInterval(static_cast<int>(TCheckState::kTimerIntervalMs));
@@ -217,6 +216,23 @@ void TMailboxWindow::ApplyFonts() {
   list_->setFont(listFont);
   outline_->setFont(listFont);
   preview_->SetTextFont(SettingFont(manager_.Setup(), TFontKind::kMessage));
+}
+
+void TMailboxWindow::ApplyColumnWidths(std::string_view value) {
+  std::vector<int> widths = ReadColumnWidths(value, mailcol::kCount, kDefaultColumnWidth);
+  // The shipped widths leave the date 40 pixels, which cut every date: until the user sets
+  // the widths, the date gets room for a whole one in the list's font.
+  if (value == setting::kListHead.defaultValue) {
+    // Unread rows are bold, queued ones italic too.
+    QFont font = list_->font();
+    font.setBold(true);
+    font.setItalic(true);
+    const int margins = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    int& date = widths[static_cast<size_t>(mailcol::kDate)];
+    date = std::max(date, QFontMetrics(font).horizontalAdvance(kWidestDate) + margins);
+  }
+  for (int i = 0; i < mailcol::kCount; ++i)
+    list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
 }
 
 void TMailboxWindow::ApplyLabels() {
@@ -668,10 +684,7 @@ bool TMailboxWindow::RestoreLayout() {
   if (!items.empty()) placed->setGeometry(place.left, place.top, place.width, place.height);
   if (!items.empty() && place.state == 1) placed->showMinimized();
   if (!items.empty() && place.state == 2) placed->showMaximized();
-  const std::vector<int> widths =
-      ReadColumnWidths(setup.Read(setting::kListHead), mailcol::kCount, kDefaultColumnWidth);
-  for (int i = 0; i < mailcol::kCount; ++i)
-    list_->header()->resizeSection(i, widths[static_cast<size_t>(i)]);
+  ApplyColumnWidths(setup.Read(setting::kListHead));
   const std::vector<int> panes = ReadColumnWidths(setup.Read(setting::kListPanes), 4, 0);
   if (panes[0] > 0 && panes[1] > 0) upper_->setSizes({panes[0], panes[1]});
   if (panes[2] > 0 && panes[3] > 0) vertical_->setSizes({panes[2], panes[3]});

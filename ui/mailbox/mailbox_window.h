@@ -103,6 +103,8 @@ class TMailboxWindow : public QWidget, public TChildWindow {
   void BuildLayout();
   void ConnectSignals();
   void ApplyFonts();
+  // The column widths of a ListHead value.
+  void ApplyColumnWidths(std::string_view value);
   void ApplyLabels();
   void ReadSortOrder();
   void LoadCurrentBox();

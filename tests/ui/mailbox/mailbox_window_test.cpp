@@ -8,8 +8,13 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyleOptionViewItem>
+
+#include <map>
+#include <sstream>
 
 #include "store/mailbox_cipher.h"
+#include "tests/support/front_end.h"
 #include "tests/ui/mailbox/mailbox_fixture.h"
 #include "ui/mailbox/mail_header.h"
 #include "ui/shared/text_convert.h"
@@ -242,6 +247,59 @@ TEST_F(MailboxWindowTest, FindNextSearchesOnFromTheFocusedRow) {
   prompt.Expect();
   tree->FindNext();
   EXPECT_EQ(prompt.asked().back().text, LoadText(text::kNoticeNothingFound));
+}
+
+// The list's dates are the command line's, read from the same index: the two-digit years
+// of the index, and nothing for a message without a date.
+TEST_F(MailboxWindowTest, DatesAreTheCommandLinesAndFitTheirColumn) {
+  struct Row {
+    const char* date;  // the Date field; empty for none
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"Sat, 12 Jul 1997 10:30:00 +0800", "1997-07-12 10:30"},
+      {"1 Jan 49 08:05:00 +0000", "2049-01-01 08:05"},
+      {"1 Jan 50 08:05:00 +0000", "1950-01-01 08:05"},
+      {"1 Jan 00 00:00:00 +0000", "2000-01-01 00:00"},
+      {"", ""},
+  };
+  std::string mbox;
+  for (const Row& row : rows) {
+    mbox += "From sender Mon Jan  4 12:53:47 1993\nFrom: s@example.com\n";
+    if (*row.date) mbox += "Date: " + std::string(row.date) + "\n";
+    mbox += "Subject: dated\n\nbody\n";
+  }
+  ASSERT_EQ(
+      test::RunFrontEnd("-d " + dir.path() + " import " + dir.Write("dates.mbox", mbox)).exitCode,
+      0);
+  const test::FrontEndOutcome list = test::RunFrontEnd("-d " + dir.path() + " list inbox");
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  std::map<int32_t, QString> cliDates;  // "-" stands for an empty field there
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    const std::string date = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+    cliDates[std::stoi(line.substr(0, tab))] =
+        date == "-" ? QString() : QString::fromStdString(date);
+  }
+  tree->SelectBox(0);
+  ASSERT_EQ(tree->ListModel()->rowCount(), 4 + 5);
+  for (int row = 0; row < tree->ListModel()->rowCount(); ++row) {
+    const int32_t number = tree->ListModel()->HeadAt(row).number;
+    const QString shown = tree->ListModel()->index(row, mailcol::kDate).data().toString();
+    EXPECT_EQ(shown, cliDates.at(number)) << number;
+    if (row >= 4) EXPECT_EQ(shown, QString::fromLatin1(rows[row - 4].shown)) << number;
+  }
+  // With the shipped column widths a whole date is seen.
+  QStyleOptionViewItem option;
+  option.initFrom(tree->List());
+  option.widget = tree->List();
+  option.font = tree->List()->font();
+  const int width = tree->List()->header()->sectionSize(mailcol::kDate);
+  for (int row = 0; row < tree->ListModel()->rowCount(); ++row) {
+    const QModelIndex cell = tree->ListModel()->index(row, mailcol::kDate);
+    EXPECT_GE(width, tree->List()->itemDelegate()->sizeHint(option, cell).width()) << row;
+  }
 }
 
 TEST_F(MailboxWindowTest, ADamagedColumnWidthValueGivesTheFallbackWidth) {
