@@ -288,7 +288,9 @@ TEST_F(MailboxWindowTest, DatesAreTheCommandLinesAndFitTheirColumn) {
     const int32_t number = tree->ListModel()->HeadAt(row).number;
     const QString shown = tree->ListModel()->index(row, mailcol::kDate).data().toString();
     EXPECT_EQ(shown, cliDates.at(number)) << number;
-    if (row >= 4) EXPECT_EQ(shown, QString::fromLatin1(rows[row - 4].shown)) << number;
+    if (row >= 4) {
+      EXPECT_EQ(shown, QString::fromLatin1(rows[row - 4].shown)) << number;
+    }
   }
   // With the shipped column widths a whole date is seen.
   QStyleOptionViewItem option;
