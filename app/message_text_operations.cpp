@@ -179,6 +179,9 @@ void MessageAsText(const std::string& basePath, int32_t number, std::vector<std:
   lines.push_back(std::string(LoadText(text::kLabelSubject)) + ": " + envelope.subject);
   lines.push_back(std::string(LoadText(text::kLabelDate)) + ": " +
                   DateText(envelope.date, TDateForm::kSecond));
+  if (!envelope.refusal.empty()) {
+    lines.push_back(std::string(LoadText(text::kLabelServerRefusal)) + ": " + envelope.refusal);
+  }
   lines.emplace_back();
   AppendBodyLines(view.body, lines);
 }

@@ -63,7 +63,8 @@ bool SearchMessage(const std::string& basePath, int32_t number, std::string_view
 
 // A plain-text version of the message (its ViewMessage) appended to `lines`: sender,
 // recipient, subject and date lines (text::kLabelSender, text::kLabelRecipient,
-// text::kLabelSubject, text::kLabelDate), an empty line, then the decoded body line by
+// text::kLabelSubject, text::kLabelDate; then text::kLabelServerRefusal with the reply of
+// a server that refused it, if one did), an empty line, then the decoded body line by
 // line. A decoding failure is shown through `prompt`; the lines built so far remain.
 void MessageAsText(const std::string& basePath, int32_t number, std::vector<std::string>& lines,
                    TPrompt& prompt, TPump& pump = TNullPump::Instance());

@@ -7,6 +7,7 @@
 #include "message/mail_date.h"
 #include "message/media_type.h"
 #include "message/msg_decode.h"
+#include "store/send_refusals.h"
 #include "text/text_bytes.h"
 
 namespace kestrel {
@@ -67,7 +68,9 @@ std::vector<TAttachmentView> AttachmentsOf(const TMsgDecode& decoder) {
 TMessageView ViewMessage(const std::string& basePath, int32_t number, TPrompt& prompt,
                          TPump& pump) {
   std::unique_ptr<TMsgDecode> decoder = DecodeMessage(basePath, number, prompt, pump);
-  return {EnvelopeOf(*decoder), decoder->Text(), AttachmentsOf(*decoder)};
+  TMessageView view{EnvelopeOf(*decoder), decoder->Text(), AttachmentsOf(*decoder)};
+  view.envelope.refusal = TSendRefusals(basePath).Find(number);
+  return view;
 }
 
 }  // namespace kestrel

@@ -32,6 +32,9 @@ struct TEnvelopeView {
   double date = 0;
   std::string dateText;
   uint8_t priority = 3;  // 1 high, 3 normal, 5 low
+  // Why a server refused the message when it was last sent (TSendRefusals); empty when
+  // none did.
+  std::string refusal;
 };
 
 struct TAttachmentView {

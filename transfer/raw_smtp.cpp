@@ -314,10 +314,19 @@ void TRawSMTP::FlushOutput() {
   if (result != TIoResult::kOk) RaiseSendFailure();
 }
 
+void TRawSMTP::Refuse(int32_t identity, std::string_view reason, bool reset) {
+  if (reset) CheckReply(Command("RSET"));
+  if (OnMessageRefused) OnMessageRefused(*this, identity, reason);
+}
+
 void TRawSMTP::SendOneMessage(int32_t identity) {
   LoadEnvelope(identity);
-  SendEnvelope();
+  if (!SendEnvelope(identity)) return;
   TSmtpReply reply = Command("DATA", kDataReplySeconds);
+  if (IsPermanentRefusal(reply)) {
+    Refuse(identity, reply.Text(), true);
+    return;
+  }
   if (reply.code / 100 != 3) {
     // The server will not take the text: sending it anyway would feed its lines to the
     // server as commands. The user may go on with the next message.
@@ -330,6 +339,10 @@ void TRawSMTP::SendOneMessage(int32_t identity) {
   if (reply.Positive()) {
     // Marked before anything else happens: a kill from here on cannot send it twice.
     if (OnMessageSent) OnMessageSent(*this, identity);
+    return;
+  }
+  if (IsPermanentRefusal(reply)) {
+    Refuse(identity, reply.Text(), false);  // the text ended the transaction
     return;
   }
   CheckReply(reply);  // going on leaves this message queued

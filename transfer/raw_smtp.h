@@ -12,8 +12,11 @@
 // (5 minutes for the greeting, MAIL and RCPT, 2 for DATA, 10 for the end of the text),
 // never shorter than the time-out setting. Each message is reported through OnMessageSent
 // the moment the server's acceptance of its text is read, before anything else happens,
-// so that a run that fails or is killed later never sends it again. A negative reply asks
-// the user "Continue?" through the prompt.
+// so that a run that fails or is killed later never sends it again. A message the server
+// refuses for good (a 5xx reply to MAIL, to a recipient, to DATA or to its text), or one
+// whose recipients hold no address SMTP can carry, is reported through OnMessageRefused
+// and the session goes on with the next message. Any other negative reply asks the user
+// "Continue?" through the prompt.
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +71,11 @@ class TRawSMTP : public TSocketSession {
   // Raised with a message's identity as soon as the server's acceptance of its text is
   // read, before the session sends anything more.
   std::function<void(TRawSMTP& sender, int32_t identity)> OnMessageSent;
+  // Raised with a message's identity and the reason (the server's reply, or the local
+  // text naming a recipient that is no address) when the message is refused for good; it
+  // was not sent to anyone, and the session goes on with the next message.
+  std::function<void(TRawSMTP& sender, int32_t identity, std::string_view reason)>
+      OnMessageRefused;
   // Asked for the password when the server offers a login, login is on and no password is
   // set: `address` is "<account> on <host>"; false when the user cancelled (the session
   // then ends with ECanceledError). `keep` set asks that the password be kept in the
@@ -96,7 +104,8 @@ class TRawSMTP : public TSocketSession {
   bool CheckReply(const TSmtpReply& reply);
   void Hello();
   void LoadEnvelope(int32_t identity);
-  void SendEnvelope();
+  // False when the message was refused (and reported) before its text.
+  bool SendEnvelope(int32_t identity);
   void SendContent();
   void SendOneMessage(int32_t identity);
   void QuitSession();
@@ -128,6 +137,11 @@ class TRawSMTP : public TSocketSession {
   bool Offers(std::string_view keyword) const;
   void FlushOutput();
   void RaiseSendFailure();
+  // Reports the current message refused; with `reset` its transaction is ended first.
+  void Refuse(int32_t identity, std::string_view reason, bool reset);
+  // The text that refuses a recipient that is no address SMTP can carry; empty when
+  // every recipient is one.
+  std::string UnsendableRecipient(const std::vector<std::string>& recipients) const;
 
   TPrompt& prompt_;
   std::vector<int32_t> messages_;

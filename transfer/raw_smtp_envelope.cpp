@@ -6,6 +6,8 @@
 #include "message/header_fields.h"
 #include "message/header_words.h"
 #include "message/mail_address.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "text/text_bytes.h"
 #include "store/idx_file.h"
 #include "store/line_io.h"
@@ -126,18 +128,52 @@ std::string TRawSMTP::ContentTrace() const {
   return to + ": " + mailSubject_;
 }
 
-void TRawSMTP::SendEnvelope() {
+std::string TRawSMTP::UnsendableRecipient(const std::vector<std::string>& recipients) const {
+  for (const std::string& address : recipients) {
+    if (IsMailboxAddress(address)) continue;
+    return LoadFormat(HasEightBit(address) ? text::kRecipientNotAscii : text::kRecipientNotAnAddress,
+                      {std::string_view(address)});
+  }
+  return {};
+}
+
+bool TRawSMTP::SendEnvelope(int32_t identity) {
   SetStatus(mailstatus::kSendingEnvelope);
   // Checked before MAIL, so that no half-begun transaction is left on the server.
   std::vector<std::string> recipients = Recipients();
   if (recipients.empty()) throw ERawSmtpError("None recipient specified");
+  // A message queued before recipients were checked may name one that would reach the
+  // envelope mangled; it goes to nobody.
+  const std::string unsendable = UnsendableRecipient(recipients);
+  if (!unsendable.empty()) {
+    Refuse(identity, unsendable, false);
+    return false;
+  }
   // 8-bit text goes as it is to a server that takes it; to any other it is made 7-bit on
   // the way (SendContent).
   const std::string body = eightBit_ && Offers("8BITMIME") ? " BODY=8BITMIME" : "";
-  CheckReply(Command("MAIL FROM:<" + SenderAddress() + ">" + body, kMailReplySeconds));
-  for (const std::string& address : recipients) {
-    CheckReply(Command("RCPT TO:<" + address + ">", kRcptReplySeconds));
+  TSmtpReply reply = Command("MAIL FROM:<" + SenderAddress() + ">" + body, kMailReplySeconds);
+  if (IsPermanentRefusal(reply)) {
+    Refuse(identity, reply.Text(), true);
+    return false;
   }
+  CheckReply(reply);
+  // A recipient refused for good holds the whole message back: sent to the others only,
+  // it would be marked sent while one of them never gets it.
+  std::string refusals;
+  for (const std::string& address : recipients) {
+    reply = Command("RCPT TO:<" + address + ">", kRcptReplySeconds);
+    if (IsPermanentRefusal(reply)) {
+      refusals += (refusals.empty() ? "" : "\r\n") + reply.Text();
+    } else {
+      CheckReply(reply);
+    }
+  }
+  if (!refusals.empty()) {
+    Refuse(identity, refusals, true);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kestrel

@@ -32,6 +32,8 @@ std::string TSmtpReply::Text() const {
   return text;
 }
 
+bool IsPermanentRefusal(const TSmtpReply& reply) { return reply.code / 100 == 5; }
+
 std::vector<std::string_view> TSmtpReply::Arguments() const {
   std::vector<std::string_view> arguments;
   for (const std::string& line : lines) {

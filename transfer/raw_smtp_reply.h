@@ -27,4 +27,7 @@ struct TSmtpReply {
   std::vector<std::string_view> Arguments() const;
 };
 
+// A refusal for good (RFC 5321 5yz): sending the same again will not help.
+bool IsPermanentRefusal(const TSmtpReply& reply);
+
 }  // namespace kestrel

@@ -9,6 +9,7 @@
 #include "store/idx_file.h"
 #include "store/mail_head.h"
 #include "store/msg_notify.h"
+#include "store/send_refusals.h"
 #include "transfer/raw_smtp.h"
 #include "transfer/sent_mark_flush.h"
 
@@ -76,15 +77,37 @@ void TSendQueue::Configure(TRawSMTP& session) {
         },
         false);
     if (++marks % kSentMarksPerFlush == 0) flush_->Request();
+    ++sent_;
+    refusals_->Set(identity, {});  // a reason from an earlier run no longer holds
     if (!changed.empty()) {
       manager_.NotifyMessages(LoadText(text::kOutbox), changed, TMsgsChange::kChanged);
     }
   };
+  // A refused message stays queued: what refused it (a login the server wants, a full
+  // mailbox, a wrong address) may be put right before the next run.
+  session.OnMessageRefused = [this](TRawSMTP& sender, int32_t identity, std::string_view reason) {
+    refusals_->Set(identity, reason);
+    refused_.push_back({sender.MailSubject(), std::string(reason)});
+  };
+}
+
+void TSendQueue::ReportRefused() const {
+  if (refused_.empty()) return;
+  std::string text = LoadFormat(text::kResultSentAndRefused,
+                                {static_cast<int64_t>(sent_), static_cast<int64_t>(refused_.size())});
+  for (const TRefused& message : refused_) {
+    text += "\r\n" + LoadFormat(text::kRefusedMessageLine,
+                                 {std::string_view(message.subject), std::string_view(message.reason)});
+  }
+  manager_.Prompt().Ask(text, TMsgKind::kWarning, msgbtn::kOK);
 }
 
 void TSendQueue::SendQueued(const std::vector<int32_t>& identities) {
   const std::string outboxPath = manager_.Registry().GetBoxPath(boxkind::kOutbox);
   outbox_ = std::make_unique<TMailBox>(outboxPath);
+  refusals_ = std::make_unique<TSendRefusals>(outboxPath);
+  refused_.clear();
+  sent_ = 0;
   flush_ = std::make_unique<TSentMarkFlush>(*outbox_);
   struct TFlushEnd {
     std::unique_ptr<TSentMarkFlush>& flush;
@@ -114,6 +137,7 @@ void TSendQueue::SendQueued(const std::vector<int32_t>& identities) {
     throw;
   }
   outbox.Sync();
+  ReportRefused();
   // A password typed at the question is remembered for the rest of the run, and kept
   // when the user asked for it, once a whole session has used it.
   if (session.PasswordTyped()) {

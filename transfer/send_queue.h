@@ -2,11 +2,15 @@
 // The send run: the messages of the outbox go out through one TRawSMTP session on the
 // SMTP server of the settings, inside the progress window. Each message is marked sent as
 // soon as the server has accepted it, so a run that fails part-way leaves exactly the
-// unsent ones queued and the next run never sends a message twice.
+// unsent ones queued and the next run never sends a message twice. A message the server
+// refuses for good stays queued with the server's reply kept beside the outbox
+// (TSendRefusals), and the run goes on; at its end a warning says how many went and
+// which did not, and why.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +19,7 @@
 namespace kestrel {
 
 class TMailBox;
+class TSendRefusals;
 class TSentMarkFlush;
 class TPasswordStore;
 class TPump;
@@ -46,7 +51,8 @@ class TSendQueue {
   // there is none, the information box "发件箱中没有候发邮件!" and no connection.
   void SendQueue();
   // Sends the given outbox messages in one session. Failures, a cancellation included,
-  // pass out to the caller's standard error report.
+  // pass out to the caller's standard error report; messages refused one by one are
+  // reported through the prompt as a warning once the session has ended.
   void SendQueued(const std::vector<int32_t>& identities);
 
   // The queued messages of the outbox, in its order.
@@ -55,7 +61,13 @@ class TSendQueue {
   TPasswordSlot PasswordSlot() const;
 
  private:
+  struct TRefused {
+    std::string subject;
+    std::string reason;
+  };
+
   void Configure(TRawSMTP& session);
+  void ReportRefused() const;
 
   TSystemManager& manager_;
   TPasswordStore& passwords_;
@@ -63,6 +75,9 @@ class TSendQueue {
   TSendRunner runner_;
   std::unique_ptr<TMailBox> outbox_;  // of the run under way, where its marks go
   std::unique_ptr<TSentMarkFlush> flush_;
+  std::unique_ptr<TSendRefusals> refusals_;  // of the outbox, for the run under way
+  std::vector<TRefused> refused_;             // in this run
+  size_t sent_ = 0;                           // in this run
 };
 
 }  // namespace kestrel

@@ -22,6 +22,8 @@
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
+#include "store/send_refusals.h"
+#include "tests/support/front_end.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
 #include "transfer/connection_security.h"
@@ -91,13 +93,13 @@ class JobsSendTest : public ::testing::Test {
                SmtpServer::values["SMTP_PASSWORD"]);
   }
 
-  int32_t Queue(const std::string& subject) {
+  int32_t Queue(const std::string& subject, const std::string& from = "me@example.test") {
     TMailBox outbox(dir.path() + "/mail/out");
     TMailHead head;
     head.number = kNoMessage;
     head.state = sendstate::kQueued;
     head.priority = priority::kNormal;
-    TMemoryStream text("From: me@example.test\r\nTo: you@example.test\r\nSubject: " + subject +
+    TMemoryStream text("From: " + from + "\r\nTo: you@example.test\r\nSubject: " + subject +
                        "\r\n\r\nHello.\r\n");
     outbox.AppendMessage(head, text);
     return head.number;
@@ -151,6 +153,40 @@ TEST_F(JobsSendTest, TheFrontEndSendsTheQueue) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(StateOf(id), sendstate::kSent);
+}
+
+// A server that takes 7-bit mail only refuses the middle message of three for its 8-bit
+// sender: the run goes on, the other two are sent and marked, the refused one stays queued
+// with the server's reply, which `show` prints, and the command says so and fails.
+TEST_F(JobsSendTest, AMessageTheServerRefusesStaysQueuedAndTheRunGoesOn) {
+  {
+    TSetupManager setup(location.filePath);
+    WriteSMTPEndpoint(setup,
+                      {TConnectionSecurity::kNone,
+                       static_cast<uint16_t>(std::stoi(SmtpServer::values["SMTP_7BIT_PORT"])),
+                       {}});
+  }
+  const int32_t first = Queue("one");
+  const int32_t refused = Queue("two", "\xCD\xF5@example.test");  // 王@example.test
+  const int32_t last = Queue("three");
+  const FrontEndOutcome outcome = RunFrontEnd("-d " + dir.path() + " send", "", "C.UTF-8");
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(StateOf(first), sendstate::kSent);
+  EXPECT_EQ(StateOf(refused), sendstate::kQueued);
+  EXPECT_EQ(StateOf(last), sendstate::kSent);
+  // "已发出 2 封邮件，1 封被服务器拒收" and the message with its reason.
+  EXPECT_NE(outcome.err.find("\xE5\xB7\xB2\xE5\x8F\x91\xE5\x87\xBA 2 \xE5\xB0\x81\xE9\x82\xAE"
+                             "\xE4\xBB\xB6\xEF\xBC\x8C" "1 \xE5\xB0\x81"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("two"), std::string::npos) << outcome.err;
+  const std::string reason = TSendRefusals(dir.path() + "/mail/out").Find(refused);
+  EXPECT_EQ(reason.rfind("5", 0), 0u) << reason;
+
+  const FrontEndOutcome shown =
+      RunFrontEnd("-d " + dir.path() + " show outbox " + std::to_string(refused), "", "C.UTF-8");
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find(": " + reason + "\n"), std::string::npos) << shown.out;
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(SmtpFaults, AcceptedMessageIsMarkedBeforeTheNextQuestion) {
   int32_t first = outbox.Add(kText);
   int32_t second = outbox.Add(kText);
   std::vector<ScriptedSmtpServer::Step> refused = {ScriptedSmtpServer::Reply("250 ok\r\n"),
-                                                   ScriptedSmtpServer::Reply("550 no\r\n")};
+                                                   ScriptedSmtpServer::Reply("450 busy\r\n")};
   ScriptedSmtpServer server(Script({Greet(), AcceptOneMessage(), refused}));
   auto session = Session(server, {first, second});
   size_t questionsWhenMarked = 99;
@@ -197,11 +197,11 @@ TEST_F(SmtpFaults, AcceptedMessageIsMarkedBeforeTheNextQuestion) {
   EXPECT_EQ(questionsWhenMarked, 0u);
 }
 
-TEST_F(SmtpFaults, RefusedTextAnsweredYesGoesOnWithTheNext) {
+TEST_F(SmtpFaults, TextRefusedForNowAnsweredYesGoesOnWithTheNext) {
   int32_t first = outbox.Add(kText);
   int32_t second = outbox.Add(kText);
   std::vector<ScriptedSmtpServer::Step> refused = AcceptOneMessage();
-  refused.back() = ScriptedSmtpServer::DataText("554 5.7.1 rejected\r\n");
+  refused.back() = ScriptedSmtpServer::DataText("451 4.3.0 try again later\r\n");
   ScriptedSmtpServer server(Script({Greet(), refused, AcceptOneMessage(), Quit()}));
   auto session = Session(server, {first, second});
   prompt.Expect(msgresult::kYes);
@@ -212,12 +212,12 @@ TEST_F(SmtpFaults, RefusedTextAnsweredYesGoesOnWithTheNext) {
   EXPECT_EQ(session->Status(), mailstatus::kSendComplete);
 }
 
-TEST_F(SmtpFaults, RefusedDataAnsweredYesNeverSendsTheText) {
+TEST_F(SmtpFaults, DataRefusedForNowAnsweredYesNeverSendsTheText) {
   int32_t id = outbox.Add(kText);
   ScriptedSmtpServer server(
       Script({Greet(),
               {ScriptedSmtpServer::Reply("250 ok\r\n"), ScriptedSmtpServer::Reply("250 ok\r\n"),
-               ScriptedSmtpServer::Reply("554 no valid recipients\r\n"),
+               ScriptedSmtpServer::Reply("451 not now\r\n"),
                ScriptedSmtpServer::Reply("250 reset\r\n")},
               Quit()}));
   auto session = Session(server, {id});
@@ -227,6 +227,84 @@ TEST_F(SmtpFaults, RefusedDataAnsweredYesNeverSendsTheText) {
   EXPECT_EQ(server.ReceivedLines(), Lines({"EHLO client.test", "MAIL FROM:<w@example.test>",
                                            "RCPT TO:<a@example.test>", "DATA", "RSET", "QUIT"}));
   EXPECT_TRUE(sent.empty());
+}
+
+// A refusal for good holds back that message only: no question, its reason reported, and
+// the next message goes.
+TEST_F(SmtpFaults, MessageRefusedForGoodIsReportedAndTheNextSent) {
+  using Step = ScriptedSmtpServer::Step;
+  const Step ok = ScriptedSmtpServer::Reply("250 ok\r\n");
+  const Step reset = ScriptedSmtpServer::Reply("250 reset\r\n");
+  const std::string twoRecipients =
+      "From: Wang <w@example.test>\r\nTo: a@example.test, b@example.test\r\nSubject: hi\r\n"
+      "\r\nbody\r\n";
+  const Lines envelopeOfTwo = {"MAIL FROM:<w@example.test>", "RCPT TO:<a@example.test>",
+                               "RCPT TO:<b@example.test>"};
+  struct Row {
+    const char* name;
+    std::string text;
+    std::vector<Step> fault;
+    Lines lines;  // what the client sends for the refused message
+    std::string reason;
+  } rows[] = {
+      {"at MAIL", kText, {ScriptedSmtpServer::Reply("550 5.7.1 sender refused\r\n"), reset},
+       {"MAIL FROM:<w@example.test>", "RSET"}, "550 5.7.1 sender refused"},
+      {"every recipient",
+       twoRecipients,
+       {ok, ScriptedSmtpServer::Reply("550 no a\r\n"), ScriptedSmtpServer::Reply("553 no b\r\n"),
+        reset},
+       Join({envelopeOfTwo, {"RSET"}}),
+       "550 no a\r\n553 no b"},
+      {"one of two recipients",
+       twoRecipients,
+       {ok, ok, ScriptedSmtpServer::Reply("550-no such\r\n550 user b\r\n"), reset},
+       Join({envelopeOfTwo, {"RSET"}}),
+       "550-no such\r\n550 user b"},
+      {"at DATA", kText, {ok, ok, ScriptedSmtpServer::Reply("554 no valid recipients\r\n"), reset},
+       {"MAIL FROM:<w@example.test>", "RCPT TO:<a@example.test>", "DATA", "RSET"},
+       "554 no valid recipients"},
+      {"after the text",
+       kText,
+       {ok, ok, ScriptedSmtpServer::Reply("354 go ahead\r\n"),
+        ScriptedSmtpServer::DataText("554 5.7.1 spam\r\n")},
+       OneMessage(),
+       "554 5.7.1 spam"},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sent.clear();
+    const int32_t refused = outbox.Add(row.text);
+    const int32_t next = outbox.Add(kText);
+    ScriptedSmtpServer server(Script({Greet(), row.fault, AcceptOneMessage(), Quit()}));
+    auto session = Session(server, {refused, next});
+    std::vector<std::pair<int32_t, std::string>> refusals;
+    session->OnMessageRefused = [&](TRawSMTP&, int32_t id, std::string_view reason) {
+      refusals.emplace_back(id, reason);
+    };
+    session->SendRun();
+    EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test"}, row.lines, OneMessage(), {"QUIT"}}));
+    EXPECT_EQ(refusals, (std::vector<std::pair<int32_t, std::string>>{{refused, row.reason}}));
+    EXPECT_EQ(sent, std::vector<int32_t>{next});
+    EXPECT_TRUE(prompt.asked().empty());
+    EXPECT_EQ(session->Status(), mailstatus::kSendComplete);
+  }
+}
+
+// A message queued with a recipient that is no address never reaches the server.
+TEST_F(SmtpFaults, UnsendableRecipientIsRefusedBeforeTheServerSeesIt) {
+  const int32_t refused =
+      outbox.Add("From: w@example.test\r\nTo: <not an address>\r\nSubject: x\r\n\r\nx\r\n");
+  const int32_t next = outbox.Add(kText);
+  ScriptedSmtpServer server(Script({Greet(), AcceptOneMessage(), Quit()}));
+  auto session = Session(server, {refused, next});
+  std::vector<int32_t> refusals;
+  session->OnMessageRefused = [&](TRawSMTP&, int32_t id, std::string_view) {
+    refusals.push_back(id);
+  };
+  session->SendRun();
+  EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test"}, OneMessage(), {"QUIT"}}));
+  EXPECT_EQ(refusals, std::vector<int32_t>{refused});
+  EXPECT_EQ(sent, std::vector<int32_t>{next});
 }
 
 TEST_F(SmtpFaults, SecondMessageWithoutRecipientsEndsTheRun) {

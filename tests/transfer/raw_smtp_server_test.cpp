@@ -156,31 +156,29 @@ TEST_F(SmtpServer, WrongPasswordIsRefusedBeforeAnyMessage) {
   EXPECT_TRUE(server.DeliveriesFrom(from).empty());
 }
 
-TEST_F(SmtpServer, RejectedRecipientAsksWhetherToGoOn) {
-  for (int answer : {msgresult::kNo, msgresult::kYes}) {
-    SCOPED_TRACE(answer);
-    sent.clear();
-    std::string from = server.UniqueSender(answer == msgresult::kYes ? "yes" : "no");
-    std::string refused = "refused-" + from;
-    server.RejectRecipient(refused);
-    int32_t id = outbox.Add(SimpleMessage(from, refused + ",\r\n a@example.test"));
-    auto session = Session({id});
-    prompt.Expect(answer);
-    if (answer == msgresult::kNo) {
-      EXPECT_THROW(session->SendRun(), ECanceledError);
-      EXPECT_TRUE(sent.empty());
-      EXPECT_TRUE(server.DeliveriesFrom(from).empty());
-      continue;
-    }
-    session->SendRun();
-    EXPECT_EQ(sent, std::vector<int32_t>{id});
-    std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].recipients, "a@example.test");
-  }
-  ASSERT_EQ(prompt.asked().size(), 2u);
-  EXPECT_EQ(prompt.asked()[0].text.rfind("The server says: \r\n550 ", 0), 0u)
-      << prompt.asked()[0].text;
+// A recipient the server refuses for good holds its message back, with no question; the
+// session goes on with the next message.
+TEST_F(SmtpServer, RejectedRecipientHoldsItsMessageBack) {
+  std::string from = server.UniqueSender("rejected");
+  std::string refused = "refused-" + from;
+  server.RejectRecipient(refused);
+  int32_t held = outbox.Add(SimpleMessage(from, refused + ",\r\n a@example.test"));
+  int32_t next = outbox.Add(SimpleMessage(from, "b@example.test"));
+  auto session = Session({held, next});
+  std::vector<std::string> reasons;
+  session->OnMessageRefused = [&](TRawSMTP&, int32_t id, std::string_view reason) {
+    EXPECT_EQ(id, held);
+    reasons.emplace_back(reason);
+  };
+  session->SendRun();
+  EXPECT_EQ(sent, std::vector<int32_t>{next});
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0].rfind("550 ", 0), 0u) << reasons[0];
+  EXPECT_NE(reasons[0].find(refused), std::string::npos) << reasons[0];
+  std::vector<test::SmtpDelivery> got = server.DeliveriesFrom(from);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].recipients, "b@example.test");
+  EXPECT_TRUE(prompt.asked().empty());
 }
 
 TEST_F(SmtpServer, StartTlsRequiredButNotOffered) {

@@ -18,6 +18,8 @@
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "store/mail_head.h"
+#include "store/send_refusals.h"
+#include "settings/file_io.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
 #include "tests/transfer/smtp_test_server.h"
@@ -138,12 +140,15 @@ TEST_F(SendQueueTest, WithLoginTurnedOffNoPasswordIsReadOrSent) {
   manager->Setup().Reopen();
   int32_t queued = Add("no login", sendstate::kQueued);
   TSendQueue queue(*manager, passwords, TNullPump::Instance());
-  // The server insists on a login; asked whether to go on, the user says no.
-  prompt.Expect(msgresult::kNo);
-  EXPECT_THROW(queue.SendQueue(), Exception);
+  // The server insists on a login and refuses the message; the run says so.
+  prompt.Expect(msgresult::kOK);
+  queue.SendQueue();
   EXPECT_TRUE(passwords.read.empty());
   EXPECT_EQ(StateOf(queued), sendstate::kQueued);
   EXPECT_TRUE(DeliveredSubjects().empty());
+  ASSERT_EQ(prompt.asked().size(), 1u);
+  EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kWarning);
+  EXPECT_EQ(TSendRefusals(dir.File("out")).Find(queued).rfind("530 ", 0), 0u);
 }
 
 // The stored text less the header fields that stay at home, by a rule of the test's own:
@@ -202,22 +207,57 @@ TEST_F(SendQueueTest, EncodedMessageWithAttachmentsAndBlindCopy) {
 }
 
 TEST_F(SendQueueTest, FailedRunLeavesOnlyTheUnsentQueued) {
+  int32_t first = Add("first", sendstate::kQueued);
+  TMailHead head;
+  head.number = kNoMessage;
+  head.state = sendstate::kQueued;
+  TMemoryStream noRecipient("From: " + from + "\r\nSubject: none\r\n\r\nx\r\n");
+  TMailBox(dir.File("out")).AppendMessage(head, noRecipient);
+  int32_t last = Add("last", sendstate::kQueued);
+  TSendQueue queue(*manager, passwords, TNullPump::Instance());
+  EXPECT_THROW(queue.SendQueue(), ERawSmtpError);
+  EXPECT_EQ(StateOf(first), sendstate::kSent);
+  EXPECT_EQ(StateOf(head.number), sendstate::kQueued);
+  EXPECT_EQ(StateOf(last), sendstate::kQueued);
+  EXPECT_FALSE(manager->CheckState().sending);
+  EXPECT_EQ(DeliveredSubjects(), (std::vector<std::string>{"first"}));
+}
+
+// A message refused for good keeps its reason until a later run sends it; the others go.
+TEST_F(SendQueueTest, RefusedMessageKeepsItsReasonUntilItIsSent) {
   std::string refused = "refused-" + from;
   server.RejectRecipient(refused);
   int32_t first = Add("first", sendstate::kQueued);
-  int32_t second = Add("second", sendstate::kQueued, refused + ", b@example.test");
+  int32_t held = Add("held", sendstate::kQueued, refused);
+  int32_t last = Add("last", sendstate::kQueued);
   TSendQueue queue(*manager, passwords, TNullPump::Instance());
-
-  prompt.Expect(msgresult::kNo);  // the refused recipient of the second message
-  EXPECT_THROW(queue.SendQueue(), ECanceledError);
-  EXPECT_EQ(StateOf(first), sendstate::kSent);
-  EXPECT_EQ(StateOf(second), sendstate::kQueued);
-  EXPECT_FALSE(manager->CheckState().sending);
-
-  prompt.Expect(msgresult::kYes);  // this time go on without that recipient
+  prompt.Expect(msgresult::kOK);
   queue.SendQueue();
-  EXPECT_EQ(StateOf(second), sendstate::kSent);
-  EXPECT_EQ(DeliveredSubjects(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(DeliveredSubjects(), (std::vector<std::string>{"first", "last"}));
+  EXPECT_EQ(StateOf(first), sendstate::kSent);
+  EXPECT_EQ(StateOf(held), sendstate::kQueued);
+  EXPECT_EQ(StateOf(last), sendstate::kSent);
+  const std::string reason = TSendRefusals(dir.File("out")).Find(held);
+  EXPECT_EQ(reason.rfind("550 ", 0), 0u) << reason;
+  ASSERT_EQ(prompt.asked().size(), 1u);
+  EXPECT_EQ(prompt.asked()[0].text,
+            LoadFormat(text::kResultSentAndRefused, {int64_t{2}, int64_t{1}}) + "\r\n" +
+                LoadFormat(text::kRefusedMessageLine, {std::string_view("held"), std::string_view(reason)}));
+
+  // Put right as the compose window does (the same message, now to a recipient the
+  // server takes), it goes.
+  TMailHead rewritten;
+  ASSERT_TRUE(TMailBox(dir.File("out")).ReadHead(held, rewritten));
+  TMsgEncode encoder(dir.File("out"), rewritten, manager->Setup(), prompt);
+  encoder.From = from;
+  encoder.ToLines = {"b@example.test"};
+  encoder.Subject = "held";
+  encoder.Encode(true);
+  ASSERT_EQ(encoder.Head.number, held);
+  queue.SendQueue();
+  EXPECT_EQ(StateOf(held), sendstate::kSent);
+  EXPECT_EQ(TSendRefusals(dir.File("out")).Find(held), "");
+  EXPECT_FALSE(FileExists(dir.File("out") + ".RFS"));
 }
 
 TEST_F(SendQueueTest, NothingQueuedMakesNoConnection) {
