@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "settings/exception.h"
+#include "settings/file_recorder.h"
 
 namespace kestrel {
 namespace {
@@ -46,17 +47,29 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// unlink(2), told to the recorder when it removed the name.
+int RemoveFile(const std::string& path) {
+  const int result = ::unlink(path.c_str());
+  if (result == 0 && FileRecorder()) FileRecorder()->Removed(path);
+  return result;
+}
+
 // Writes `bytes` to a new sibling of `path` (mode 0600) and flushes it; returns its name.
 std::string WriteSibling(const std::string& path, std::string_view bytes) {
   std::string temp = path + ".XXXXXX";
   TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) RaiseFileError(EFileException::kWrite, path, errno);
+  if (TFileRecorder* recorder = FileRecorder()) recorder->Created(temp);
   const bool written = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes) &&
                        ::fsync(fd.get()) == 0 && fd.Close();
   if (!written) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    RemoveFile(temp);
     RaiseFileError(EFileException::kWrite, path, error);
+  }
+  if (TFileRecorder* recorder = FileRecorder()) {
+    recorder->Written(temp, 0, bytes);
+    recorder->Synced(temp);
   }
   return temp;
 }
@@ -92,9 +105,10 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const std::string temp = WriteSibling(path, bytes);
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    RemoveFile(temp);
     RaiseFileError(EFileException::kWrite, path, error);
   }
+  if (FileRecorder()) FileRecorder()->Renamed(temp, path);
   SyncParentDirectory(path);
 }
 
@@ -110,10 +124,11 @@ bool CreateFileAtomically(const std::string& path, std::string_view bytes) {
   }
   if (result != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    RemoveFile(temp);
     if (error == EEXIST) return false;
     RaiseFileError(EFileException::kWrite, path, error);
   }
+  if (FileRecorder()) FileRecorder()->Renamed(temp, path);
   SyncParentDirectory(path);
   return true;
 }
@@ -121,8 +136,15 @@ bool CreateFileAtomically(const std::string& path, std::string_view bytes) {
 void AppendFileDurably(const std::string& path, std::string_view bytes) {
   const bool existed = FileExists(path);
   TFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  if (fd.get() < 0 || !WriteAll(fd.get(), bytes) || ::fdatasync(fd.get()) != 0 || !fd.Close()) {
+  TFileRecorder* recorder = FileRecorder();
+  if (recorder && fd.get() >= 0 && !existed) recorder->Created(path);
+  const off_t at = fd.get() < 0 ? -1 : ::lseek(fd.get(), 0, SEEK_END);
+  if (at < 0 || !WriteAll(fd.get(), bytes) || ::fdatasync(fd.get()) != 0 || !fd.Close()) {
     RaiseFileError(EFileException::kWrite, path, errno);
+  }
+  if (recorder) {
+    recorder->Written(path, at, bytes);
+    recorder->Synced(path);
   }
   if (!existed) SyncParentDirectory(path);
 }
@@ -136,13 +158,20 @@ std::optional<char> LastByteOf(const std::string& path) {
 }
 
 void DeleteFileIfPresent(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+  if (RemoveFile(path) != 0 && errno != ENOENT)
     RaiseFileError(EFileException::kDelete, path, errno);
 }
 
+void RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) RaiseFileError(EFileException::kWrite, to, errno);
+  if (FileRecorder()) FileRecorder()->Renamed(from, to);
+}
+
 void SyncParentDirectory(const std::string& path) {
-  TFd dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+  const std::string directory = DirectoryOf(path);
+  TFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0 && ::fsync(dir.get()) == 0 && FileRecorder())
+    FileRecorder()->DirectorySynced(directory);
 }
 
 bool FileExists(const std::string& path) {

@@ -32,6 +32,10 @@ std::optional<char> LastByteOf(const std::string& path);
 // Deletes a file; a missing file is not an error. Raises EFileException kDelete.
 void DeleteFileIfPresent(const std::string& path);
 
+// Renames `from` over `to` (atomic; made durable only by SyncParentDirectory). Raises
+// EFileException kWrite naming `to`.
+void RenameFile(const std::string& from, const std::string& to);
+
 // Flushes the directory that holds `path`, making a rename or creation in it durable.
 void SyncParentDirectory(const std::string& path);
 

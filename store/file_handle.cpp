@@ -39,18 +39,11 @@ bool WriteFully(int fd, int64_t offset, const char* data, size_t count) {
   return true;
 }
 
-TFileRecorder*& Recorder() {
-  static TFileRecorder* recorder = nullptr;
-  return recorder;
-}
-
 }  // namespace
 
 uint64_t StoreWritesSoFar() { return writesSoFar.load(std::memory_order_relaxed); }
 
 void SetWriteFaultForTesting(TWriteFault fault) { WriteFault() = std::move(fault); }
-
-void SetFileRecorderForTesting(TFileRecorder* recorder) { Recorder() = recorder; }
 
 TFileHandle::TFileHandle(std::string fileName, TAccess access) : fileName_(std::move(fileName)) {
   // Non-blocking, so that a pipe put where a mailbox file should be cannot hang the open;
@@ -84,9 +77,12 @@ TFileHandle::~TFileHandle() {
 }
 
 void TFileHandle::CreateIfMissing(const std::string& fileName) {
-  int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) RaiseFileError(EFileException::kCreate, fileName, errno);
   ::close(fd);
+  if (made && FileRecorder()) FileRecorder()->Created(fileName);
 }
 
 int64_t TFileHandle::Size() const {
@@ -120,8 +116,8 @@ void TFileHandle::WriteAt(int64_t offset, const void* data, size_t count) {
   writesSoFar.fetch_add(1, std::memory_order_relaxed);
   size_t allowed = WriteFault() ? WriteFault()(fileName_, offset, count) : count;
   bool ok = WriteFully(fd_, offset, bytes, allowed < count ? allowed : count);
-  if (Recorder() && ok)
-    Recorder()->Written(fileName_, offset, std::string_view(bytes, std::min(allowed, count)));
+  if (FileRecorder() && ok)
+    FileRecorder()->Written(fileName_, offset, std::string_view(bytes, std::min(allowed, count)));
   if (!ok) RaiseFileError(EFileException::kWrite, fileName_, errno);
   if (allowed < count) RaiseFileError(EFileException::kWrite, fileName_);
 }
@@ -169,10 +165,10 @@ void TFileHandle::CopyRange(const TFileHandle& source, int64_t from, int64_t at,
     }
     done += n;
   }
-  if (Recorder() && done > 0) {
+  if (FileRecorder() && done > 0) {
     std::string copied(static_cast<size_t>(done), '\0');
     ReadAt(at, copied.data(), copied.size());
-    Recorder()->Written(fileName_, at, copied);
+    FileRecorder()->Written(fileName_, at, copied);
   }
   if (limit < count) RaiseFileError(EFileException::kWrite, fileName_);
 }
@@ -180,12 +176,12 @@ void TFileHandle::CopyRange(const TFileHandle& source, int64_t from, int64_t at,
 void TFileHandle::Truncate(int64_t size) {
   writesSoFar.fetch_add(1, std::memory_order_relaxed);
   if (::ftruncate(fd_, size) != 0) RaiseFileError(EFileException::kWrite, fileName_, errno);
-  if (Recorder()) Recorder()->Truncated(fileName_, size);
+  if (FileRecorder()) FileRecorder()->Truncated(fileName_, size);
 }
 
 void TFileHandle::Sync() {
   if (::fdatasync(fd_) != 0) RaiseFileError(EFileException::kWrite, fileName_, errno);
-  if (Recorder()) Recorder()->Synced(fileName_);
+  if (FileRecorder()) FileRecorder()->Synced(fileName_);
 }
 
 }  // namespace kestrel

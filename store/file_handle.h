@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/file_recorder.h"
+
 namespace kestrel {
 
 class TFileHandle {
@@ -71,16 +73,6 @@ using TWriteFault =
     std::function<size_t(const std::string& fileName, int64_t offset, size_t count)>;
 void SetWriteFaultForTesting(TWriteFault fault);
 
-// Test seam: told of every change made through a TFileHandle once it is made (the bytes
-// now at an offset, a cut to a size, a flush), in order, so that a test can rebuild the
-// states a power loss could leave. Null removes it.
-class TFileRecorder {
- public:
-  virtual ~TFileRecorder() = default;
-  virtual void Written(const std::string& fileName, int64_t offset, std::string_view bytes) = 0;
-  virtual void Truncated(const std::string& fileName, int64_t size) = 0;
-  virtual void Synced(const std::string& fileName) = 0;
-};
-void SetFileRecorderForTesting(TFileRecorder* recorder);
+// The test seam that records every change (SetFileRecorderForTesting) is settings/file_recorder.h.
 
 }  // namespace kestrel

@@ -90,8 +90,11 @@ struct TIdxRecord {
 
   int32_t Identity() const { return LoadInt32(&bytes[kRecordIdentityAt]); }
   void SetIdentity(int32_t id) { StoreInt32(&bytes[kRecordIdentityAt], id); }
-  // Any nonzero byte marks a deleted record; 1 is written.
-  bool Deleted() const { return bytes[kRecordDeletedAt] != 0; }
+  // Any nonzero byte marks a deleted record; 1 is written. A record without identity or
+  // place was never written: an index grown by appends that a power loss cut short may
+  // read zeros there, and such a record names no message.
+  bool Deleted() const { return bytes[kRecordDeletedAt] != 0 || Blank(); }
+  bool Blank() const { return Identity() == 0 && Offset() == 0; }
   void SetDeleted(bool flag) { bytes[kRecordDeletedAt] = flag ? 1 : 0; }
   int32_t Offset() const { return LoadInt32(&bytes[kRecordOffsetAt]); }
   void SetOffset(int32_t offset) { StoreInt32(&bytes[kRecordOffsetAt], offset); }

@@ -20,10 +20,6 @@
 namespace kestrel {
 namespace {
 
-void RenameOver(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) RaiseFileError(EFileException::kWrite, to, errno);
-}
-
 // The first 64 bytes of a file; nothing when it has fewer or cannot be read.
 std::optional<TIdxHeader> HeaderOf(const std::string& indexFileName) {
   const int fd = ::open(indexFileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -50,8 +46,8 @@ bool IsCommittedCompress(const std::string& basePath, const TCompressNames& name
 
 void FinishCompress(const std::string& basePath, const TCompressNames& names) {
   const std::string box = basePath + kBoxExtension;
-  if (FileExists(names.BuildBox())) RenameOver(names.BuildBox(), box);
-  RenameOver(names.committedIndex, basePath + kIndexExtension);
+  if (FileExists(names.BuildBox())) RenameFile(names.BuildBox(), box);
+  RenameFile(names.committedIndex, basePath + kIndexExtension);
   SyncParentDirectory(box);
 }
 

@@ -286,8 +286,7 @@ void Verify(TIdxFile& box, const TCompressNames& names) {
 
 void Commit(const std::string& basePath, const TCompressNames& names, TBuildFiles& files) {
   SyncParentDirectory(names.BuildIndex());
-  if (::rename(names.BuildIndex().c_str(), names.committedIndex.c_str()) != 0)
-    RaiseFileError(EFileException::kWrite, names.committedIndex, errno);
+  RenameFile(names.BuildIndex(), names.committedIndex);
   SyncParentDirectory(names.committedIndex);
   files.Committed();
   // From here on the compressed pair is the mailbox: a failure below is finished by the
@@ -295,10 +294,8 @@ void Commit(const std::string& basePath, const TCompressNames& names, TBuildFile
   const std::string box = basePath + kBoxExtension, index = basePath + kIndexExtension;
   // The renames drop the original pair's last names; its blocks are freed behind the caller.
   THeldFiles original({box, index});
-  if (::rename(names.BuildBox().c_str(), box.c_str()) != 0)
-    RaiseFileError(EFileException::kWrite, box, errno);
-  if (::rename(names.committedIndex.c_str(), index.c_str()) != 0)
-    RaiseFileError(EFileException::kWrite, index, errno);
+  RenameFile(names.BuildBox(), box);
+  RenameFile(names.committedIndex, index);
   SyncParentDirectory(index);
   original.ReleaseBehind();
 }

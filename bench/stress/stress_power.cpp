@@ -10,13 +10,24 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <tuple>
+#include <chrono>
 
 #include "addressbook/address_entries.h"
 #include "settings/exception.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"
 #include "store/maintenance.h"
+#include "settings/file_recorder.h"
+#include "settings/ini_file.h"
+#include "settings/root_files.h"
+#include "settings/pump.h"
+#include "settings/setting_keys.h"
+#include "settings/setup_manager.h"
+#include "store/mailbox_cipher.h"
+#include "transfer/identifier_log.h"
 #include "stress_model.h"
+#include "stress_workload.h"
 #include "stress_reader.h"
 
 namespace kestrel::stress {
@@ -39,35 +50,96 @@ struct TFate {
 };
 using TFatePtr = std::shared_ptr<TFate>;
 
-// One recorded step, or a claim (checked against every state rebuilt after it).
+// One recorded step, or a claim (checked against every state rebuilt after it). Files are
+// followed by identity, as the file system does: a rename moves the file, not its bytes.
 struct TStep {
-  enum class TKind { kWrite, kTruncate, kSync, kClaim } kind;
-  std::string file;    // relative to the work directory
+  enum class TKind { kWrite, kTruncate, kSync, kCreate, kRename, kRemove, kDirSync, kClaim };
+  TKind kind = TKind::kClaim;
+  int file = -1;       // the file written, cut, flushed or created
+  std::string name;    // created, removed, renamed from (relative to the work directory)
+  std::string to;      // renamed to
   int64_t offset = 0;  // of a write; the size of a cut
   std::string bytes;
-  std::function<std::optional<std::string>(const std::string& dir, size_t moment)> claim;
+  std::function<std::optional<std::string>(const std::string& dir, size_t moment,
+                                           const std::map<std::string, std::string>& notes)>
+      claim;
+
+  bool ChangesNames() const {
+    return kind == TKind::kCreate || kind == TKind::kRename || kind == TKind::kRemove;
+  }
 };
 
 class TRecorder final : public TFileRecorder {
  public:
   TRecorder(std::string dir, std::vector<TStep>& steps)
-      : prefix_(std::move(dir) + "/"), steps_(steps) {}
+      : dir_(std::move(dir)), prefix_(dir_ + "/"), steps_(steps) {}
+
+  // The files there are when recording starts, numbered in name order.
+  void Start(const std::map<std::string, std::string>& files) {
+    names_.clear();
+    next_ = 0;
+    for (const auto& entry : files) names_[entry.first] = next_++;
+  }
+  int FirstNewFile() const { return static_cast<int>(names_.size()); }
+
   void Written(const std::string& name, int64_t offset, std::string_view bytes) override {
-    steps_.push_back({TStep::TKind::kWrite, Relative(name), offset, std::string(bytes), {}});
+    if (Inside(name)) Push(TStep::TKind::kWrite, FileOf(name), {}, {}, offset, bytes);
   }
   void Truncated(const std::string& name, int64_t size) override {
-    steps_.push_back({TStep::TKind::kTruncate, Relative(name), size, {}, {}});
+    if (Inside(name)) Push(TStep::TKind::kTruncate, FileOf(name), {}, {}, size);
   }
   void Synced(const std::string& name) override {
-    steps_.push_back({TStep::TKind::kSync, Relative(name), 0, {}, {}});
+    if (Inside(name)) Push(TStep::TKind::kSync, FileOf(name));
+  }
+  void Created(const std::string& name) override {
+    if (!Inside(name)) return;
+    names_[Relative(name)] = next_;
+    Push(TStep::TKind::kCreate, next_++, Relative(name));
+  }
+  void Renamed(const std::string& from, const std::string& to) override {
+    if (!Inside(from) || !Inside(to)) return;
+    const int file = FileOf(from);
+    names_.erase(Relative(from));
+    names_[Relative(to)] = file;
+    Push(TStep::TKind::kRename, file, Relative(from), Relative(to));
+  }
+  void Removed(const std::string& name) override {
+    if (!Inside(name)) return;
+    Push(TStep::TKind::kRemove, FileOf(name), Relative(name));
+    names_.erase(Relative(name));
+  }
+  void DirectorySynced(const std::string& directory) override {
+    if (directory == dir_) Push(TStep::TKind::kDirSync, -1);
   }
 
  private:
-  std::string Relative(const std::string& name) const {
-    return name.starts_with(prefix_) ? name.substr(prefix_.size()) : name;
+  void Push(TStep::TKind kind, int file, std::string name = {}, std::string to = {},
+            int64_t offset = 0, std::string_view bytes = {}) {
+    TStep step;
+    step.kind = kind;
+    step.file = file;
+    step.name = std::move(name);
+    step.to = std::move(to);
+    step.offset = offset;
+    step.bytes = bytes;
+    steps_.push_back(std::move(step));
   }
-  std::string prefix_;
+  bool Inside(const std::string& name) const {
+    return name.starts_with(prefix_) && name.find('/', prefix_.size()) == std::string::npos;
+  }
+  std::string Relative(const std::string& name) const { return name.substr(prefix_.size()); }
+  // A file made behind the recorder's back counts as made now, its name not yet durable.
+  int FileOf(const std::string& name) {
+    auto it = names_.find(Relative(name));
+    if (it != names_.end()) return it->second;
+    Created(name);
+    return names_[Relative(name)];
+  }
+
+  std::string dir_, prefix_;
   std::vector<TStep>& steps_;
+  std::map<std::string, int> names_;
+  int next_ = 0;
 };
 
 std::map<std::string, std::string> ReadDirectory(const std::string& dir) {
@@ -87,6 +159,9 @@ void WriteDirectory(const std::string& dir, const std::map<std::string, std::str
     std::ofstream(fs::path(dir) / name, std::ios::binary) << bytes;
 }
 
+using TNotes = std::map<std::string, std::string>;
+using TClaim = std::function<std::optional<std::string>(const std::string&, size_t, const TNotes&)>;
+
 // The state of the workload's files as a workload runs it: what it may touch and claim.
 class TContext {
  public:
@@ -94,6 +169,7 @@ class TContext {
       : dir_(std::move(dir)), rounds_(rounds), random_(seed), recorder_(dir_, steps_) {}
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& Directory() const { return dir_; }
   int Rounds() const { return rounds_; }
   size_t Now() const { return steps_.size(); }
   size_t Pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random_); }
@@ -101,6 +177,7 @@ class TContext {
 
   void StartRecording() {
     snapshot_ = ReadDirectory(dir_);
+    recorder_.Start(snapshot_);
     SetFileRecorderForTesting(&recorder_);
   }
   void StopRecording() { SetFileRecorderForTesting(nullptr); }
@@ -119,13 +196,20 @@ class TContext {
   void ClaimTextIn(const std::string& box, uint64_t seq);
   // From now on the first record of `id` in `box` is present and marked sent.
   void ClaimSent(const std::string& box, int32_t id);
+  // As ClaimFate, for a value `valueOf` reads from a state (nullopt: none there).
+  void ClaimValue(
+      const std::string& what, const TFatePtr& fate,
+      std::function<std::optional<std::string>(const std::string& dir, const TNotes& notes)>
+          valueOf);
 
   const std::vector<TStep>& Steps() const { return steps_; }
   const std::map<std::string, std::string>& Snapshot() const { return snapshot_; }
 
  private:
-  void Claim(std::function<std::optional<std::string>(const std::string&, size_t)> check) {
-    steps_.push_back({TStep::TKind::kClaim, {}, 0, {}, std::move(check)});
+  void Claim(TClaim check) {
+    TStep step;
+    step.claim = std::move(check);
+    steps_.push_back(std::move(step));
   }
 
   std::string dir_;
@@ -151,7 +235,7 @@ std::string ValueOf(const TReadRecord& record, bool book) {
 
 void TContext::ClaimFate(const std::string& pair, int32_t id, const TFatePtr& fate, bool book) {
   const size_t from = fate->events.size() - 1;
-  Claim([=](const std::string& dir, size_t moment) -> std::optional<std::string> {
+  Claim([=](const std::string& dir, size_t moment, const TNotes&) -> std::optional<std::string> {
     const std::optional<TReadPair> read = ReadPair(dir + "/" + pair);
     const TReadRecord* record = read ? FirstRecord(*read, id) : nullptr;
     const bool present = record && !record->deleted;
@@ -167,7 +251,7 @@ void TContext::ClaimFate(const std::string& pair, int32_t id, const TFatePtr& fa
 }
 
 void TContext::ClaimTextIn(const std::string& box, uint64_t seq) {
-  Claim([=](const std::string& dir, size_t) -> std::optional<std::string> {
+  Claim([=](const std::string& dir, size_t, const TNotes&) -> std::optional<std::string> {
     const std::optional<TReadPair> read = ReadPair(dir + "/" + box);
     if (read)
       for (const TReadRecord& record : read->records)
@@ -177,11 +261,25 @@ void TContext::ClaimTextIn(const std::string& box, uint64_t seq) {
 }
 
 void TContext::ClaimSent(const std::string& box, int32_t id) {
-  Claim([=](const std::string& dir, size_t) -> std::optional<std::string> {
+  Claim([=](const std::string& dir, size_t, const TNotes&) -> std::optional<std::string> {
     const std::optional<TReadPair> read = ReadPair(dir + "/" + box);
     const TReadRecord* record = read ? FirstRecord(*read, id) : nullptr;
     if (record && !record->deleted && record->state == sendstate::kSent) return std::nullopt;
     return box + " " + std::to_string(id) + " lost its sent mark";
+  });
+}
+
+void TContext::ClaimValue(
+    const std::string& what, const TFatePtr& fate,
+    std::function<std::optional<std::string>(const std::string&, const TNotes&)> valueOf) {
+  const size_t from = fate->events.size() - 1;
+  Claim([=](const std::string& dir, size_t moment,
+            const TNotes& notes) -> std::optional<std::string> {
+    const std::optional<std::string> value = valueOf(dir, notes);
+    for (size_t e = from; e < fate->events.size() && fate->events[e].begunAt < moment; ++e)
+      if (fate->events[e].value == value) return std::nullopt;
+    const std::optional<std::string>& saved = fate->events[from].value;
+    return what + " should be " + saved.value_or("(none)") + " but is " + value.value_or("(none)");
   });
 }
 
@@ -192,10 +290,13 @@ struct TPowerWorkload {
   std::vector<std::string> mailboxes;
   std::vector<std::string> books;
   std::function<void(TContext&)> run;
+  // What the program does with the files before it uses them (beyond opening the
+  // mailboxes), noting what the claims need to know.
+  std::function<void(const std::string& dir, TNotes& notes)> settle = {};
 };
 
 int32_t AppendText(TMailBox& box, uint64_t seq, bool durable, uint8_t state = sendstate::kReceived,
-                   TAppendFiles* kept = nullptr) {
+                   TAppendFiles* kept = nullptr, const TAppendNotice& notice = {}) {
   TMailHead head;
   head.number = kNoMessage;
   head.state = state;
@@ -203,7 +304,7 @@ int32_t AppendText(TMailBox& box, uint64_t seq, bool durable, uint8_t state = se
   head.address = "stress";
   head.subject = std::to_string(seq);
   TMemoryStream text(TextOf(seq));
-  box.AppendMessage(head, text, durable, {}, kept);
+  box.AppendMessage(head, text, durable, notice, kept);
   return head.number;
 }
 
@@ -220,9 +321,10 @@ std::map<int32_t, TFatePtr> Prepare(TContext& c, TMailBox& box, const std::strin
   return fates;
 }
 
+// The mailbox is made while recording: its first append must survive with it.
 void DurableAppends(TContext& c) {
-  TMailBox box(c.Path("in"));
   c.StartRecording();
+  TMailBox box(c.Path("in"));
   for (int i = 0; i < 4 * c.Rounds(); ++i) {
     const uint64_t seq = c.NextSeq();
     TFatePtr fate = c.Begin(std::to_string(seq));
@@ -347,7 +449,7 @@ void ReplaceAndDelete(TContext& c) {
   }
 }
 
-void BookEntries(TContext& c) {
+void BookEntries(TContext& c, bool compress) {
   TAddressBox book(c.Path("address"));
   c.StartRecording();
   std::map<std::string, std::pair<int32_t, TFatePtr>> entries;
@@ -372,7 +474,153 @@ void BookEntries(TContext& c) {
     DeleteEntry(book, deleted->second.first);
     c.ClaimFate("address", deleted->second.first, deleted->second.second, true);
     entries.erase(deleted);
+    if (compress) Compress(book, TNullPump::Instance());
   }
+}
+
+// --- Workloads that make, rename and remove files ---
+
+// How many records of the pair are marked deleted (what a compress removes).
+std::optional<std::string> DeletedRecords(const std::string& dir, const std::string& pair) {
+  const std::optional<TReadPair> read = ReadPair(dir + "/" + pair);
+  if (!read) return std::nullopt;
+  return std::to_string(std::count_if(read->records.begin(), read->records.end(),
+                                      [](const TReadRecord& r) { return r.deleted && r.id != 0; }));
+}
+
+// Each round deletes a message, appends one and compresses; a returned compress has left
+// no deleted record behind.
+void Compressing(TContext& c) {
+  TMailBox box(c.Path("in"));
+  std::map<int32_t, TFatePtr> fates = Prepare(c, box, "in", 8);
+  auto deletedRecords = [](const std::string& dir, const TNotes&) {
+    return DeletedRecords(dir, "in");
+  };
+  TFatePtr deletedCount = c.Begin("0");
+  for (int round = 0; round < c.Rounds() && fates.size() >= 2; ++round) {
+    auto deleted = std::next(fates.begin(), static_cast<long>(c.Pick(fates.size())));
+    c.Begin(std::nullopt, deleted->second);
+    c.Begin("1", deletedCount);
+    box.DeleteMessage(deleted->first);
+    c.ClaimFate("in", deleted->first, deleted->second);
+    c.ClaimValue("the deleted records of in", deletedCount, deletedRecords);
+    fates.erase(deleted);
+    const uint64_t seq = c.NextSeq();
+    TFatePtr fate = c.Begin(std::to_string(seq));
+    const int32_t id = AppendText(box, seq, true);
+    c.ClaimFate("in", id, fate);
+    fates[id] = fate;
+    c.Begin("0", deletedCount);
+    Compress(box, TNullPump::Instance());
+    c.ClaimValue("the deleted records of in", deletedCount, deletedRecords);
+  }
+}
+
+constexpr char kEnciphered[] = "enciphered", kPlain[] = "plain";
+
+// Enciphers and deciphers the mailbox, appending between: a returned call has left the
+// mailbox in its new form, with every message.
+void Ciphering(TContext& c) {
+  TMailBox box(c.Path("in"));
+  std::map<int32_t, TFatePtr> fates = Prepare(c, box, "in", 6);
+  auto form = [](const std::string&, const TNotes& notes) -> std::optional<std::string> {
+    return notes.at("in");
+  };
+  TFatePtr state = c.Begin(kPlain);
+  c.ClaimValue("the mailbox", state, form);
+  for (int round = 0; round < c.Rounds(); ++round) {
+    c.Begin(kEnciphered, state);
+    EncryptMailbox(box, kStressPassword, {}, kStressLimits);
+    c.ClaimValue("the mailbox", state, form);
+    c.Begin(kPlain, state);
+    DecryptMailbox(box, kStressPassword);
+    c.ClaimValue("the mailbox", state, form);
+    const uint64_t seq = c.NextSeq();
+    TFatePtr fate = c.Begin(std::to_string(seq));
+    c.ClaimFate("in", AppendText(box, seq, true), fate);
+  }
+}
+
+// As the next start finds the mailbox: recovered, and deciphered when it is enciphered.
+void SettleCipher(const std::string& dir, TNotes& notes) {
+  TMailBox box(dir + "/in");
+  notes["in"] = box.IsEncrypted() ? kEnciphered : kPlain;
+  if (box.IsEncrypted()) DecryptMailbox(box, kStressPassword);
+}
+
+constexpr char kSettingsFile[] = "kestrel.INI";
+
+std::optional<std::string> StressSetting(const std::string& dir, const TNotes&) {
+  const std::string value = TIniFile(dir + "/" + kSettingsFile).ReadString("Stress", "Value", "");
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+// Settings written one after another, each replacing the file: a returned write is kept.
+void SettingsWrites(TContext& c) {
+  c.StartRecording();
+  TFatePtr fate = c.Begin(std::nullopt);
+  c.ClaimValue("the setting", fate, StressSetting);
+  TIniFile ini(c.Path(kSettingsFile));
+  for (int i = 0; i < 4 * c.Rounds(); ++i) {
+    // Longer than a sector, so that a file torn in its middle would show.
+    const std::string value = std::to_string(i) + std::string(700, 'v');
+    c.Begin(value, fate);
+    ini.WriteString("Stress", "Value", value);
+    c.ClaimValue("the setting", fate, StressSetting);
+  }
+}
+
+// Receive sessions as the receive run makes them: each takes up what the last one's
+// pending list holds, files messages unflushed, records their identifiers in batches
+// through the pending list, and rewrites the identifier file at its end.
+void IdentifierSessions(TContext& c) {
+  TSetupManager setup(c.Path(kSettingsFile));
+  setup.Write(setting::kMailRoot, c.Directory());
+  TMailBox box(c.Path("in"));
+  c.StartRecording();
+  auto known = [](const std::string& uidl) {
+    return [uidl](const std::string&, const TNotes& notes) -> std::optional<std::string> {
+      if (notes.count("known " + uidl) == 0) return std::nullopt;
+      return "known";
+    };
+  };
+  for (int round = 0; round < c.Rounds(); ++round) {
+    std::vector<std::string> all = LoadRootList(setup, kIdentifierFile);
+    TIdentifierLog::RecoverPending(setup, kIdentifierFile, all);
+    TIdentifierLog log(setup, kIdentifierFile, TIdentifierBatch{3, std::chrono::hours(1)},
+                       [&box](bool) { box.Sync(); });
+    std::vector<std::tuple<int32_t, TFatePtr, std::string, TFatePtr>> unclaimed;
+    auto claim = [&] {
+      for (const auto& [id, fate, uidl, recorded] : unclaimed) {
+        c.ClaimFate("in", id, fate);
+        c.ClaimValue("identifier " + uidl, recorded, known(uidl));
+      }
+      unclaimed.clear();
+    };
+    for (int i = 0; i < 5; ++i) {
+      const uint64_t seq = c.NextSeq();
+      const std::string uidl = std::to_string(seq);
+      TFatePtr fate = c.Begin(uidl), recorded = c.Begin("known");
+      const int32_t id = AppendText(
+          box, seq, false, sendstate::kReceived, nullptr,
+          [&](const TIdxRecord& record) { log.NotePending(uidl, box.BasePath(), record); });
+      unclaimed.emplace_back(id, fate, uidl, recorded);
+      log.Add(uidl);
+      all.push_back(uidl);
+      if (log.Pending() == 0) claim();
+    }
+    log.Rewrite(all);
+    claim();
+  }
+}
+
+// As the next receive finds the identifiers: the pending list taken up.
+void SettleIdentifiers(const std::string& dir, TNotes& notes) {
+  const TSetupManager setup(dir + "/" + kSettingsFile);
+  std::vector<std::string> known = LoadRootList(setup, kIdentifierFile);
+  TIdentifierLog::RecoverPending(setup, kIdentifierFile, known);
+  for (const std::string& uidl : known) notes["known " + uidl] = "";
 }
 
 std::vector<TPowerWorkload> Workloads() {
@@ -383,16 +631,26 @@ std::vector<TPowerWorkload> Workloads() {
       {"read, label and sent marks", {"out"}, {}, Marks},
       {"moves between mailboxes", {"in", "work"}, {}, Moves},
       {"replacing and deleting", {"in"}, {}, ReplaceAndDelete},
-      {"address-book entries", {}, {"address"}, BookEntries},
+      {"address-book entries", {}, {"address"}, [](TContext& c) { BookEntries(c, false); }},
+      {"address-book entries, compressed",
+       {},
+       {"address"},
+       [](TContext& c) { BookEntries(c, true); }},
+      {"compressing", {"in"}, {}, Compressing},
+      {"enciphering and deciphering", {"in"}, {}, Ciphering, SettleCipher},
+      {"settings file", {}, {}, SettingsWrites},
+      {"identifier file and pending list", {"in"}, {}, IdentifierSessions, SettleIdentifiers},
   };
 }
 
 // --- Rebuilding and checking states ---
 
 // What a file keeps of the writes made since its last flush: none, all, a part (see
-// Build), or those up to one that is cut short at a sector boundary (a disk writes a
-// 512-byte sector whole or not at all).
-enum class TMode { kDrop, kKeep, kPart, kTorn };
+// Build), those up to one that is cut short at a sector boundary (a disk writes a
+// 512-byte sector whole or not at all), or all with the blocks it grew by reading as zeros
+// (the new size reached the disk, the bytes did not).
+enum class TMode { kDrop, kKeep, kPart, kTorn, kZeroed };
+constexpr TMode kModes[] = {TMode::kDrop, TMode::kKeep, TMode::kPart, TMode::kTorn, TMode::kZeroed};
 constexpr size_t kSectorBytes = 512;
 
 // How many bytes of a write that starts at `offset` survive when it is cut at a random
@@ -405,20 +663,64 @@ size_t TornLength(int64_t offset, size_t count, std::mt19937_64& random) {
   return first + kSectorBytes * (random() % boundaries) - start;
 }
 
+// One state a power loss may leave: how many of the changes to the directory since its
+// last flush reached the disk (in order, as a journal keeps them), and what each file kept.
+struct TLoss {
+  size_t namesKept = 0;
+  std::function<TMode(int file)> modeOf;
+};
+
 class TStateBuilder {
  public:
   TStateBuilder(const std::vector<TStep>& steps, const std::map<std::string, std::string>& snapshot)
       : steps_(steps), snapshot_(snapshot) {}
 
-  // The files after a power loss before step `moment`, each file kept as `modeOf` says.
-  std::map<std::string, std::string> Build(size_t moment,
-                                           const std::function<TMode(const std::string&)>& modeOf,
+  // How many changes to the directory since its last flush are unflushed before `moment`.
+  size_t UnflushedNames(size_t moment) const {
+    size_t count = 0;
+    for (size_t i = 0; i < moment; ++i) {
+      if (steps_[i].kind == TStep::TKind::kDirSync) count = 0;
+      if (steps_[i].ChangesNames()) ++count;
+    }
+    return count;
+  }
+
+  // The files after a power loss before step `moment`.
+  std::map<std::string, std::string> Build(size_t moment, const TLoss& loss,
                                            std::mt19937_64& random) const {
-    std::map<std::string, size_t> lastSync;
+    std::map<int, std::string> contents = Contents(moment, loss, random);
+    std::map<std::string, int> names;
+    for (const auto& entry : snapshot_) names.emplace(entry.first, static_cast<int>(names.size()));
+    size_t lastDirSync = 0;
+    for (size_t i = 0; i < moment; ++i)
+      if (steps_[i].kind == TStep::TKind::kDirSync) lastDirSync = i;
+    size_t unflushedKept = 0;
+    for (size_t i = 0; i < moment; ++i) {
+      const TStep& step = steps_[i];
+      if (!step.ChangesNames()) continue;
+      if (i > lastDirSync && unflushedKept++ >= loss.namesKept) break;
+      if (step.kind == TStep::TKind::kCreate) names[step.name] = step.file;
+      if (step.kind == TStep::TKind::kRemove) names.erase(step.name);
+      if (step.kind == TStep::TKind::kRename) {
+        names.erase(step.name);
+        names[step.to] = step.file;
+      }
+    }
+    std::map<std::string, std::string> files;
+    for (const auto& [name, file] : names) files[name] = contents[file];
+    return files;
+  }
+
+ private:
+  // What each file holds, whatever names it.
+  std::map<int, std::string> Contents(size_t moment, const TLoss& loss,
+                                      std::mt19937_64& random) const {
+    std::map<int, size_t> lastSync;
     for (size_t i = 0; i < moment; ++i)
       if (steps_[i].kind == TStep::TKind::kSync) lastSync[steps_[i].file] = i;
-    std::map<std::string, std::string> files = snapshot_;
-    std::map<std::string, std::vector<size_t>> unflushed;
+    std::map<int, std::string> files;
+    for (const auto& entry : snapshot_) files.emplace(static_cast<int>(files.size()), entry.second);
+    std::map<int, std::vector<size_t>> unflushed;
     for (size_t i = 0; i < moment; ++i) {
       const TStep& step = steps_[i];
       if (step.kind != TStep::TKind::kWrite && step.kind != TStep::TKind::kTruncate) continue;
@@ -429,14 +731,16 @@ class TStateBuilder {
         unflushed[step.file].push_back(i);
     }
     for (const auto& [file, indexes] : unflushed) {
-      const TMode mode = modeOf(file);
+      const TMode mode = loss.modeOf(file);
       std::string& bytes = files[file];
-      if (mode == TMode::kKeep) {
+      const size_t flushedSize = bytes.size();
+      if (mode == TMode::kKeep || mode == TMode::kZeroed) {
         for (size_t i : indexes) Apply(bytes, steps_[i], steps_[i].bytes.size());
+        if (mode == TMode::kZeroed && bytes.size() > flushedSize)
+          std::fill(bytes.begin() + static_cast<long>(flushedSize), bytes.end(), '\0');
       } else if (mode == TMode::kPart) {
         // Overwrites land in any order; a file grows in order, so the writes that extend
         // it are kept up to the first one lost.
-        const size_t flushedSize = bytes.size();
         bool growing = true;
         for (size_t i : indexes) {
           const TStep& step = steps_[i];
@@ -459,7 +763,6 @@ class TStateBuilder {
     return files;
   }
 
- private:
   static void Apply(std::string& file, const TStep& step, size_t count) {
     if (step.kind == TStep::TKind::kTruncate) {
       file.resize(static_cast<size_t>(step.offset));
@@ -550,7 +853,11 @@ void CheckIdentifiers(const std::string& dir, std::vector<std::string>& faults) 
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+    // Only printable characters make an identifier a server can send (RFC 1939): the
+    // zeros of a file a power loss left grown never name a message.
+    if (line.empty() ||
+        !std::all_of(line.begin(), line.end(), [](char ch) { return ch > 0x20 && ch < 0x7F; }))
+      continue;
     bool found = false;
     for (const TReadRecord& record : inbox ? inbox->records : std::vector<TReadRecord>{})
       found = found || (!record.deleted && record.text &&
@@ -561,10 +868,29 @@ void CheckIdentifiers(const std::string& dir, std::vector<std::string>& faults) 
   }
 }
 
+// Checks one rebuilt state, as the next start of the program would find it.
+void CheckState(const TPowerWorkload& workload, const std::vector<TStep>& steps, size_t moment,
+                const std::string& state, std::vector<std::string>& faults) {
+  TNotes notes;
+  try {
+    if (workload.settle) workload.settle(state, notes);
+  } catch (const std::exception& e) {
+    return faults.push_back(std::string("the state cannot be opened: ") + e.what());
+  }
+  for (const std::string& box : workload.mailboxes) CheckMailbox(state, box, faults);
+  for (const std::string& book : workload.books) CheckBook(state, book, faults);
+  CheckIdentifiers(state, faults);
+  for (size_t i = 0; i < moment; ++i)
+    if (steps[i].kind == TStep::TKind::kClaim)
+      if (std::optional<std::string> fault = steps[i].claim(state, moment, notes))
+        faults.push_back(*fault);
+}
+
 TPowerResult Run(const TPowerWorkload& workload, const TPowerOptions& options, uint64_t seed) {
   TPowerResult result;
   result.workload = workload.name;
-  const std::string work = options.directory + "/work", state = options.directory + "/state";
+  // The states are rebuilt where the workload ran: files name each other by full path.
+  const std::string work = options.directory + "/work";
   fs::remove_all(work);
   fs::create_directories(work);
   TContext context(work, options.rounds, seed);
@@ -577,23 +903,27 @@ TPowerResult Run(const TPowerWorkload& workload, const TPowerOptions& options, u
   const std::vector<TStep>& steps = context.Steps();
   const TStateBuilder builder(steps, context.Snapshot());
   std::mt19937_64 random(seed);
-  std::vector<TMode> modes = {TMode::kDrop, TMode::kKeep, TMode::kPart, TMode::kTorn};
   for (size_t moment = 0; moment <= steps.size(); ++moment) {
     if (moment > 0 && steps[moment - 1].kind == TStep::TKind::kClaim) continue;  // the same files
-    for (int variant = 0; variant < 2 + options.randomStates; ++variant) {
-      auto modeOf = [&](const std::string&) {
-        return variant < 2 ? modes[static_cast<size_t>(variant)] : modes[random() % modes.size()];
-      };
-      WriteDirectory(state, builder.Build(moment, modeOf, random));
+    // Every prefix of the unflushed directory changes with every file's writes dropped
+    // and kept, then random mixtures.
+    const size_t names = builder.UnflushedNames(moment);
+    const size_t fixed = 2 * (names + 1);
+    for (size_t variant = 0; variant < fixed + static_cast<size_t>(options.randomStates);
+         ++variant) {
+      TLoss loss;
+      if (variant < fixed) {
+        loss.namesKept = variant / 2;
+        const TMode mode = variant % 2 == 0 ? TMode::kDrop : TMode::kKeep;
+        loss.modeOf = [mode](int) { return mode; };
+      } else {
+        loss.namesKept = random() % (names + 1);
+        loss.modeOf = [&random](int) { return kModes[random() % std::size(kModes)]; };
+      }
+      WriteDirectory(work, builder.Build(moment, loss, random));
       ++result.states;
       std::vector<std::string> faults;
-      for (const std::string& box : workload.mailboxes) CheckMailbox(state, box, faults);
-      for (const std::string& book : workload.books) CheckBook(state, book, faults);
-      CheckIdentifiers(state, faults);
-      for (size_t i = 0; i < moment; ++i)
-        if (steps[i].kind == TStep::TKind::kClaim)
-          if (std::optional<std::string> fault = steps[i].claim(state, moment))
-            faults.push_back(*fault);
+      CheckState(workload, steps, moment, work, faults);
       for (const std::string& fault : faults)
         if (result.faults.size() < 20)
           result.faults.push_back("power lost before step " + std::to_string(moment) + " (state " +
@@ -603,7 +933,6 @@ TPowerResult Run(const TPowerWorkload& workload, const TPowerOptions& options, u
   result.steps = static_cast<int64_t>(std::count_if(
       steps.begin(), steps.end(), [](const TStep& s) { return s.kind != TStep::TKind::kClaim; }));
   fs::remove_all(work);
-  fs::remove_all(state);
   return result;
 }
 

@@ -46,8 +46,9 @@ std::optional<TReadPair> ReadPair(const std::string& base) {
     const std::string r = index->substr(at, kRecord);
     TReadRecord record;
     record.id = Int32At(r, 0);
-    record.deleted = r[4] != 0;
     record.offset = Int32At(r, 5);
+    // Zeros where a power loss left the index grown but its record unwritten: no record.
+    record.deleted = r[4] != 0 || (record.id == 0 && record.offset == 0);
     record.length = Int32At(r, 9);
     record.state = static_cast<uint8_t>(r[17]);
     record.unread = static_cast<uint8_t>(r[18]);

@@ -17,10 +17,6 @@
 namespace kestrel::stress {
 namespace {
 
-// The hash limits of the cipher workload are the cheapest allowed, so that the kills land
-// in the file steps rather than in the password hash.
-const TPwHashLimits kStressLimits{1, 1 << 20};
-
 class TWorker {
  public:
   TWorker(const std::string& base, const std::string& journal, uint64_t firstSeq, uint64_t seed)

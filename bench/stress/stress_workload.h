@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/mailbox_cipher.h"
+
 namespace kestrel::stress {
 
 // kBookCompress compresses an address book of the book directory (stress_harness.h).
@@ -15,6 +17,9 @@ enum class TWorkload { kAppend, kTwoStepAppend, kReplaceText, kCompress, kCipher
 std::string_view WorkloadName(TWorkload workload);
 // The password of the cipher workload.
 inline constexpr char kStressPassword[] = "stress password";
+// The cheapest hash limits allowed, so that the cipher's file steps rather than the
+// password hash take the stress's time.
+inline constexpr TPwHashLimits kStressLimits{1, 1 << 20};
 // The title of the address book of kBookCompress.
 inline constexpr char kStressBookTitle[] = "stress";
 

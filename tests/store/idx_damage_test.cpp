@@ -13,6 +13,8 @@
 #include "store/file_handle.h"
 #include "store/idx_file.h"
 #include "store/line_io.h"
+#include "store/maintenance.h"
+#include "settings/pump.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel {
@@ -88,6 +90,31 @@ TEST_F(DamageTest, TruncatedIndexIgnoresThePartialRecordAndAppendsAfterTheWholeO
   TMemoryStream out;
   ASSERT_TRUE(box.ReadMessage(4, out));
   EXPECT_EQ(out.Bytes(), "four");
+}
+
+// A power loss may leave the index grown by an append whose record never reached the
+// disk: it reads zeros there, which name no message.
+TEST_F(DamageTest, ZerosAfterTheLastRecordAreNoMessage) {
+  dir.Write("in.IND", IndexBytes() + std::string(2 * kIdxRecordSize, '\0'));
+  TMailBox box(base);
+  THeadList heads;
+  box.LoadHeads(heads);
+  ASSERT_EQ(heads.size(), 3u);
+  EXPECT_EQ(CheckIndex(box), 0);
+  EXPECT_EQ(box.Neighbour(3, true), kNoMessage);
+  EXPECT_FALSE(box.GetRecord(0));
+  TMailHead head;
+  TMemoryStream s{std::string("four")};
+  box.AppendMessage(head, s);
+  EXPECT_EQ(head.number, 4);
+  heads.clear();
+  box.LoadHeads(heads);
+  ASSERT_EQ(heads.size(), 4u);
+  TMemoryStream out;
+  ASSERT_TRUE(box.ReadMessage(4, out));
+  EXPECT_EQ(out.Bytes(), "four");
+  Compress(box, TNullPump::Instance());
+  EXPECT_EQ(IndexBytes().size(), kIdxHeaderSize + 4 * kIdxRecordSize);
 }
 
 TEST_F(DamageTest, LostCounterNeverIssuesAnIdentityTwice) {
