@@ -47,19 +47,25 @@ void TMessageOperations::TransferMessages(std::string_view fromName,
     }
     // The viewer looks attachments up by the mailbox's own display name.
     const std::string targetName = registry_.NameOfPath(target.BasePath());
+    std::vector<int32_t> left, arrived;
     for (size_t i = 0; i < numbers.size(); ++i) {
-      if (moved[i] != kNoMessage) attachments_.Rename(fromName, numbers[i], targetName, moved[i]);
+      if (moved[i] == kNoMessage) continue;
+      attachments_.Rename(fromName, numbers[i], targetName, moved[i]);
+      left.push_back(numbers[i]);
+      arrived.push_back(moved[i]);
     }
+    if (left.empty()) return;
+    NotifyMessages(hub_, fromName, left, TMsgsChange::kRemoved);
+    // The target's windows and its count learn of the messages as of received ones.
+    NotifyMessages(hub_, targetName, arrived, TMsgsChange::kAdded);
   } else if (EqualsNoCase(fromName, trash)) {
     target.EditRecords(numbers, [](TIdxRecord& record) {
       record.SetDeleted(true);
       return true;
     });
     for (int32_t number : numbers) attachments_.Rename(fromName, number, "", kNoMessage);
-  } else {
-    return;
+    NotifyMessages(hub_, fromName, numbers, TMsgsChange::kRemoved);
   }
-  NotifyMessages(hub_, fromName, numbers, TMsgsChange::kRemoved);
 }
 
 void TMessageOperations::NotifyGone(TMailBox& source, std::string_view name,

@@ -68,16 +68,21 @@ class OperationsTest : public ::testing::Test {
   const std::string trash{LoadText(text::kTrashBox)};
 };
 
-TEST_F(OperationsTest, TransferMovesInListOrderAndTellsTheSource) {
+TEST_F(OperationsTest, TransferMovesInListOrderAndTellsBothMailboxes) {
   manager->Attachments().Add(inbox, 3, 1, dir.File("att"));
-  ops().TransferMessages(inbox, {3, 1}, "WORK");
+  ops().TransferMessages(inbox, {3, 1, 9}, "WORK");
   EXPECT_EQ(Subjects("work"), (std::vector<std::string>{"message 3", "message 1"}));
   EXPECT_EQ(Subjects(inbox), (std::vector<std::string>{"message 2", "message 4"}));
-  ASSERT_EQ(hub.calls.size(), 1u);
+  ASSERT_EQ(hub.calls.size(), 2u);
   EXPECT_EQ(hub.calls[0].note, Note::kUpdateMsgsDisplay);
   EXPECT_EQ(hub.calls[0].change, TMsgsChange::kRemoved);
   EXPECT_EQ(hub.calls[0].mailbox, inbox);
-  EXPECT_EQ(hub.calls[0].numbers, (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(hub.calls[0].numbers, (std::vector<int32_t>{3, 1}));  // 9 is no message
+  // The target by its registered name, with the numbers the messages got there.
+  EXPECT_EQ(hub.calls[1].note, Note::kUpdateMsgsDisplay);
+  EXPECT_EQ(hub.calls[1].change, TMsgsChange::kAdded);
+  EXPECT_EQ(hub.calls[1].mailbox, "work");
+  EXPECT_EQ(hub.calls[1].numbers, (std::vector<int32_t>{1, 2}));
   // The extracted attachment follows its message (now number 1 of "work").
   EXPECT_EQ(manager->Attachments().Find("work", 1, 1), dir.File("att"));
   EXPECT_EQ(manager->Attachments().Find(inbox, 3, 1), "");

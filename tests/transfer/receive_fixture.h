@@ -134,9 +134,11 @@ class ReceiveFixture : public ::testing::Test {
     return {TConnectionSecurity::kNone, server->plainPort, {}};
   }
 
-  // Opens the core on the settings as they are now.
-  void Open() {
-    manager = std::make_unique<TSystemManager>(location.filePath, hub, prompt);
+  // Opens the core on the settings as they are now, telling `windows` (the recording hub
+  // unless a test shows windows).
+  void Open() { Open(hub); }
+  void Open(TWindowHub& windows) {
+    manager = std::make_unique<TSystemManager>(location.filePath, windows, prompt);
     passwords =
         std::make_unique<TSettingsPasswordStore>(manager->Setup(), location.directory, nullptr);
     assistant =

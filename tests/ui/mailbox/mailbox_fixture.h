@@ -123,6 +123,14 @@ class MailboxWindowTest : public ::testing::Test {
     auto* model = static_cast<TBoxListModel*>(tree->Outline()->model());
     return model->RowOfName(name);
   }
+  // The outline as it reads: every mailbox's name with its unread count.
+  std::vector<std::string> OutlineTexts() const {
+    std::vector<std::string> texts;
+    QAbstractItemModel* model = tree->Outline()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+      texts.push_back(model->index(row, 0).data().toString().toStdString());
+    return texts;
+  }
   QString PreviewText(const char* name) const {
     return tree->Preview()->findChild<QLabel*>(QString::fromLatin1(name))->text();
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/mailbox_maintenance.h"
 #include "store/mailbox_cipher.h"
 #include "tests/support/front_end.h"
 #include "tests/ui/mailbox/mailbox_fixture.h"
@@ -195,6 +197,63 @@ TEST_F(MailboxWindowTest, DeleteKeyMovesTheSelectionToTheTrash) {
   THeadList trashed;
   TMailBox(manager->Registry().PathOfName(trash)).LoadHeads(trashed);
   EXPECT_EQ(trashed.size(), 2u);
+}
+
+// The window shows the inbox throughout; the other mailboxes' counts follow what is done
+// to them from here, from another window or by the core.
+TEST_F(MailboxWindowTest, EveryMailboxCountFollowsEveryChange) {
+  const std::string in = T(text::kInbox).toStdString(), out = T(text::kOutbox).toStdString(),
+                    bin = T(text::kTrashBox).toStdString(), work = "work";
+  const auto counted = [](const std::string& name, int unread) {
+    return name + " (" + std::to_string(unread) + ")";
+  };
+  TMessageOperations& operations = manager->Operations();
+  const std::string trashPath = manager->Registry().PathOfName(trash);
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::vector<std::string> outline;
+  } steps[] = {
+      {"nothing yet", [] {}, {counted(in, 2), out, bin, work}},
+      {"the Delete key on an unread message",
+       [&] {
+         Focus(0);  // Beta, unread
+         QTest::keyClick(tree->List(), Qt::Key_Delete);
+       },
+       {counted(in, 1), out, counted(bin, 1), work}},
+      {"a transfer of an unread and a read message",
+       [&] {
+         operations.TransferMessages(inbox, {3, 4}, "work");
+       },
+       {in, out, counted(bin, 1), counted(work, 1)}},
+      {"unread marks in a mailbox not shown",
+       [&] {
+         operations.SetUnread("work", {1, 2}, 1);
+       },
+       {in, out, counted(bin, 1), counted(work, 2)}},
+      {"a read mark there",
+       [&] { operations.SetUnread("work", {1}, 0); },
+       {in, out, counted(bin, 1), counted(work, 1)}},
+      {"an unread mark in the mailbox shown",
+       [&] { operations.SetUnread(inbox, {2}, 1); },
+       {counted(in, 1), out, counted(bin, 1), counted(work, 1)}},
+      {"compressing the trash",
+       [&] {
+         TBoxObject entry(boxkind::kTrash, trash, trashPath);
+         test::CountingPump pump;
+         CompressMailbox(entry, pump);
+       },
+       {counted(in, 1), out, counted(bin, 1), counted(work, 1)}},
+      {"emptying the trash",
+       [&] { operations.EmptyTrash(); },
+       {counted(in, 1), out, bin, counted(work, 1)}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.make();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OutlineTexts(), step.outline);
+  }
 }
 
 TEST_F(MailboxWindowTest, DropAsksBeforeMovingAndRefusesAnEncryptedMailbox) {
