@@ -4,7 +4,7 @@
 //   kestrel-cli --version | --help
 //
 // DIR is the settings directory (the start-up rules' first argument that does not begin
-// with "-"); without it the executable's directory, or ~/.config/kestrel. A command line
+// with "-"); without it the one the windows use too (settings/startup.h). A command line
 // that is not understood is refused before any file is touched.
 
 #include <cerrno>

@@ -189,11 +189,11 @@ bool MakeDirectories(const std::string& path) {
   if (DirectoryExists(path)) return true;
   const std::string parent = DirectoryOf(path);
   if (parent != path && !DirectoryExists(parent) && !MakeDirectories(parent)) return false;
-  return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && DirectoryExists(path));
-}
-
-bool IsWritableDirectory(const std::string& path) {
-  return DirectoryExists(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+  if (::mkdir(path.c_str(), 0700) == 0) return true;
+  if (errno != EEXIST) return false;
+  if (DirectoryExists(path)) return true;  // made meanwhile by another
+  errno = ENOTDIR;  // a file stands where the directory should be
+  return false;
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {

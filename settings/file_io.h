@@ -41,9 +41,9 @@ void SyncParentDirectory(const std::string& path);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
-// Creates the directory (mode 0700) and its missing parents; false when it cannot.
+// Creates the directory (mode 0700) and its missing parents; false when it cannot, with
+// errno the reason (ENOTDIR when a file stands where a directory should be).
 bool MakeDirectories(const std::string& path);
-bool IsWritableDirectory(const std::string& path);
 
 // "dir" + "/" + "name", without doubling a trailing "/".
 std::string JoinPath(std::string_view dir, std::string_view name);

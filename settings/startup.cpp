@@ -1,5 +1,6 @@
 #include "settings/startup.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include "settings/ini_file.h"
 #include "settings/prompt.h"
 #include "settings/setting_keys.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "text/text_bytes.h"
 #include "kestrel_version.h"
 
@@ -33,10 +36,18 @@ std::string CurrentDirectory() {
   return cwd;
 }
 
-std::string ConfigHome() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
+// An XDG base directory: the variable when it holds an absolute path, else its default
+// under the home directory.
+std::string BaseDirectory(const char* variable, std::string_view underHome) {
+  if (const char* xdg = std::getenv(variable); xdg && *xdg == '/') return xdg;
   const char* home = std::getenv("HOME");
-  return JoinPath(home && *home ? home : ".", ".config");
+  return JoinPath(home && *home ? home : ".", underHome);
+}
+
+// The build writes the programs into <build>/bin, beside the build's CMakeCache.txt; an
+// install never puts one there.
+bool IsBuildTree(const std::string& executableDir) {
+  return FileExists(JoinPath(DirectoryOf(executableDir), "CMakeCache.txt"));
 }
 
 // "mailto:", in either letter case: what the desktop hands a mail handler.
@@ -85,7 +96,9 @@ TCommandLine CurrentCommandLine(int argc, char** argv) {
   TCommandLine commandLine;
   for (int i = 1; i < argc; ++i) commandLine.args.emplace_back(argv[i]);
   commandLine.executableDir = ExecutableDirectory(argc > 0 ? argv[0] : nullptr);
-  commandLine.configHome = ConfigHome();
+  commandLine.configHome = BaseDirectory("XDG_CONFIG_HOME", ".config");
+  commandLine.dataHome = BaseDirectory("XDG_DATA_HOME", ".local/share");
+  commandLine.fromBuildTree = IsBuildTree(commandLine.executableDir);
   return commandLine;
 }
 
@@ -98,17 +111,17 @@ std::optional<std::string> MailtoArgument(const TCommandLine& commandLine) {
 
 TSettingsLocation LocateSettings(const TCommandLine& commandLine) {
   TSettingsLocation location;
+  const std::string& exeDir = commandLine.executableDir;
   if (const std::string* dir = DirectoryArgument(commandLine)) {
     // The mail directory is written into the settings from this path, so a relative one
     // is made absolute: it must mean the same from any working directory.
     location.directory = dir->front() == '/' ? *dir : JoinPath(CurrentDirectory(), *dir);
-  } else if (IsWritableDirectory(commandLine.executableDir)) {
-    location.directory = commandLine.executableDir;
+  } else if (commandLine.fromBuildTree || FileExists(JoinPath(exeDir, kSettingsFileName))) {
+    location.directory = exeDir;
   } else {
-    // An installed program cannot write beside itself: the settings go to the user's
-    // configuration directory, made on first use.
+    // An installed program: a writable bin directory is no place for settings and mail.
     location.directory = JoinPath(commandLine.configHome, "kestrel");
-    MakeDirectories(location.directory);
+    location.separateData = JoinPath(commandLine.dataHome, "kestrel");
   }
   while (location.directory.size() > 1 && location.directory.back() == '/')
     location.directory.pop_back();
@@ -133,18 +146,21 @@ bool CheckMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
 }
 
 bool InitializeMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
-  if (!DirectoryExists(location.directory)) {
-    ShowError(prompt, "Can not find directory: " + location.directory);
+  if (!MakeDirectories(location.directory)) {
+    const char* reason = ::strerrordesc_np(errno);
+    ShowError(prompt,
+              LoadFormat(text::kErrorCannotMakeDirectory, {std::string_view(location.directory)}) +
+                  "\r\n" + (reason ? reason : ""));
     return false;
   }
-  const std::string mailRoot = JoinPath(location.directory, "mail");
+  const std::string mailRoot = JoinPath(location.DataDirectory(), "mail");
   if (!MakeDirectories(mailRoot)) RaiseFileError(EFileException::kCreate, mailRoot, errno);
   WriteFirstRunKeys(location.filePath, mailRoot);
   return true;
 }
 
 std::string AddressDirectory(const TSettingsLocation& location) {
-  const std::string dir = JoinPath(location.directory, "Address");
+  const std::string dir = JoinPath(location.DataDirectory(), "Address");
   if (!MakeDirectories(dir)) RaiseFileError(EFileException::kCreate, dir, errno);
   return dir;
 }

@@ -27,14 +27,20 @@ struct TCommandLine {
   std::vector<std::string> args;  // without the program name
   std::string executableDir;      // the directory of the running executable
   std::string configHome;         // $XDG_CONFIG_HOME, or ~/.config
+  std::string dataHome;           // $XDG_DATA_HOME, or ~/.local/share
+  bool fromBuildTree = false;     // the executable runs where the build put it
 };
 
 // The command line of this process: its arguments, /proc/self/exe, the environment.
 TCommandLine CurrentCommandLine(int argc, char** argv);
 
 struct TSettingsLocation {
-  std::string directory;  // the settings directory
-  std::string filePath;   // directory + "/kestrel.INI"
+  std::string directory;      // the settings directory
+  std::string filePath;       // directory + "/kestrel.INI"
+  // Where the first start's mail directory and the address books go when that is not the
+  // settings directory (an installed program's); empty: the settings directory.
+  std::string separateData;
+  const std::string& DataDirectory() const { return separateData.empty() ? directory : separateData; }
 };
 
 // The first "mailto:" argument (either letter case), which the desktop hands the program
@@ -42,20 +48,23 @@ struct TSettingsLocation {
 std::optional<std::string> MailtoArgument(const TCommandLine& commandLine);
 
 // The settings directory is the first argument that does not begin with "-" and is no
-// "mailto:" address; otherwise
-// the executable's directory, or configHome + "/kestrel" when that cannot be written.
+// "mailto:" address; otherwise the executable's directory when it holds a settings file
+// (a portable copy) or the executable runs from its build tree; otherwise, as for any
+// installed program, configHome + "/kestrel", with the data in dataHome + "/kestrel".
+// Elsewhere the data directory is the settings directory. Nothing is made here.
 TSettingsLocation LocateSettings(const TCommandLine& commandLine);
 
 // The start-up check: a first run (no settings file, or "Initialized" false) sets the
 // mail directory up; a missing mail directory is reported through `prompt` and gives
 // false, and the program ends with kExitNoMailRoot.
 bool CheckMailRoot(const TSettingsLocation& location, TPrompt& prompt);
-// The first-run set-up: creates "<settings directory>/mail" and writes the six "System"
-// keys. False (after an error box) when the settings directory does not exist; raises
-// EFileException kCreate when the mail directory cannot be made.
+// The first-run set-up: makes the settings directory when it is missing (readable by its
+// owner only), creates "<data directory>/mail" and writes the six "System" keys. False
+// (after an error box with the system's reason) when the settings directory cannot be
+// made; raises EFileException kCreate when the mail directory cannot be.
 bool InitializeMailRoot(const TSettingsLocation& location, TPrompt& prompt);
 
-// "<settings directory>/Address", created when missing (EFileException kCreate when it
+// "<data directory>/Address", created when missing (EFileException kCreate when it
 // cannot be).
 std::string AddressDirectory(const TSettingsLocation& location);
 

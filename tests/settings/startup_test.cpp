@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "settings/ini_file.h"
@@ -17,8 +19,9 @@ namespace {
 
 class StartupTest : public ::testing::Test {
  protected:
+  // As the program runs from its build tree, whose settings are beside it.
   TCommandLine CommandLine(std::vector<std::string> args) {
-    return {std::move(args), dir.path(), dir.File("config")};
+    return {std::move(args), dir.path(), dir.File("config"), dir.File("data"), true};
   }
   TSettingsLocation Location() { return LocateSettings(CommandLine({})); }
   TIniFile Settings() { return TIniFile(dir.File(kSettingsFileName)); }
@@ -59,12 +62,31 @@ TEST_F(StartupTest, KeepsTheFirstMailAddressArgument) {
             "MailTo:a@b?subject=x");
 }
 
-TEST_F(StartupTest, AnUnwritableProgramDirectoryFallsBackToTheConfigDirectory) {
-  TCommandLine commandLine = CommandLine({});
-  commandLine.executableDir = dir.File("not-there");  // as good as unwritable
-  const TSettingsLocation location = LocateSettings(commandLine);
+TEST_F(StartupTest, AnInstalledProgramKeepsItsFilesInTheUsersDirectoriesUnlessItIsPortable) {
+  TCommandLine installed = CommandLine({});
+  installed.executableDir = dir.File("bin");
+  installed.fromBuildTree = false;
+  std::filesystem::create_directory(installed.executableDir);
+
+  // A writable bin directory is no reason to put settings and mail into it.
+  TSettingsLocation location = LocateSettings(installed);
   EXPECT_EQ(location.directory, dir.File("config/kestrel"));
-  EXPECT_TRUE(std::filesystem::is_directory(location.directory));
+  EXPECT_EQ(location.filePath, dir.File("config/kestrel/kestrel.INI"));
+  EXPECT_EQ(location.DataDirectory(), dir.File("data/kestrel"));
+  EXPECT_FALSE(std::filesystem::exists(location.directory)) << "made before the first start";
+  ASSERT_TRUE(CheckMailRoot(location, prompt));
+  EXPECT_EQ(TIniFile(location.filePath).ReadString("System", "mailroot", ""),
+            dir.File("data/kestrel/mail"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("data/kestrel/mail")));
+  EXPECT_EQ(AddressDirectory(location), dir.File("data/kestrel/Address"));
+  EXPECT_EQ(std::filesystem::status(location.directory).permissions(),
+            std::filesystem::perms::owner_all);
+
+  // A settings file beside the program makes it a portable copy.
+  dir.Write("bin/kestrel.INI", "");
+  location = LocateSettings(installed);
+  EXPECT_EQ(location.directory, dir.File("bin"));
+  EXPECT_EQ(location.DataDirectory(), dir.File("bin"));
 }
 
 TEST_F(StartupTest, FirstRunCreatesTheMailDirectoryAndWritesTheKeys) {
@@ -99,11 +121,29 @@ TEST_F(StartupTest, MissingMailDirectoryStopsTheStart) {
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
 }
 
-TEST_F(StartupTest, FirstRunNeedsTheSettingsDirectory) {
-  const TSettingsLocation location = LocateSettings(CommandLine({dir.File("absent")}));
+TEST_F(StartupTest, FirstRunMakesAMissingSettingsDirectoryForItsOwnerOnly) {
+  const TSettingsLocation location = LocateSettings(CommandLine({dir.File("new/settings")}));
+  ASSERT_TRUE(CheckMailRoot(location, prompt));
+  EXPECT_TRUE(prompt.asked().empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("new/settings/kestrel.INI")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("new/settings/mail")));
+  for (const char* made : {"new", "new/settings", "new/settings/mail"}) {
+    EXPECT_EQ(std::filesystem::status(dir.File(made)).permissions(),
+              std::filesystem::perms::owner_all)
+        << made;
+  }
+}
+
+TEST_F(StartupTest, ASettingsDirectoryThatCannotBeMadeIsRefusedWithTheSystemsReason) {
+  dir.Write("file", "a file where a directory should be");
+  const TSettingsLocation location = LocateSettings(CommandLine({dir.File("file/settings")}));
   prompt.Expect();
   EXPECT_FALSE(CheckMailRoot(location, prompt));
-  EXPECT_EQ(prompt.asked().at(0).text, "Can not find directory: " + dir.File("absent"));
+  ASSERT_EQ(prompt.asked().size(), 1u);
+  EXPECT_EQ(prompt.asked()[0].text,
+            LoadFormat(text::kErrorCannotMakeDirectory, {std::string_view(location.directory)}) +
+                "\r\nNot a directory");
+  EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
 }
 
 TEST_F(StartupTest, UncreatableMailDirectoryRaises) {
