@@ -6,29 +6,66 @@
 #include "message/mbox_file.h"
 #include "settings/exception.h"
 #include "store/file_handle.h"
+#include "settings/file_io.h"
 #include "store/idx_file.h"
+#include "store/mail_head.h"
 #include "transfer/pop3_message.h"
 #include "transfer/pop_connections.h"
 #include "transfer/receive_run.h"
 
 namespace kestrel::cli {
 
+namespace {
+
+// Texts up to this size are read in one piece; longer ones are streamed.
+constexpr int32_t kWholeTextBytes = 1 << 20;
+
+void WriteMessages(TMailBox& box, TMboxWriter& writer) {
+  std::string text;
+  box.ForEachMessage([&](const TIdxRecord& record, const TFileHandle& file) {
+    const double date = LoadDouble(&record.bytes[kHeadDateAt]);
+    if (record.Length() > kWholeTextBytes) {
+      TWindowStream window(std::make_unique<TFileStream>(file.FileName(), TFileStream::TMode::kRead),
+                           record.Offset(), record.Length());
+      writer.Write(window, date);
+      return;
+    }
+    text.resize(static_cast<size_t>(record.Length()));
+    if (file.ReadAt(record.Offset(), text.data(), text.size()) < text.size())
+      RaiseFileError(EFileException::kRead, file.FileName());
+    writer.Write(text, date);
+  });
+  writer.Flush();
+}
+
+}  // namespace
+
 int Export(TCore& core, const TOperands& operands) {
   const std::optional<std::string> path = core.BoxPath(operands[0]);
   if (!path) return kExitFailed;
   TMailBox box(*path);
-  THeadList heads;
-  box.LoadHeads(heads);
-  // Appended, as mail programs add to an mbox file: nothing that the file holds is lost.
+  // Appended, as mail programs add to an mbox file: nothing that the file holds is lost,
+  // and a failed export (a full disk) leaves the file as it was, without half a message.
   const std::string& fileName = operands[1];
+  const bool existed = FileExists(fileName);
   TFileHandle::CreateIfMissing(fileName);
-  TFileStream out(fileName, TFileStream::TMode::kAppend);
-  TMboxWriter writer(out);
-  for (const TMailHead& head : heads) {
-    std::unique_ptr<TWindowStream> text = box.OpenMessage(head.number);
-    if (text) writer.Write(*text, head.date);
+  const int64_t before = TFileHandle(fileName, TFileHandle::TAccess::kRead).Size();
+  try {
+    TFileStream out(fileName, TFileStream::TMode::kAppend);
+    TMboxWriter writer(out);
+    WriteMessages(box, writer);
+    out.Sync();
+  } catch (const Exception&) {
+    try {
+      if (existed) {
+        TFileHandle(fileName, TFileHandle::TAccess::kReadWrite).Truncate(before);
+      } else {
+        DeleteFileIfPresent(fileName);
+      }
+    } catch (const Exception&) {
+    }
+    throw;
   }
-  out.Sync();
   return kExitNormal;
 }
 

@@ -94,23 +94,75 @@ std::string MboxFromLine(const THeaderLines& headers, double date) {
   return line;
 }
 
-void TMboxWriter::Write(TStream& text, double date) {
+void TMboxWriter::WriteFromLine(TStream& text, double date) {
   THeaderLines headers;
   text.SetPosition(0);
   ReadHeaderBlock(text, text.Size(), &headers);
-  out_.Write(MboxFromLine(headers, date));
-  text.SetPosition(0);
-  std::string buffer;
-  size_t used = 0;
-  TLineSource lines(text, buffer, used);
-  std::string line;
-  bool ended = true;
-  while (lines.Next(line)) {
-    if (IsQuotedFromLine(line)) out_.Write(">");
-    out_.Write(line);
-    ended = line.back() == '\n';
+  gathered_ += MboxFromLine(headers, date);
+}
+
+void TMboxWriter::AddLine(std::string_view line) {
+  if ((line.front() == '>' || line.front() == 'F') && IsQuotedFromLine(line)) gathered_ += '>';
+  if (line.ends_with("\r\n")) {
+    gathered_.append(line.data(), line.size() - 2);
+    gathered_ += '\n';
+  } else {
+    gathered_ += line;
   }
-  out_.Write(ended ? "\n" : "\n\n");
+}
+
+void TMboxWriter::AddText(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const size_t lf = bytes.find('\n');
+    if (lf == std::string_view::npos) {
+      partLine_ += bytes;
+      return;
+    }
+    if (partLine_.empty()) {
+      AddLine(bytes.substr(0, lf + 1));
+    } else {
+      partLine_ += bytes.substr(0, lf + 1);
+      AddLine(partLine_);
+      partLine_.clear();
+    }
+    bytes.remove_prefix(lf + 1);
+  }
+}
+
+void TMboxWriter::EndMessage() {
+  const bool ended = partLine_.empty();
+  if (!ended) {
+    AddLine(partLine_);
+    partLine_.clear();
+  }
+  gathered_ += ended ? "\n" : "\n\n";
+  if (gathered_.size() >= kReadPiece * 4) Flush();
+}
+
+void TMboxWriter::Flush() {
+  out_.Write(gathered_);
+  gathered_.clear();
+}
+
+void TMboxWriter::Write(TStream& text, double date) {
+  WriteFromLine(text, date);
+  text.SetPosition(0);
+  std::string piece(kReadPiece, '\0');
+  while (const size_t got = text.Read(piece.data(), piece.size())) {
+    AddText(std::string_view(piece.data(), got));
+    if (gathered_.size() >= kReadPiece * 4) Flush();
+  }
+  EndMessage();
+}
+
+void TMboxWriter::Write(std::string_view text, double date) {
+  // The header block ends with its empty line (ReadHeaderBlock stops there).
+  const size_t blank = text.starts_with("\r\n") ? 0 : text.find("\r\n\r\n");
+  header_.Clear();
+  header_.Write(text.substr(0, blank == std::string_view::npos ? blank : blank + 2));
+  WriteFromLine(header_, date);
+  AddText(text);
+  EndMessage();
 }
 
 bool TMboxReader::ReadLine(std::string& line) {

@@ -3,8 +3,10 @@
 // message begins with a "From " line (the envelope sender and the date in asctime form)
 // and ends with an empty line; a line of the message that begins with any number of ">"
 // and then "From " gets one ">" more when written and loses one when read, so that every
-// message reads back exactly as it was written. Messages are streamed line by line: none
-// is held whole in memory.
+// message reads back exactly as it was written. The file keeps the local line end (LF),
+// as the other programs that read it expect: the CR LF of stored mail is written as LF and
+// comes back as CR LF, so that an export of an import of an export is the same file.
+// Messages are streamed line by line: none is held whole in memory.
 
 #include <functional>
 #include <string>
@@ -23,12 +25,25 @@ std::string MboxFromLine(const THeaderLines& headers, double date);
 class TMboxWriter {
  public:
   explicit TMboxWriter(TStream& out) : out_(out) {}
-  // Appends the message [0, size) of `text`, byte for byte, with its "From " line, the
-  // quoting above, a line end when its last line has none, and the empty line.
+  // Appends the message [0, size) of `text` with its "From " line, the quoting above, its
+  // lines ended by LF, a line end when its last line has none, and the empty line.
   void Write(TStream& text, double date);
+  // The same for a message at hand.
+  void Write(std::string_view text, double date);
+  // Hands what is gathered to the output stream (done by Write whenever much is).
+  void Flush();
 
  private:
+  void WriteFromLine(TStream& text, double date);
+  // Adds the lines of `bytes`; a last piece without LF waits for the rest of its line.
+  void AddText(std::string_view bytes);
+  void AddLine(std::string_view line);
+  void EndMessage();
+
   TStream& out_;
+  std::string gathered_;  // for out_: many small lines go down in a few large writes
+  std::string partLine_;  // the start of a line whose end is still to come
+  TMemoryStream header_;  // a message's header block, for its "From " line
 };
 
 class TMboxReader {

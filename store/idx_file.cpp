@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/file_io.h"
 #include "store/day_count.h"
 #include "store/file_handle.h"
@@ -215,7 +217,9 @@ struct TIdxFile::TAppendTarget {
         boxEnd(boxStart),
         records(WholeRecords(known ? known->indexSize : index.Size())),
         recordsAt(RecordPosition(records)),
-        lastId(known ? known->lastId : file.LastIdentity(index, header, records)) {
+        last(known ? std::nullopt : LastRecord(index, records)),
+        lastId(known ? known->lastId : LastIdentity(header, last)) {
+    if (!known) file.CheckTail(last, boxStart);
     if (lock.heldBefore) files.CheckAppendAllowed();  // a two-step append may be under way
     if (own && file.appendBatches_ > 0) {
       file.batchPair_ = std::move(own);
@@ -367,6 +371,7 @@ struct TIdxFile::TAppendTarget {
   int64_t boxEnd;
   int64_t records;  // whole ones in the index
   int64_t recordsAt;
+  std::optional<TIdxRecord> last;  // the index's last record, unless `known`
   int32_t lastId;
   std::vector<TIdxRecord> pending;
   TAppendNotice notice;
@@ -429,15 +434,22 @@ void TIdxFile::WriteHeaderTo(TFileHandle& index, const TIdxHeader& header) {
   header_ = header;
 }
 
-int32_t TIdxFile::LastIdentity(const TFileHandle& index, const TIdxHeader& header,
-                               int64_t records) {
-  int32_t last = header.Counter();
+std::optional<TIdxRecord> TIdxFile::LastRecord(const TFileHandle& index, int64_t records) {
   TIdxRecord record;
   if (records > 0 && index.ReadAt(RecordPosition(records - 1), record.bytes.data(),
                                   kIdxRecordSize) == kIdxRecordSize) {
-    last = std::max(last, record.Identity());
+    return record;
   }
-  return last;
+  return std::nullopt;
+}
+
+int32_t TIdxFile::LastIdentity(const TIdxHeader& header, const std::optional<TIdxRecord>& last) {
+  return last ? std::max(header.Counter(), last->Identity()) : header.Counter();
+}
+
+void TIdxFile::CheckTail(const std::optional<TIdxRecord>& last, int64_t boxSize) const {
+  if (last && !last->Deleted() && static_cast<int64_t>(last->Offset()) + last->Length() > boxSize)
+    throw Exception(std::string(LoadText(text::kBoxTailCut)));
 }
 
 TIdxHeader TIdxFile::ReadHeader() {
@@ -550,6 +562,19 @@ void TIdxFile::ScanRecords(const std::function<bool(const TIdxRecord&, int64_t s
   ScanIndex(index, visit);
 }
 
+void TIdxFile::ForEachMessage(
+    const std::function<void(const TIdxRecord&, const TFileHandle& box)>& visit) {
+  const TFileHandle index(indexFileName_, TAccess::kRead);
+  const TFileHandle box(boxFileName_, TAccess::kRead);
+  const int64_t boxSize = box.Size();
+  ForEachRecord(index, [&](const TIdxRecord& r, int64_t) {
+    if (r.Deleted()) return true;
+    CheckInsideBox(boxSize, r);
+    visit(r, box);
+    return true;
+  });
+}
+
 int64_t TIdxFile::RecordCount() {
   TFileHandle index(indexFileName_, TAccess::kRead);
   return WholeRecords(index.Size());
@@ -618,12 +643,13 @@ void TIdxFile::Sync(bool keepMarker) {
 std::string TIdxFile::BeginAppend() {
   appendLock_.reset();  // an append begun before and never ended is given up
   auto lock = std::make_unique<TPairLock>(indexFileName_, TUse::kAppend);
+  TFileHandle box(boxFileName_, TAccess::kReadWrite);
+  int64_t end = box.Size();
   {
     TFileHandle index(indexFileName_, TAccess::kRead);
     ReadPlainHeader(index);
+    CheckTail(LastRecord(index, WholeRecords(index.Size())), end);
   }
-  TFileHandle box(boxFileName_, TAccess::kReadWrite);
-  int64_t end = box.Size();
   if (end + static_cast<int64_t>(kSeparatorSize) > kMaxBoxFileBytes) throw Exception(kBoxFullText);
   try {
     box.WriteAt(end, kBoxSeparator);
@@ -655,7 +681,7 @@ void TIdxFile::EndAppend(TIdxRecord& record) {
   record.SetLength(static_cast<int32_t>(end - pendingStart_));
   if (record.Identity() == kNoMessage) {
     const TIdxHeader oldHeader = header;
-    int32_t last = LastIdentity(index, header, WholeRecords(index.Size()));
+    int32_t last = LastIdentity(header, LastRecord(index, WholeRecords(index.Size())));
     if (last == INT32_MAX) throw Exception(kBoxFullText);
     record.SetIdentity(last + 1);
     header.SetCounter(last + 1);
@@ -700,6 +726,7 @@ void TIdxFile::ReplaceText(TIdxRecord& record, TStream& stream) {
   // disk: overwriting the old text in place would leave neither text whole after a kill.
   TFileHandle box(boxFileName_, TAccess::kReadWrite);
   const int64_t end = box.Size();
+  CheckTail(LastRecord(index, WholeRecords(index.Size())), end);
   const int64_t length = stream.Size();
   if (end + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes) {
     throw Exception(kBoxFullText);

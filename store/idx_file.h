@@ -17,7 +17,8 @@
 //
 // Damaged files: an index shorter than its header raises "File Read Error"; a record whose
 // offset or length lies outside the box file makes reading or moving that message raise
-// EFileException kRead naming the box file; nothing else is changed by a failed operation.
+// EFileException kRead naming the box file; an append onto a box file cut inside its last
+// message's text is refused (CheckTail); nothing else is changed by a failed operation.
 
 #include <cstdint>
 #include <functional>
@@ -201,6 +202,11 @@ class TIdxFile {
   // Calls `visit` for every whole record in file order, reading in blocks, so that memory
   // does not grow with the index; `visit` returns false to stop.
   void ScanRecords(const std::function<bool(const TIdxRecord&, int64_t slot)>& visit);
+  // Calls `visit` for every present record in file order with the box file open, reading
+  // the index once, in blocks: a reader of every message (an export) opens nothing per
+  // message and its memory does not grow with the mailbox. A record whose text lies
+  // outside the box file raises EFileException kRead naming the box file.
+  void ForEachMessage(const std::function<void(const TIdxRecord&, const TFileHandle& box)>& visit);
   // Marks the first record with that identity deleted (present or not); false when none.
   bool DeleteMessage(int32_t id);
   // Marks every present record deleted; returns their identities in file order.
@@ -254,9 +260,14 @@ class TIdxFile {
   TIdxHeader ReadPlainHeader(const TFileHandle& index);
   void WriteHeaderTo(TFileHandle& index, const TIdxHeader& header);
   void EditHeader(const std::function<void(TIdxHeader&)>& change);
-  // The larger of the counter and the last record's identity (of `records` whole ones):
-  // the next one is one more.
-  static int32_t LastIdentity(const TFileHandle& index, const TIdxHeader& header, int64_t records);
+  // The last of `records` whole records, if any.
+  static std::optional<TIdxRecord> LastRecord(const TFileHandle& index, int64_t records);
+  // The larger of the counter and the last record's identity: the next one is one more.
+  static int32_t LastIdentity(const TIdxHeader& header, const std::optional<TIdxRecord>& last);
+  // Refuses an append onto a box file that ends before the text of its last present
+  // record: written at the true end, the new message would sit inside that record's text,
+  // and the cut record would read as whole. (Deleting that message lets appends go on.)
+  void CheckTail(const std::optional<TIdxRecord>& last, int64_t boxSize) const;
   static std::optional<int64_t> FindSlot(const TFileHandle& index, int32_t id, TIdxRecord& record);
   // Overwrites the present record of the record's identity; EIdxFileError when none.
   static void WriteRecordOver(TFileHandle& index, const TIdxRecord& record);

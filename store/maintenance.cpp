@@ -1,8 +1,10 @@
 #include "store/maintenance.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "settings/exception.h"
 #include "settings/pump.h"
@@ -77,14 +79,30 @@ int32_t CountMisplacedRecords(TIdxFile& box) {
 }
 
 int32_t CheckIndex(TIdxFile& box) {
-  int32_t bad = CountMisplacedRecords(box);
+  if (box.IsEncrypted()) throw EOperateOnEncrypted();
+  TFileHandle file(box.BoxFileName(), TFileHandle::TAccess::kRead);
+  const int64_t size = file.Size();
+  int32_t bad = 0;
   // Lookups find the first record of an identity only: a later one is listed but can be
   // neither read nor changed.
   std::unordered_set<int32_t> seen;
+  // The texts of the records that point behind a separator, to find one that runs on into
+  // the next: a box file cut inside a text and then appended to looks whole otherwise.
+  std::vector<std::pair<int64_t, int64_t>> texts;
   box.ScanRecords([&](const TIdxRecord& record, int64_t) {
-    if (!seen.insert(record.Identity()).second && !record.Deleted()) ++bad;
+    const bool first = seen.insert(record.Identity()).second;
+    if (record.Deleted()) return true;
+    if (!first || !PointsAtText(file, size, record)) {
+      ++bad;
+    } else {
+      texts.emplace_back(record.Offset(), static_cast<int64_t>(record.Offset()) + record.Length());
+    }
     return true;
   });
+  std::sort(texts.begin(), texts.end());
+  for (size_t i = 0; i + 1 < texts.size(); ++i) {
+    if (texts[i].second > texts[i + 1].first - static_cast<int64_t>(kSeparatorSize)) ++bad;
+  }
   return bad;
 }
 

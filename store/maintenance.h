@@ -33,7 +33,8 @@ int32_t CountMisplacedRecords(TIdxFile& box);
 // Whether the record's text lies just behind a separator inside the open box file.
 bool PointsAtText(const TFileHandle& box, int64_t boxSize, const TIdxRecord& record);
 // CountMisplacedRecords, plus every present record whose identity an earlier record of the
-// index already has (listed, but out of reach of every lookup).
+// index already has (listed, but out of reach of every lookup), and every one whose text
+// runs on into the separator or text of the next text in the box file.
 int32_t CheckIndex(TIdxFile& box);
 
 // Rewrites the mailbox without deleted records and without waste, keeping the header (the

@@ -1,10 +1,12 @@
 // The command-line front end as a user meets it: what a wrong command line leaves behind,
 // how mail text reaches the terminal, and the exit codes of reported errors.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "app/system_manager.h"
@@ -305,6 +307,89 @@ TEST_F(FrontEndTest, AnExportedMailboxImportsByteForByteFiledByTheRules) {
   // An export adds to the file; it never replaces what the file holds.
   EXPECT_EQ(Run("export inbox " + mbox).exitCode, 0);
   EXPECT_EQ(RunFrontEnd("-d " + other.path() + " import " + mbox).out, "4 messages imported\n");
+}
+
+TEST_F(FrontEndTest, ExportImportExportGivesTheSameFile) {
+  // As another program writes an mbox: LF lines, a quoted "From ", Chinese, a last line
+  // without its end.
+  const std::string theirs =
+      "From li@example.org Mon Jan  1 00:00:00 2001\n"
+      "From: Li <li@example.org>\nDate: Mon, 1 Jan 2001 08:00:00 +0000\n"
+      "Subject: =?GB2312?B?1tDOxA==?=\n\nThe start\n>From quoted\n\xD6\xD0\xCE\xC4\n\n"
+      "From b@example.org Tue Jan  2 00:00:00 2001\n"
+      "From: b@example.org\nDate: Tue, 2 Jan 2001 09:30:00 +0000\n\nno end";
+  const std::string source = dir.Write("theirs.mbox", theirs);
+  ASSERT_EQ(Run("import " + source).exitCode, 0);
+  const std::string first = dir.File("first.mbox");
+  ASSERT_EQ(Run("export inbox " + first).exitCode, 0);
+  const std::string exported = dir.Read("first.mbox");
+  EXPECT_EQ(exported.find('\r'), std::string::npos) << exported;
+  // Stored mail has CR LF lines, whatever the file had.
+  EXPECT_NE(Texts(BoxPath("in"))[0].find("\r\nFrom quoted\r\n"), std::string::npos);
+
+  TempDir other;
+  const TSettingsLocation there{other.path(), other.File(kSettingsFileName)};
+  ASSERT_TRUE(InitializeMailRoot(there, prompt));
+  ASSERT_EQ(RunFrontEnd("-d " + other.path() + " import " + first).exitCode, 0);
+  const std::string second = other.File("second.mbox");
+  ASSERT_EQ(RunFrontEnd("-d " + other.path() + " export inbox " + second).exitCode, 0);
+  EXPECT_EQ(other.Read("second.mbox"), exported);
+}
+
+TEST_F(FrontEndTest, AnExportThatFillsTheDiskLeavesTheFileAsItWas) {
+  for (int i = 0; i < 4; ++i) Store("Subject: big\r\n\r\n" + std::string(3000, 'a' + i) + "\r\n");
+  const std::string before = "From x@example.org Mon Jan  1 00:00:00 2001\nSubject: old\n\nold\n";
+  const std::string mbox = dir.Write("kept.mbox", before);
+  // A file may not grow past 8 KB: the disk is full half way through the third message.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 8192;
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const FrontEndOutcome outcome = Run("export inbox " + mbox);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("kept.mbox"), std::string::npos) << outcome.err;
+  EXPECT_EQ(dir.Read("kept.mbox"), before);
+}
+
+TEST_F(FrontEndTest, ABoxCutInsideItsLastMessageStaysReportedAfterAnImport) {
+  Store("Subject: one\r\n\r\nfirst body\r\n");
+  Store("Subject: two\r\n\r\nsecond body that is cut\r\n");
+  const std::string box = dir.Read("mail/in.BOX");
+  dir.Write("mail/in.BOX", box.substr(0, box.size() - 10));
+  EXPECT_EQ(Run("check inbox").err, "有1个邮件索引错误\n");
+  const std::string mbox = dir.Write("new.mbox", "From a@b Mon Jan  1 00:00:00 2001\nSubject: new\n\nnew body\n");
+  const FrontEndOutcome imported = Run("import " + mbox);
+  EXPECT_EQ(imported.exitCode, 1);
+  EXPECT_EQ(imported.err, "邮箱文件比索引所记的短，最后一封邮件的正文不完整：请先删除这封邮件\n");
+  const FrontEndOutcome checked = Run("check inbox");
+  EXPECT_EQ(checked.exitCode, 1);
+  EXPECT_EQ(checked.err, "有1个邮件索引错误\n");
+
+  // Once the cut message is deleted, mail comes in again.
+  TMailBox inbox(BoxPath("in"));
+  THeadList heads;
+  inbox.LoadHeads(heads);
+  ASSERT_TRUE(inbox.DeleteMessage(heads.back().number));
+  EXPECT_EQ(Run("import " + mbox).exitCode, 0);
+  EXPECT_EQ(Run("check inbox").out, "无错误\n");
+}
+
+TEST_F(FrontEndTest, CheckFindsATextThatRunsIntoTheNextOne) {
+  Store("Subject: one\r\n\r\nfirst body\r\n");
+  Store("Subject: two\r\n\r\nsecond\r\n");
+  // The first record claims the second message's separator and text too.
+  std::string index = dir.Read("mail/in.IND");
+  const size_t lengthAt = kIdxHeaderSize + kRecordLengthAt;
+  StoreInt32(reinterpret_cast<uint8_t*>(&index[lengthAt]),
+             LoadInt32(reinterpret_cast<const uint8_t*>(&index[lengthAt])) + 20);
+  dir.Write("mail/in.IND", index);
+  const FrontEndOutcome checked = Run("check inbox");
+  EXPECT_EQ(checked.exitCode, 1);
+  EXPECT_EQ(checked.err, "有1个邮件索引错误\n");
 }
 
 }  // namespace

@@ -36,10 +36,12 @@ TEST(MboxFileTest, MessagesReadBackByteForByte) {
     TMemoryStream message(text);
     writer.Write(message, EncodeDateTime({2001, 2, 3, 4, 5, 6}));
   }
+  writer.Flush();
   EXPECT_EQ(out.Bytes().rfind("From a@example.org Sat Feb  3 04:05:06 2001\n", 0), 0u);
-  EXPECT_NE(
-      out.Bytes().find("\n>From here\r\n>>From there\r\n>>>From far\r\n> From not\r\nFrom\r\n"),
-      std::string::npos);
+  EXPECT_NE(out.Bytes().find("\n>From here\n>>From there\n>>>From far\n> From not\nFrom\n"),
+            std::string::npos);
+  // The file has the local line end only.
+  EXPECT_EQ(out.Bytes().find("\r\n"), std::string::npos);
   std::vector<std::string> read = ReadAll(out.Bytes());
   ASSERT_EQ(read.size(), messages.size());
   // The bare LF inside a line is the one byte that reads back as a line end of stored mail.
@@ -48,6 +50,35 @@ TEST(MboxFileTest, MessagesReadBackByteForByte) {
   for (size_t i = 0; i < read.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(read[i], expected[i]);
+  }
+}
+
+TEST(MboxFileTest, AMessageAtHandIsWrittenAsAStreamedOneIs) {
+  // Lines cut by the stream's pieces, a header without its empty line, a last line
+  // without its end, CR LF split between two pieces.
+  const std::string rows[] = {
+      "Return-Path: <r@example.org>\r\nSubject: s\r\n\r\n" + std::string(65535, 'y') +
+          "\r\nFrom x\r\n" + std::string(70000, '>') + "From y\r\nend",
+      "From: a@example.org\r\nSubject: only a header",
+      "\r\nbody without a header\r\n",
+      "",
+  };
+  for (const std::string& text : rows) {
+    SCOPED_TRACE(text.substr(0, 40));
+    TMemoryStream streamed;
+    TMemoryStream atHand;
+    TMboxWriter fromStream(streamed);
+    TMboxWriter fromText(atHand);
+    TMemoryStream message(text);
+    fromStream.Write(message, 1000.5);
+    fromText.Write(text, 1000.5);
+    fromStream.Flush();
+    fromText.Flush();
+    EXPECT_EQ(atHand.Bytes(), streamed.Bytes());
+    const std::vector<std::string> read = ReadAll(atHand.Bytes());
+    ASSERT_EQ(read.size(), 1u);
+    const bool ended = text.empty() || text.ends_with("\r\n");
+    EXPECT_EQ(read[0], ended ? text : text + "\r\n");
   }
 }
 
