@@ -74,7 +74,7 @@ int Import(TCore& core, const TOperands& operands) {
   TFileStream in(operands[0], TFileStream::TMode::kRead);
   TMboxReader reader(in);
   TReceiveRun run(manager, manager.Assistant(), core.Passwords(), TNullPump::Instance());
-  TMailboxFiler filer;
+  TMailboxFiler filer(/*holdLocks=*/true);
   run.SetFiler(filer);
   const TOneConnection none;
   int imported = 0;

@@ -142,7 +142,21 @@ TAppendFiles::TAppendFiles(const TIdxFile& file)
 
 TAppendFiles::~TAppendFiles() = default;
 
+void TAppendFiles::Hold() {
+  if (holding_) return;
+  Lock();
+  holding_ = true;
+}
+
+void TAppendFiles::Release() {
+  if (!holding_) return;
+  holding_ = false;
+  Unlock();
+}
+
 void TAppendFiles::Lock() {
+  // Under a hold nothing can have replaced the files since the last append.
+  if (holding_) return;
   lock_->Acquire(TUse::kAppend);
   // The lock is on the file the index name shows; files kept from an earlier append may
   // since have been replaced (a compress renames a new pair over the names, deciphering

@@ -75,12 +75,21 @@ using TAppendNotice = std::function<void(const TIdxRecord& record)>;
 // the names still show the files kept (another program's compress or cipher step may have
 // put others in their place meanwhile), opening them again when they do not. Closing them
 // (this object going) is the writer's to do before it lets the pair alone for long.
+//
+// A writer that has no waits between its appends (an import) may instead hold the lock
+// across many of them (Hold / Release): the appends in between neither lock nor look where
+// the files end, since nobody else can have moved them. Other programs' writes wait
+// meanwhile, so such a writer lets go now and then.
 class TAppendFiles {
  public:
   explicit TAppendFiles(const TIdxFile& file);
   ~TAppendFiles();
   TAppendFiles(const TAppendFiles&) = delete;
   TAppendFiles& operator=(const TAppendFiles&) = delete;
+
+  // Takes the pair's lock and keeps it until Release (or this object goes).
+  void Hold();
+  void Release();
 
  private:
   friend class TIdxFile;
@@ -116,6 +125,7 @@ class TAppendFiles {
   std::unique_ptr<TFileHandle> box_;
   std::optional<TEnds> ends_;
   std::unique_ptr<TWriteBehind> writeBehind_;  // of box_
+  bool holding_ = false;  // by Hold
 };
 
 class TIdxFile {

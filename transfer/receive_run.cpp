@@ -18,13 +18,26 @@
 
 namespace kestrel {
 
-TMailboxFiler::TMailboxFiler() = default;
+namespace {
+
+// Appends under one hold of a mailbox's lock, when the filer holds its locks.
+constexpr unsigned kAppendsPerHold = 512;
+
+}  // namespace
+
+TMailboxFiler::TMailboxFiler(bool holdLocks) : holdLocks_(holdLocks) {}
 TMailboxFiler::~TMailboxFiler() = default;
 
 void TMailboxFiler::Append(TMailBox& box, TMailHead& head, TStream& text,
                            const TAppendNotice& notice) {
   std::unique_ptr<TAppendFiles>& files = unsynced_[box.BasePath()];
   if (!files) files = std::make_unique<TAppendFiles>(box);
+  if (holdLocks_) {
+    if (++heldAppends_ % kAppendsPerHold == 0) {
+      for (auto& [path, kept] : unsynced_) kept->Release();
+    }
+    files->Hold();
+  }
   box.AppendMessage(head, text, /*durable=*/false, notice, files.get());
 }
 

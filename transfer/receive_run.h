@@ -70,9 +70,13 @@ class TMessageFiler {
 // Between flushes the files of each mailbox written to stay open (TAppendFiles), and
 // between the batches of a session its markers of unflushed appends stay held
 // (mailbox_recovery.h) instead of being made and flushed again for every batch.
+//
+// With `holdLocks` (a writer that does not wait between messages: an import) each
+// mailbox's lock is also held across appends, let go every few hundred of them so that
+// other programs get their turn.
 class TMailboxFiler final : public TMessageFiler {
  public:
-  TMailboxFiler();
+  explicit TMailboxFiler(bool holdLocks = false);
   ~TMailboxFiler() override;
   void Append(TMailBox& box, TMailHead& head, TStream& text, const TAppendNotice& notice) override;
   void Sync() override;
@@ -81,6 +85,8 @@ class TMailboxFiler final : public TMessageFiler {
  private:
   std::map<std::string, std::unique_ptr<TAppendFiles>> unsynced_;  // by base path
   std::set<std::string> marked_;  // flushed by SyncBatch, the marker still held
+  bool holdLocks_;
+  unsigned heldAppends_ = 0;  // since the locks were last let go
 };
 
 // Receives every fetched message with the connection it came from.
