@@ -6,6 +6,7 @@
 #include <string>
 
 #include "message/header_fields.h"
+#include "message/header_words.h"
 #include "text/charset.h"
 #include "text/text_bytes.h"
 
@@ -142,6 +143,125 @@ bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart) {
   // 8-bit text that declares no system set, or parts that may declare none, are read as
   // UTF-8 when they are UTF-8.
   return eightBit && (multipart || !systemSet);
+}
+
+namespace {
+
+// Lines longer than this come from ReadLine in pieces: the header is no longer what a
+// scan of its lines sees.
+constexpr size_t kLongestHeaderLine = 64 * 1024;
+constexpr std::array<std::string_view, 4> kSearchedFieldNames{"From:", "To:", "Cc:", "Subject:"};
+
+// Where the body begins: just past the header's empty line, as ReadHeaderBlock leaves it.
+size_t BodyStart(std::string_view raw) {
+  if (raw.starts_with("\r\n")) return 2;
+  const size_t blank = raw.find("\r\n\r\n");
+  return blank == std::string_view::npos ? raw.size() : blank + 4;
+}
+
+// The lines of the searched fields (and their continuation lines, as GetHeaderField takes
+// them) joined by blanks into `fields`; false when the header is not plain 7-bit lines that
+// a line scan sees as the field lookup does.
+bool SearchedFieldLines(std::string_view header, std::string& fields) {
+  fields.clear();
+  if (header.find('\0') != std::string_view::npos) return false;
+  bool inField = false;
+  while (!header.empty()) {
+    const size_t end = header.find("\r\n");
+    const std::string_view line = header.substr(0, end);
+    header.remove_prefix(end == std::string_view::npos ? header.size() : end + 2);
+    if (line.size() >= kLongestHeaderLine) return false;
+    const bool starts = std::any_of(kSearchedFieldNames.begin(), kSearchedFieldNames.end(),
+                                    [&](std::string_view n) { return StartsWithNoCase(line, n); });
+    const bool continues = inField && (line.starts_with(' ') || line.starts_with('\t') ||
+                                       line.find(':') == std::string_view::npos);
+    inField = starts || continues;
+    if (!inField) continue;
+    if (!charset::IsSevenBit(line)) return false;
+    fields += line;
+    fields += ' ';
+  }
+  return true;
+}
+
+// Whether the message is one text part in quoted-printable whose set keeps ASCII as it is:
+// its display text is then the decoded body, converted.
+bool IsQuotedPrintableText(std::string_view raw, size_t bodyStart) {
+  if (Holds(raw.substr(bodyStart), "~{")) return false;
+  bool quotedPrintable = false;
+  constexpr std::string_view kContent = "content-";
+  for (size_t at = FindFoldedFrom(raw, kContent, 0); at != std::string_view::npos;
+       at = FindFoldedFrom(raw, kContent, at + 1)) {
+    if (at > 0 && raw[at - 1] != '\n') continue;
+    if (at >= bodyStart) return false;  // a part's header, or text that reads as one
+    const std::string field = FieldAt(raw, at);
+    if (field.starts_with("content-transfer-encoding")) {
+      quotedPrintable = Holds(field, "quoted-printable");
+      if (!quotedPrintable) return false;
+    } else if (field.starts_with("content-type")) {
+      if (!Holds(field, "text/plain")) return false;
+      const std::string set = GetParameter("charset", field);
+      if (set != kNoParameter && !charset::KeepsAscii(set)) return false;
+    }
+  }
+  return quotedPrintable;
+}
+
+// The body's quoted-printable decoded as the decoder decodes it (a line ending in "=" and
+// blanks is soft, "=" and two hexadecimal digits of either case are that byte, any other
+// "=" stays), its hard line breaks kept as they stand.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = AsciiLower(c);
+  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+void DecodeQuotedPrintableBody(std::string_view body, std::string& out) {
+  out.clear();
+  while (!body.empty()) {
+    const size_t lf = body.find('\n');
+    const size_t end = lf == std::string_view::npos ? body.size() : lf + 1;
+    const std::string_view line = body.substr(0, end);
+    body.remove_prefix(end);
+    std::string_view text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    const size_t last = text.find_last_not_of(" \t");
+    const bool soft = last != std::string_view::npos && text[last] == '=';
+    const std::string_view lineEnd = line.substr(text.size());
+    if (soft) text = text.substr(0, last);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const int high = text[i] == '=' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+      const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+      if (low >= 0) {
+        out += static_cast<char>(high << 4 | low);
+        i += 2;
+      } else {
+        out += text[i];
+      }
+    }
+    if (!soft) out += lineEnd;
+  }
+}
+
+}  // namespace
+
+bool PrefilterApplies(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; });
+}
+
+bool MayHoldText(std::string_view raw, std::string_view text, TScanScratch& scratch) {
+  const size_t bodyStart = BodyStart(raw);
+  if (!SearchedFieldLines(raw.substr(0, bodyStart), scratch.fields)) return true;
+  if (FindBytes(scratch.fields, text, true) != std::string_view::npos) return true;
+  if (Holds(scratch.fields, "=?") && (!HeaderWordBytes(scratch.fields, scratch.words) ||
+                                      FindBytes(scratch.words, text, true) != std::string_view::npos)) {
+    return true;
+  }
+  const std::string_view body = raw.substr(bodyStart);
+  if (!BodyNeedsDecoding(raw, bodyStart)) return FindBytes(body, text, true) != std::string_view::npos;
+  if (!IsQuotedPrintableText(raw, bodyStart)) return true;
+  DecodeQuotedPrintableBody(body, scratch.body);
+  return FindBytes(scratch.body, text, true) != std::string_view::npos;
 }
 
 }  // namespace kestrel

@@ -5,6 +5,7 @@
 // where its raw body does.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kestrel {
@@ -20,5 +21,24 @@ size_t FindBytes(std::string_view haystack, std::string_view needle, bool ignore
 // HTML or an embedded message, and nothing of it is converted from another set. Then a
 // text without line breaks that is not in the raw body is not in the display text either.
 bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart);
+
+// Whether MayHoldText can rule messages out for `text`: a text of printable ASCII without
+// blanks (a blank may stand where the decoder joins lines or words).
+bool PrefilterApplies(std::string_view text);
+
+// Buffers that MayHoldText reuses from message to message.
+struct TScanScratch {
+  std::string fields;
+  std::string words;
+  std::string body;
+};
+
+// False when the message `raw` (header block and body, as stored) cannot hold `text` (for
+// which PrefilterApplies) where a search looks: in its From, To, Cc and Subject fields
+// with their encoded words decoded, or in its decoded body, in either letter case. Looks
+// at the raw bytes only, decoding encoded words and a quoted-printable text body into the
+// scratch buffers without converting their set; true (decode and look) whenever that
+// cannot tell. Touches nothing but its arguments: safe on several threads at once.
+bool MayHoldText(std::string_view raw, std::string_view text, TScanScratch& scratch);
 
 }  // namespace kestrel

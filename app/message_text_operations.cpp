@@ -131,7 +131,12 @@ bool TMessageSearch::Matches(int32_t number, std::string_view text, bool matchCa
   if (text.empty()) return false;
   const TIdxRecord* record = FindRecord(number);
   if (record == nullptr) return false;
-  std::unique_ptr<TStream> stream = OpenMessage(*record);
+  return MessageMatches(OpenMessage(*record), text, matchCase, headersOnly, prompt_, pump_);
+}
+
+bool MessageMatches(std::unique_ptr<TStream> stream, std::string_view text, bool matchCase,
+                    bool headersOnly, TPrompt& prompt, TPump& pump) {
+  if (text.empty()) return false;
   THeaderLines headers;
   ReadHeaderBlock(*stream, stream->Size(), &headers);
   const int64_t bodyStart = stream->Position();
@@ -159,7 +164,7 @@ bool TMessageSearch::Matches(int32_t number, std::string_view text, bool matchCa
     }
   }
   const int64_t size = stream->Size();
-  std::unique_ptr<TMsgDecode> decoder = DecodeOn(std::move(stream), size, prompt_, pump_);
+  std::unique_ptr<TMsgDecode> decoder = DecodeOn(std::move(stream), size, prompt, pump);
   return (!sevenBitFields &&
           HeaderFieldsMatch(decoder->Headers(), text, matchCase, decoder->TextCharset())) ||
          Contains(decoder->Text(), text, matchCase);

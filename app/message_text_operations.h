@@ -56,6 +56,11 @@ class TMessageSearch {
   int64_t boxSize_ = 0;
 };
 
+// The test of TMessageSearch::Matches on one message's text, positions 0..size of
+// `stream`; decoding errors go to `prompt`.
+bool MessageMatches(std::unique_ptr<TStream> stream, std::string_view text, bool matchCase,
+                    bool headersOnly, TPrompt& prompt, TPump& pump);
+
 // One message searched as TMessageSearch::Matches does.
 bool SearchMessage(const std::string& basePath, int32_t number, std::string_view text,
                    bool matchCase, bool headersOnly, TPrompt& prompt,

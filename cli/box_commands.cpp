@@ -2,12 +2,14 @@
 
 #include <charconv>
 
+#include "app/mailbox_search.h"
 #include "app/message_text_operations.h"
 #include "cli/command_core.h"
 #include "cli/commands.h"
 #include "cli/list_rows.h"
 #include "cli/list_writer.h"
 #include "store/idx_file.h"
+#include "store/mail_head.h"
 
 namespace kestrel::cli {
 
@@ -24,15 +26,12 @@ int Search(TCore& core, const TOperands& operands) {
   const std::optional<std::string> path = core.BoxPath(operands[0]);
   if (!path) return kExitFailed;
   const std::string text = core.Terminal().In(operands[1]);
-  THeadList heads;
-  TMailBox(*path).LoadHeads(heads);
-  TMessageSearch search(*path, core.Prompt());
+  TMailBox box(*path);
   TBatchOutput out(stdout);
-  for (const TMailHead& head : heads) {
-    if (!search.Matches(head.number, text, false, false)) continue;
-    AppendListRow(out.Text(), head, core.Terminal());
+  SearchMailbox(box, text, core.Prompt(), [&](const TIdxRecord& record) {
+    AppendListRow(out.Text(), HeadOfRecord(record), core.Terminal());
     out.LineDone();
-  }
+  });
   return kExitNormal;
 }
 

@@ -184,6 +184,28 @@ std::string DecodeHeaderWord(std::string_view value, std::string_view textCharse
   return result;
 }
 
+bool HeaderWordBytes(std::string_view value, std::string& bytes) {
+  bytes.clear();
+  bool inRun = false;
+  size_t plainStart = 0;
+  for (size_t at = value.find("=?"); at != std::string_view::npos; at = value.find("=?", at)) {
+    const std::optional<TEncodedWord> word = WordAt(value, at);
+    const std::optional<std::string> wordBytes = word ? WordBytes(*word) : std::nullopt;
+    if (!wordBytes) {
+      ++at;
+      continue;
+    }
+    if (!charset::KeepsAscii(CharsetName(word->charset))) return false;
+    const std::string_view gap = value.substr(plainStart, at - plainStart);
+    if (!inRun || !IsFoldingSpace(gap)) bytes += gap;
+    bytes += *wordBytes;
+    inRun = true;
+    plainStart = at = word->end;
+  }
+  bytes += value.substr(plainStart);
+  return true;
+}
+
 TOutgoingText ToOutgoingSet(std::string_view text, TOutgoingSet set,
                             std::string_view sevenBitName) {
   if (charset::IsSevenBit(text)) return {std::string(text), std::string(sevenBitName)};

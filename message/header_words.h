@@ -16,6 +16,13 @@ namespace kestrel {
 // MessageTextCharset) when given, else as the system set.
 std::string DecodeHeaderWord(std::string_view value, std::string_view textCharset = {});
 
+// `value` with every encoded word that DecodeHeaderWord decodes replaced by its bytes as
+// they stand in the word's set, unconverted, and the white space between two adjacent
+// words dropped, into `bytes`: what a search looks through before it decodes for real.
+// False when a word's set does not keep 7-bit bytes as they are (charset::KeepsAscii):
+// then only DecodeHeaderWord tells what the value holds.
+bool HeaderWordBytes(std::string_view value, std::string& bytes);
+
 // The character set of outgoing 8-bit text: the system set ("GB2312", or "GB18030" when a
 // character lies outside GB2312) or UTF-8.
 enum class TOutgoingSet { kSystem, kUtf8 };

@@ -188,6 +188,21 @@ bool IsSystemSetName(std::string_view charsetName) {
   return false;
 }
 
+bool KeepsAscii(std::string_view charsetName) {
+  const std::string_view name = TrimBlanks(charsetName);
+  if (name.empty() || IsSystemSetName(name) || IsUsAsciiName(name)) return true;
+  static constexpr std::string_view kNames[] = {"utf-8", "utf8", "big5", "big5-hkscs", "shift_jis",
+                                                "sjis",  "cp932", "euc-jp", "euc-kr",   "euc-tw"};
+  for (std::string_view n : kNames) {
+    if (EqualsNoCase(name, n)) return true;
+  }
+  static constexpr std::string_view kFamilies[] = {"iso-8859-", "windows-125", "cp125", "koi8-"};
+  for (std::string_view family : kFamilies) {
+    if (name.size() > family.size() && StartsWithNoCase(name, family)) return true;
+  }
+  return false;
+}
+
 // A converter of its own for one text, closed with it. Stateful sets need one: glibc
 // keeps the byte order that a UTF-16 or UTF-32 byte-order mark chose (and that the mark
 // was seen) across a reset, so a shared converter would read the next text with it.

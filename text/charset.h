@@ -89,4 +89,10 @@ std::string_view OutgoingName(std::string_view text, std::string_view sevenBitNa
 // GB18030, EUC-CN, CP936, ... in any letter case).
 bool IsSystemSetName(std::string_view charsetName);
 
+// True when every ASCII character of a text converted from the set stands for the same
+// character in it, in the same order, and converting makes no others: no name at all, the
+// system set, ASCII, UTF-8 and the usual 8-bit and Asian sets whose 7-bit half is ASCII. A
+// search may then look for an ASCII text in the unconverted bytes (a miss is final).
+bool KeepsAscii(std::string_view charsetName);
+
 }  // namespace kestrel::charset

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "app/message_text_operations.h"
+#include "settings/pump.h"
+#include "tests/message/msg_test_util.h"
+#include "tests/support/scripted_seams.h"
 
 namespace kestrel {
 namespace {
@@ -67,6 +73,62 @@ TEST(BodyNeedsDecoding, Table) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(BodyNeedsDecoding(row.message, row.message.find("\r\n\r\n") + 4), row.needed);
   }
+}
+
+// The raw-byte look may rule a message out only where the decoding search finds nothing:
+// each row is checked against the search itself, and says whether the look alone tells.
+TEST(MayHoldText, NeverRulesOutWhatTheSearchFinds) {
+  struct Row {
+    const char* name;
+    std::string message;
+    bool mayHold;
+  };
+  const std::string qp = "Content-Type: text/plain; charset=gb2312\nContent-Transfer-Encoding: "
+                         "quoted-printable\n\n";
+  const Row rows[] = {
+      {"in the body as stored", "Subject: s\n\nthe NEEDLE\n", true},
+      {"in the sender's name", "From: Needle <a@b.test>\n\nx\n", true},
+      {"in a folded subject", "Subject: x\n needle\n\nx\n", true},
+      {"in a Base64 word", "Subject: =?gb2312?B?bmVlZGxl?=\n\nx\n", true},
+      {"across two adjacent words on a fold",
+       "Subject: =?us-ascii?Q?ne?=\n =?us-ascii?q?e=64le?=\n\nx\n", true},
+      {"a word in a set that does not keep ASCII", "Subject: =?utf-16be?B?AG4AZQBlAGQAbABl?=\n\nx\n",
+       true},
+      {"8-bit text in a field", "Subject: \xD6\xD0 needle\n\nx\n", true},
+      {"a quoted-printable escape of either case", qp + "nee=64=6Ce\n", true},
+      {"a soft line break with blanks after it", qp + "nee= \t\ndle\n", true},
+      {"a Base64 body", "Content-Transfer-Encoding: base64\n\nbmVlZGxl\n", true},
+      {"HTML", "Content-Type: text/html\n\nnee<b></b>dle\n", true},
+      {"a multipart body", "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nneedle\n--b--\n",
+       true},
+      {"quoted-printable in a set that does not keep ASCII",
+       "Content-Type: text/plain; charset=utf-7\nContent-Transfer-Encoding: quoted-printable\n\n"
+       "+AG4AZQBlAGQAbABl-\n",
+       true},
+      // Ruled out on the raw bytes
+      {"only in a field that is not searched", "X-Note: needle\nSubject: s\n\nx\n", false},
+      {"Chinese words and a quoted-printable body without it",
+       "From: =?GB2312?B?1tDOxA==?= <a@b.test>\nSubject: =?gb2312?Q?=D6=D0?=\n"
+       "Content-Transfer-Encoding: quoted-printable\n\n=D6=D0=CE=C4 nee=\ndl\n",
+       false},
+      {"a plain body without it", "Subject: needl\n\nneedl e\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string raw = test::Crlf(row.message);
+    TScanScratch scratch;
+    const bool mayHold = MayHoldText(raw, "needle", scratch);
+    EXPECT_EQ(mayHold, row.mayHold);
+    test::ScriptedPrompt prompt;
+    if (MessageMatches(std::make_unique<TMemoryStream>(raw), "needle", false, false, prompt,
+                       TNullPump::Instance())) {
+      EXPECT_TRUE(mayHold) << "ruled out a message that the search finds";
+    }
+  }
+  EXPECT_TRUE(PrefilterApplies("a-b.c"));
+  EXPECT_FALSE(PrefilterApplies("a b"));
+  EXPECT_FALSE(PrefilterApplies("\xD6\xD0"));
+  EXPECT_FALSE(PrefilterApplies(""));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The search of a whole mailbox for a text, as the command line runs it: every present
+// message tested as TMessageSearch::Matches tests it (case ignored, body included).
+//
+// Nothing is held per message: the index is read in blocks, each message read once into a
+// buffer that is used again, and most messages are ruled out on their raw bytes
+// (MayHoldText) without decoding. A large mailbox is searched on several threads, each on
+// one slice of every block; what they find, the decoder's warnings included, is reported on
+// the calling thread in file order, as a search on one thread reports it.
+
+#include <functional>
+#include <string_view>
+
+namespace kestrel {
+
+class TMailBox;
+class TPrompt;
+struct TIdxRecord;
+
+// Calls `hit` with the record of every present message of `box` whose From, To, Cc or
+// Subject field or decoded body holds `text`, in file order; decoding warnings go to
+// `prompt` in the same order. A record that points outside the box file raises
+// EFileException kRead once the hits before it are reported.
+void SearchMailbox(TMailBox& box, std::string_view text, TPrompt& prompt,
+                   const std::function<void(const TIdxRecord&)>& hit);
+
+}  // namespace kestrel
