@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "resources/text_ids.h"
 #include "ui/mailbox/mail_list_model.h"
 #include "ui/mailbox/mailbox_pictures.h"
 #include "ui/shared/text_convert.h"
@@ -44,16 +45,22 @@ QVariant TBoxListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const TRow& row = rows_[static_cast<size_t>(index.row())];
   switch (role) {
-    case Qt::DisplayRole: {
-      const QString name = ToQt(row.box->Name());
-      return row.unread ? QStringLiteral("%1 (%2)").arg(name).arg(row.unread) : name;
-    }
-    case Qt::AccessibleTextRole: return ToQt(row.box->Name());
+    case Qt::DisplayRole: return Caption(row);
+    // What is shown, the lock picture included.
+    case Qt::AccessibleTextRole:
+      return row.encrypted ? Caption(row) + T(text::kStateListSeparator) + T(text::kStateEncrypted)
+                           : Caption(row);
     case Qt::DecorationRole:
       return row.encrypted ? LockedPicture(row.box->Kind())
                            : MailboxPicture(KindPicture(row.box->Kind()));
     default: return {};
   }
+}
+
+// The name, with the count of unread messages beside it when there are any.
+QString TBoxListModel::Caption(const TRow& row) {
+  const QString name = ToQt(row.box->Name());
+  return row.unread ? QStringLiteral("%1 (%2)").arg(name).arg(row.unread) : name;
 }
 
 void TBoxListModel::ReadState(TRow& row) const {

@@ -37,6 +37,7 @@ class TBoxListModel : public QAbstractListModel {
     size_t unread = 0;
   };
   void ReadState(TRow& row) const;
+  static QString Caption(const TRow& row);
 
   std::vector<TRow> rows_;
 };

@@ -20,6 +20,23 @@ constexpr size_t kMaxRemovedRanges = 64;
 
 bool HasLabel(const TMailHead& head) { return head.label >= 1 && head.label <= 7; }
 
+// What the pictures of the state column show, as a screen reader reads it.
+QString StateText(const TMailHead& head) {
+  QStringList parts;
+  if (head.priority == priority::kHigh) parts << T(text::kPriorityUrgent);
+  if (head.priority == priority::kLow) parts << T(text::kPriorityLow);
+  switch (head.state) {
+    case sendstate::kReceived:
+      parts << T(head.unread ? text::kStateUnread : text::kStateRead);
+      break;
+    case sendstate::kSent: parts << T(text::kStateSent); break;
+    case sendstate::kQueued: parts << T(text::kStateQueued); break;
+    default: parts << T(text::kStateDraft); break;
+  }
+  if (head.attachments) parts << T(text::kStateHasAttachments);
+  return parts.join(T(text::kStateListSeparator));
+}
+
 }  // namespace
 
 QString ListDateText(double date) {
@@ -61,6 +78,8 @@ QVariant TMailListModel::data(const QModelIndex& index, int role) const {
   const TMailHead& head = HeadAt(index.row());
   switch (role) {
     case Qt::DisplayRole: return DisplayText(head, index.column());
+    case Qt::AccessibleTextRole:
+      return index.column() == mailcol::kAttr ? StateText(head) : DisplayText(head, index.column());
     case Qt::ForegroundRole: return Foreground(head, index.column());
     case Qt::TextAlignmentRole:
       return index.column() == mailcol::kSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
@@ -77,7 +96,12 @@ QVariant TMailListModel::headerData(int section, Qt::Orientation orientation, in
     if (section == mailcol::kLabel) return MailboxPicture(TPicture::kLabel);
     return {};
   }
-  if (role != Qt::DisplayRole) return {};
+  // The picture columns are named where a screen reader or a tooltip asks.
+  if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
+    if (section == mailcol::kAttr) return T(text::kColumnMessageState);
+    if (section == mailcol::kLabel) return T(text::kColumnLabel);
+  }
+  if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
   switch (section) {
     case mailcol::kFrom: return fromCaption_;
     case mailcol::kSubject: return T(text::kLabelSubject);

@@ -78,9 +78,12 @@ class MailboxWindowTest : public ::testing::Test {
   }
   int32_t Add(const std::string& box, const std::string& from, const std::string& subject,
               int32_t size, int day, uint8_t unread, uint8_t state = sendstate::kReceived,
-              uint16_t label = 0) {
+              uint16_t label = 0, uint8_t priority = priority::kNormal,
+              uint8_t attachments = 0) {
     TMailBox mailbox(manager->Registry().PathOfName(box));
     TMailHead head;
+    head.priority = priority;
+    head.attachments = attachments;
     head.unread = unread;
     head.state = state;
     head.label = label;

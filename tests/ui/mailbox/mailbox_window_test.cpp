@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyleOptionViewItem>
@@ -399,6 +400,57 @@ TEST_F(MailboxWindowTest, APreviewMarksReadOnlyWhenTheSettingSaysSo) {
   TMailHead stored;
   ASSERT_TRUE(TMailBox(manager->Registry().PathOfName(inbox)).ReadHead(1, stored));
   EXPECT_EQ(stored.unread, 0);
+}
+
+// A screen reader reads what the pictures show: the state column's marks as words, the
+// label's name, the picture columns' names, and the counts beside the mailboxes.
+TEST_F(MailboxWindowTest, AScreenReaderHearsWhatThePicturesShow) {
+  const int32_t queued = Add(inbox, "Sun <sun@example.com>", "Plan", 50, 5, 0,
+                             sendstate::kQueued, 3, priority::kHigh, 1);
+  const int32_t draft = Add(inbox, "Sun <sun@example.com>", "Draft", 50, 6, 0, sendstate::kSaved);
+  const int32_t sent = Add(inbox, "Sun <sun@example.com>", "Sent", 50, 7, 0, sendstate::kSent,
+                           0, priority::kLow);
+  tree->SelectBox(0);
+  QCoreApplication::processEvents();  // the view lays its rows out
+  QAccessibleTableInterface* table =
+      QAccessible::queryAccessibleInterface(tree->List())->tableInterface();
+  ASSERT_NE(table, nullptr);
+  const auto cell = [&](int32_t number, int column) {
+    return table->cellAt(tree->ListModel()->RowOf(number), column)->text(QAccessible::Name);
+  };
+  const QString comma = T(text::kStateListSeparator);
+  const struct {
+    int32_t number;
+    QString state;
+  } rows[] = {
+      {1, T(text::kStateUnread)},
+      {2, T(text::kStateRead)},
+      {queued, T(text::kPriorityUrgent) + comma + T(text::kStateQueued) + comma +
+                   T(text::kStateHasAttachments)},
+      {draft, T(text::kStateDraft)},
+      {sent, T(text::kPriorityLow) + comma + T(text::kStateSent)},
+  };
+  for (const auto& row : rows) EXPECT_EQ(cell(row.number, mailcol::kAttr), row.state) << row.number;
+  EXPECT_EQ(cell(queued, mailcol::kLabel), ToQt(manager->Settings().labels[2].name));
+  EXPECT_EQ(cell(queued, mailcol::kSubject), QStringLiteral("Plan"));
+
+  QAccessibleTableCellInterface* first = table->cellAt(0, mailcol::kAttr)->tableCellInterface();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->columnHeaderCells().value(0)->text(QAccessible::Name),
+            T(text::kColumnMessageState));
+  EXPECT_EQ(table->cellAt(0, mailcol::kLabel)
+                ->tableCellInterface()
+                ->columnHeaderCells()
+                .value(0)
+                ->text(QAccessible::Name),
+            T(text::kColumnLabel));
+
+  QAccessibleTableInterface* outline =
+      QAccessible::queryAccessibleInterface(tree->Outline())->tableInterface();
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->cellAt(BoxRow(inbox), 0)->text(QAccessible::Name),
+            T(text::kInbox) + QStringLiteral(" (2)"));
+  EXPECT_EQ(outline->cellAt(BoxRow("work"), 0)->text(QAccessible::Name), QStringLiteral("work"));
 }
 
 }  // namespace
