@@ -11,6 +11,7 @@
 #include "text/text_bytes.h"
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
+#include "transfer/header_digest.h"
 #include "transfer/pop3_multiline.h"
 
 namespace kestrel {
@@ -104,6 +105,9 @@ void TPOP3::Reset() {
   messageCount_ = 0;
   mailboxOctets_ = 0;
   rememberPassword_ = false;
+  identifiedByHeader_ = false;
+  digestAfterRetrieve_ = false;
+  leftUnidentified_ = 0;
   SetStatus(mailstatus::kIdle);
   TSocketSession::Reset();
 }
@@ -202,7 +206,6 @@ void TPOP3::UpgradeToTls() {
 }
 
 void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize) {
-  SetPercent(0);
   std::string status;
   TIoResult result = ReceiveLine(status);
   if (result != TIoResult::kOk) RaiseReceiveFailure(result);
@@ -210,6 +213,12 @@ void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize) {
     throw Exception(std::string(LoadText(text::kErrorServerCannotFetchHeaders)) + "\r\n\r\n" +
                     status);
   }
+  ReadMultilineBody(body, expectedSize);
+}
+
+void TPOP3::ReadMultilineBody(TMessageBody& body, int64_t expectedSize) {
+  SetPercent(0);
+  TIoResult result = TIoResult::kOk;
   TMultilineDecoder decoder;
   std::string decoded;
   std::string peek;
@@ -423,6 +432,10 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
   bool noRoundTrips = sizesListed_ && (kind == TFetchKind::kRetrieve || uidlListed_);
   size_t window = pipelining_ && noRoundTrips ? kPipelineWindow : 1;
   size_t sentAhead = 0;
+  // Without TOP a message's header is read from the message itself.
+  std::unordered_set<std::string> known;
+  if (digestAfterRetrieve_) known.insert(knownUidls_.begin(), knownUidls_.end());
+  std::unordered_map<std::string, int> seenHeaders;
   for (size_t index = 0; index < fetches.size(); ++index) {
     const TFetch& fetch = fetches[index];
     currentIndex_ = static_cast<int32_t>(index + 1);
@@ -442,13 +455,20 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
     } catch (const Exception& error) {
       throw Exception("Can not retrieve message: " + error.Message());
     }
-    Deliver(std::move(body), -1, fetch.uidl);
+    std::string uidl = fetch.uidl;
+    if (digestAfterRetrieve_) {
+      uidl = HeaderIdentity(body->Stream(), seenHeaders);
+      serverUidls_[fetch.number] = uidl;
+      if (known.count(uidl) != 0) continue;  // fetched by an earlier session
+    }
+    Deliver(std::move(body), -1, uidl);
     filedNumbers_.push_back(fetch.number);
-    if (uidlSupported_) knownUidls_.push_back(fetch.uidl);
+    if (!uidl.empty()) knownUidls_.push_back(uidl);
   }
 }
 
 void TPOP3::RetrieveAll() {
+  leftUnidentified_ = 0;
   if (marks_ != nullptr && !marks_->empty()) {
     ProcessMarks();
     return;
@@ -456,15 +476,50 @@ void TPOP3::RetrieveAll() {
   SetStatus(mailstatus::kReceiving);
   GetStatistics();
   std::vector<TFetch> fetches;
-  for (int32_t i = 0; i < toFetch_; ++i) {
-    if (uidlSupported_) {
-      fetches.push_back(
-          {newUidls_[static_cast<size_t>(i)].number, newUidls_[static_cast<size_t>(i)].uidl});
-    } else {
-      fetches.push_back({i + 1, {}});
+  // Left on a server that gives no identifiers, every message would be fetched again by
+  // every session: each is known by its header instead.
+  identifiedByHeader_ = !uidlSupported_ && leaveOnServer_ && messageCount_ > 0;
+  digestAfterRetrieve_ = identifiedByHeader_ && !HeaderDigestFetches(fetches);
+  if (!identifiedByHeader_ || digestAfterRetrieve_) {
+    fetches.clear();
+    for (int32_t i = 0; i < toFetch_; ++i) {
+      if (uidlSupported_) {
+        fetches.push_back(
+            {newUidls_[static_cast<size_t>(i)].number, newUidls_[static_cast<size_t>(i)].uidl});
+      } else {
+        fetches.push_back({i + 1, {}});
+      }
     }
   }
+  toFetch_ = static_cast<int32_t>(fetches.size());
   FetchSeries(fetches, TFetchKind::kRetrieve);
+  // Counted before any deletion makes the server's numbers and the known list change.
+  leftUnidentified_ = messageCount_ - static_cast<int32_t>(MessagesToDelete().size());
+}
+
+// The identifier of a message known by its header: the digest, and for the second and
+// later messages of one header (in server order) their place among them.
+std::string TPOP3::HeaderIdentity(TStream& text, std::unordered_map<std::string, int>& seen) {
+  std::string identity = HeaderDigest(text);
+  if (const int count = ++seen[identity]; count > 1) identity += "/" + std::to_string(count);
+  return identity;
+}
+
+// The messages whose header (TOP n 0) is not known yet; false when the server has no TOP,
+// and the header can only be read from the whole message.
+bool TPOP3::HeaderDigestFetches(std::vector<TFetch>& fetches) {
+  const std::unordered_set<std::string> known(knownUidls_.begin(), knownUidls_.end());
+  std::unordered_map<std::string, int> seen;
+  for (int32_t number = 1; number <= messageCount_; ++number) {
+    SendCommand("TOP " + std::to_string(number) + " 0");
+    if (!Positive(ReadReply())) return false;
+    TMessageBody header(0, memoryLimit_);
+    ReadMultilineBody(header, 0);
+    std::string identity = HeaderIdentity(header.Stream(), seen);
+    serverUidls_[number] = identity;
+    if (known.count(identity) == 0) fetches.push_back({number, std::move(identity)});
+  }
+  return true;
 }
 
 void TPOP3::ListHeaders() {

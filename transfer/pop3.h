@@ -88,6 +88,12 @@ class TPOP3 : public TSocketSession {
   bool RememberPassword() const { return rememberPassword_; }
   // CAPA of the current connection listed PIPELINING.
   bool ServerPipelines() const { return pipelining_; }
+  // The last ReceiveMail knew the server's messages by their headers: the server gives
+  // no identifiers and the messages stay on it.
+  bool IdentifiedByHeader() const { return identifiedByHeader_; }
+  // After ReceiveMail: the messages on the server that Kestrel neither fetched nor had,
+  // because the server gave no identifier for them (or for one before them).
+  int32_t LeftUnidentified() const { return leftUnidentified_; }
 
   TNeedPasswordEvent OnPassword;
   TMailMessageEvent OnMessage;
@@ -120,6 +126,8 @@ class TPOP3 : public TSocketSession {
   // `maxLines` are kept.
   std::vector<std::string> ReadListLines(size_t maxLines);
   void ReadMultiline(TMessageBody& body, int64_t expectedSize);
+  // The body of a multi-line answer whose positive status line has been read.
+  void ReadMultilineBody(TMessageBody& body, int64_t expectedSize);
   bool Login();
   void GetStatistics();
   void ListUidls();
@@ -128,6 +136,8 @@ class TPOP3 : public TSocketSession {
   int32_t GetMessageSize(int32_t number);
   int32_t ParseSize(std::string_view token);
   void RetrieveAll();
+  bool HeaderDigestFetches(std::vector<TFetch>& fetches);
+  static std::string HeaderIdentity(TStream& text, std::unordered_map<std::string, int>& seen);
   void ListHeaders();
   void ProcessMarks();
   void FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind);
@@ -161,6 +171,9 @@ class TPOP3 : public TSocketSession {
   // messages fetched and handed on.
   std::unordered_map<int32_t, std::string> serverUidls_;
   std::vector<int32_t> filedNumbers_;
+  bool identifiedByHeader_ = false;
+  bool digestAfterRetrieve_ = false;  // ... and the server has no TOP
+  int32_t leftUnidentified_ = 0;
 
   // Per connection: what CAPA said, and the answers of the multi-line UIDL and LIST.
   bool capaAnswered_ = false;

@@ -1,5 +1,8 @@
 #include "transfer/receive_run.h"
 
+#include <algorithm>
+
+
 #include "settings/file_io.h"
 #include "settings/prompt.h"
 #include "settings/root_files.h"
@@ -11,6 +14,7 @@
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
+#include "transfer/header_digest.h"
 #include "transfer/identifier_log.h"
 #include "transfer/pop3_message.h"
 #include "transfer/receive_run_scan.h"
@@ -170,8 +174,11 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
     if (request.headersOnly) {
       session.ReceiveHeaders();
     } else {
+      const bool toldBefore = std::any_of(session.KnownUidls().begin(),
+                                          session.KnownUidls().end(), IsHeaderDigest);
       session.ReceiveMail();
       log_->Rewrite(session.KnownUidls());
+      ReportUnidentified(session, connection, toldBefore);
     }
     total += session.Received();
     // A login the user cancelled leaves no password worth remembering.
@@ -197,6 +204,22 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
   session.SetMarks(nullptr);
   session.OnMessage = nullptr;
   session.OnBeforeDelete = nullptr;
+}
+
+// What a server without identifiers means for the user: once, that its messages are known
+// by their headers; and each time, how many it made us leave behind.
+void TReceiveRun::ReportUnidentified(const TPOP3& session, const TOneConnection& connection,
+                                     bool toldBefore) {
+  if (session.IdentifiedByHeader() && !toldBefore) {
+    manager_.Prompt().Ask(
+        LoadFormat(text::kNoticeServerWithoutIdentifiers, {std::string_view(connection.POP3Server)}),
+        TMsgKind::kInformation, msgbtn::kOK);
+  }
+  if (const int32_t left = session.LeftUnidentified(); left > 0) {
+    manager_.Prompt().Ask(LoadFormat(text::kWarningMessagesLeftUnidentified,
+                                     {std::string_view(connection.POP3Server), int64_t{left}}),
+                          TMsgKind::kWarning, msgbtn::kOK);
+  }
 }
 
 void TReceiveRun::KeepPassword(const TOneConnection& connection, const std::string& password) {

@@ -14,6 +14,7 @@
 #include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/transfer/scripted_server.h"
+#include "transfer/header_digest.h"
 #include "transfer/pop3.h"
 
 namespace kestrel {
@@ -251,7 +252,104 @@ TEST_F(Pop3FaultsTest, WithoutLeaveOnServerOnlyTheMessagesKestrelHasAreDeleted) 
   }
 }
 
-TEST_F(Pop3FaultsTest, ServerWithoutUidlFetchesEveryMessage) {
+// A server without identifiers, messages left on it: each is known by its header, read
+// with TOP (or, without TOP, from the message itself), so that no session files one twice.
+// Two messages of one header are told apart by their order.
+TEST_F(Pop3FaultsTest, ServerWithoutUidlKnowsTheMessagesLeftOnItByTheirHeaders) {
+  const std::string other = "From: wang@example.test\r\nSubject: Other\r\n\r\nmore\r\n";
+  const std::string header = "+OK\r\nFrom: \"Li Si\" <li@example.test>\r\nSubject: Hello\r\n\r\n.\r\n";
+  const std::string otherHeader = "+OK\r\nFrom: wang@example.test\r\nSubject: Other\r\n\r\n.\r\n";
+  // STAT of three messages (two of one header), no UIDL in either form.
+  auto noUidl = [](ScriptedServer& s) -> ScriptedServer& {
+    return LoggedIn(s)
+        .Expect("STAT")
+        .Send("+OK 3 198\r\n")
+        .Expect("UIDL")
+        .Send("-ERR\r\n")
+        .Expect("LIST")
+        .Send("+OK\r\n1 66\r\n2 66\r\n3 60\r\n.\r\n")
+        .Expect("UIDL 1")
+        .Send("-ERR\r\n");
+  };
+  std::vector<std::string> known;
+  {
+    ScriptedServer server;
+    noUidl(server)
+        .Expect("TOP 1 0").Send(header)
+        .Expect("TOP 2 0").Send(header)
+        .Expect("TOP 3 0").Send(otherHeader)
+        .Expect("RETR 1").Send(kRetrAnswer)
+        .Expect("RETR 2").Send(kRetrAnswer)
+        .Expect("RETR 3").Send("+OK\r\n" + other + ".\r\n")
+        .Expect("QUIT").Send("+OK\r\n")
+        .Run();
+    auto pop = Client(server);
+    pop->SetLeaveOnServer(true);
+    pop->ReceiveMail();
+    EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
+    EXPECT_TRUE(pop->IdentifiedByHeader());
+    EXPECT_EQ(texts, (std::vector<std::string>{kMessage, kMessage, other}));
+    known = pop->KnownUidls();
+    ASSERT_EQ(known.size(), 3u);
+    EXPECT_TRUE(IsHeaderDigest(known[0]));
+    EXPECT_EQ(known[1], known[0] + "/2");
+    EXPECT_NE(known[2], known[0]);
+  }
+  struct Row {
+    const char* name;
+    std::function<void(ScriptedServer&)> script;
+    std::vector<std::string> known;
+    std::vector<std::string> fetched;
+  };
+  const Row rows[] = {
+      {"every header known: nothing is fetched",
+       [&](ScriptedServer& s) {
+         noUidl(s)
+             .Expect("TOP 1 0").Send(header)
+             .Expect("TOP 2 0").Send(header)
+             .Expect("TOP 3 0").Send(otherHeader);
+       },
+       known, {}},
+      {"one of a pair known: the other is fetched",
+       [&](ScriptedServer& s) {
+         noUidl(s)
+             .Expect("TOP 1 0").Send(header)
+             .Expect("TOP 2 0").Send(header)
+             .Expect("TOP 3 0").Send(otherHeader)
+             .Expect("RETR 2").Send(kRetrAnswer);
+       },
+       {known[0], known[2]}, {kMessage}},
+      {"no TOP: the header is read from the message",
+       [&](ScriptedServer& s) {
+         noUidl(s)
+             .Expect("TOP 1 0").Send("-ERR no such command\r\n")
+             .Expect("RETR 1").Send(kRetrAnswer)
+             .Expect("RETR 2").Send(kRetrAnswer)
+             .Expect("RETR 3").Send("+OK\r\n" + other + ".\r\n");
+       },
+       {known[0], known[1]}, {other}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    texts.clear();
+    ScriptedServer server;
+    row.script(server);
+    server.Expect("QUIT").Send("+OK\r\n").Run();
+    auto pop = Client(server);
+    pop->SetLeaveOnServer(true);
+    pop->KnownUidls() = row.known;
+    pop->ReceiveMail();
+    EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
+    EXPECT_EQ(texts, row.fetched);
+    std::vector<std::string> all = pop->KnownUidls();
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> expected = known;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+  }
+}
+
+TEST_F(Pop3FaultsTest, ServerWithoutUidlAndNothingLeftOnItFetchesEveryMessage) {
   ScriptedServer server;
   LoggedIn(server)
       .Expect("STAT")
@@ -264,14 +362,16 @@ TEST_F(Pop3FaultsTest, ServerWithoutUidlFetchesEveryMessage) {
       .Send("-ERR\r\n")
       .Expect("RETR 1")
       .Send("+OK\r\n.\r\n")  // an empty body ends at once
+      .Expect("DELE 1")
+      .Send("+OK\r\n")
       .Expect("QUIT")
       .Send("+OK\r\n")
       .Run();
   auto pop = Client(server);
-  pop->SetLeaveOnServer(true);
   pop->ReceiveMail();
   EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
   EXPECT_FALSE(pop->UidlSupported());
+  EXPECT_FALSE(pop->IdentifiedByHeader());
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], "");
   EXPECT_TRUE(pop->KnownUidls().empty());
