@@ -57,7 +57,7 @@ TEST(ComposeTest, QueuesTheMessageThroughTheEncoder) {
 
 TEST(ComposeTest, ARecipientThatIsNoAddressQueuesNothing) {
   TempDir dir;
-  TSettingsLocation location{dir.path(), dir.File(kSettingsFileName)};
+  TSettingsLocation location{dir.path(), dir.File(kSettingsFileName), {}};
   ScriptedPrompt prompt;
   ASSERT_TRUE(InitializeMailRoot(location, prompt));
   TSetupManager(location.filePath).WriteText("Connection", "MailAddress", "me@example.test");

@@ -55,7 +55,7 @@ class NullDisplay final : public TJobDisplay {
 class ReceiveUnidentifiedTest : public ::testing::Test {
  protected:
   void Open(const ScriptedServer& server, bool leaveOnServer) {
-    location = {dir.path(), dir.File(kSettingsFileName)};
+    location = {dir.path(), dir.File(kSettingsFileName), {}};
     ASSERT_TRUE(InitializeMailRoot(location, prompt));
     {
       TSetupManager setup(location.filePath);
