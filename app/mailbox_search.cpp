@@ -10,7 +10,6 @@
 #include "app/message_scan.h"
 #include "app/message_text_operations.h"
 #include "settings/exception.h"
-#include "settings/prompt.h"
 #include "settings/pump.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"
@@ -25,30 +24,14 @@ constexpr int32_t kMaxReadWhole = 1 << 20;
 // A thread is started only for this many messages of a block, and never more than these.
 constexpr size_t kRecordsPerThread = 2048;
 constexpr unsigned kMaxThreads = 8;
-
-// What a thread's decoding asked the user, kept to be asked in order by the caller.
-struct TQuestion {
-  size_t index;  // in the block
-  std::string text;
-  TMsgKind kind;
-  unsigned buttons;
-};
-
-class TQuestionList final : public TPrompt {
- public:
-  int Ask(std::string_view text, TMsgKind kind, unsigned buttons) override {
-    questions.push_back({index, std::string(text), kind, buttons});
-    return msgresult::kOK;
-  }
-  size_t index = 0;
-  std::vector<TQuestion> questions;
-};
+// What a search of one message marks in its block's list.
+constexpr char kHit = 1;
+constexpr char kUndecodable = 2;
 
 // One thread's part of a block: the messages [first, end).
 struct TSlice {
   size_t first = 0;
   size_t end = 0;
-  TQuestionList prompt;
   std::exception_ptr failure;
   size_t failedAt = 0;  // the message whose reading failed; the slice stops there
 };
@@ -62,8 +45,8 @@ class TBlockSearch {
   void Run(const std::vector<TIdxRecord>& records, std::vector<char>& hits,
            std::vector<TSlice>& slices) {
     hits.assign(records.size(), 0);
-    const size_t count = std::max<size_t>(
-        1, std::min<size_t>(Threads(), records.size() / kRecordsPerThread));
+    const size_t count =
+        std::max<size_t>(1, std::min<size_t>(Threads(), records.size() / kRecordsPerThread));
     slices.clear();
     slices.resize(count);
     for (size_t k = 0; k < count; ++k) {
@@ -87,9 +70,8 @@ class TBlockSearch {
     TScanScratch scratch;
     std::string bytes;
     for (size_t i = slice.first; i < slice.end; ++i) {
-      slice.prompt.index = i;
       try {
-        hits[i] = Matches(records[i], bytes, scratch, slice.prompt) ? 1 : 0;
+        hits[i] = Matches(records[i], bytes, scratch);
       } catch (...) {
         slice.failure = std::current_exception();
         slice.failedAt = i;
@@ -98,19 +80,21 @@ class TBlockSearch {
     }
   }
 
-  bool Matches(const TIdxRecord& record, std::string& bytes, TScanScratch& scratch,
-               TPrompt& prompt) const {
+  // kHit, with kUndecodable added when the decoder refused the message.
+  char Matches(const TIdxRecord& record, std::string& bytes, TScanScratch& scratch) const {
+    std::unique_ptr<TStream> stream;
     if (record.Length() > kMaxReadWhole) {
       auto file = std::make_unique<TFileStream>(box_.FileName(), TFileStream::TMode::kRead);
-      return MessageMatches(
-          std::make_unique<TWindowStream>(std::move(file), record.Offset(), record.Length()),
-          text_, false, false, prompt, TNullPump::Instance());
+      stream = std::make_unique<TWindowStream>(std::move(file), record.Offset(), record.Length());
+    } else {
+      bytes.resize(static_cast<size_t>(record.Length()));
+      bytes.resize(box_.ReadAt(record.Offset(), bytes.data(), bytes.size()));
+      if (prefilter_ && !MayHoldText(bytes, text_, scratch)) return 0;
+      stream = std::make_unique<TMemoryStream>(bytes);
     }
-    bytes.resize(static_cast<size_t>(record.Length()));
-    bytes.resize(box_.ReadAt(record.Offset(), bytes.data(), bytes.size()));
-    if (prefilter_ && !MayHoldText(bytes, text_, scratch)) return false;
-    return MessageMatches(std::make_unique<TMemoryStream>(bytes), text_, false, false, prompt,
-                          TNullPump::Instance());
+    const TMessageMatch match =
+        MessageMatches(std::move(stream), text_, false, false, TNullPump::Instance());
+    return static_cast<char>((match.found ? kHit : 0) | (match.undecodable ? kUndecodable : 0));
   }
 
   const TFileHandle& box_;
@@ -120,9 +104,10 @@ class TBlockSearch {
 
 }  // namespace
 
-void SearchMailbox(TMailBox& box, std::string_view text, TPrompt& prompt,
-                   const std::function<void(const TIdxRecord&)>& hit) {
-  if (text.empty()) return;
+size_t SearchMailbox(TMailBox& box, std::string_view text,
+                     const std::function<void(const TIdxRecord&)>& hit) {
+  if (text.empty()) return 0;
+  size_t undecodable = 0;
   const TFileHandle file(box.BoxFileName(), TFileHandle::TAccess::kRead);
   const int64_t boxSize = file.Size();
   TBlockSearch search(file, text);
@@ -134,13 +119,11 @@ void SearchMailbox(TMailBox& box, std::string_view text, TPrompt& prompt,
   const auto report = [&] {
     search.Run(block, hits, slices);
     for (const TSlice& slice : slices) {
-      auto question = slice.prompt.questions.begin();
       const size_t end = slice.failure ? slice.failedAt : slice.end;
       for (size_t i = slice.first; i <= end && i < slice.end; ++i) {
-        for (; question != slice.prompt.questions.end() && question->index == i; ++question)
-          prompt.Ask(question->text, question->kind, question->buttons);
         if (slice.failure && i == slice.failedAt) std::rethrow_exception(slice.failure);
-        if (hits[i]) hit(block[i]);
+        if (hits[i] & kUndecodable) ++undecodable;
+        if (hits[i] & kHit) hit(block[i]);
       }
     }
     block.clear();
@@ -157,6 +140,7 @@ void SearchMailbox(TMailBox& box, std::string_view text, TPrompt& prompt,
     return true;
   });
   report();
+  return undecodable;
 }
 
 }  // namespace kestrel

@@ -5,23 +5,24 @@
 // Nothing is held per message: the index is read in blocks, each message read once into a
 // buffer that is used again, and most messages are ruled out on their raw bytes
 // (MayHoldText) without decoding. A large mailbox is searched on several threads, each on
-// one slice of every block; what they find, the decoder's warnings included, is reported on
-// the calling thread in file order, as a search on one thread reports it.
+// one slice of every block; what they find is reported on the calling thread in file
+// order, as a search on one thread reports it.
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
 namespace kestrel {
 
 class TMailBox;
-class TPrompt;
 struct TIdxRecord;
 
 // Calls `hit` with the record of every present message of `box` whose From, To, Cc or
-// Subject field or decoded body holds `text`, in file order; decoding warnings go to
-// `prompt` in the same order. A record that points outside the box file raises
-// EFileException kRead once the hits before it are reported.
-void SearchMailbox(TMailBox& box, std::string_view text, TPrompt& prompt,
-                   const std::function<void(const TIdxRecord&)>& hit);
+// Subject field or decoded body holds `text` (or, for a message the decoder refuses, its
+// stored bytes), in file order, and returns how many messages the decoder refused. A
+// record that points outside the box file raises EFileException kRead once the hits
+// before it are reported.
+size_t SearchMailbox(TMailBox& box, std::string_view text,
+                     const std::function<void(const TIdxRecord&)>& hit);
 
 }  // namespace kestrel

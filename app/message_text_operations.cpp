@@ -10,8 +10,10 @@
 #include "message/date_text.h"
 #include "app/message_scan.h"
 #include "app/message_view.h"
+#include "message/codec_errors.h"
 #include "message/codec_io.h"
 #include "message/msg_sections.h"
+#include "message/search_stream.h"
 #include "text/text_bytes.h"
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
@@ -53,6 +55,45 @@ bool HeaderFieldsMatch(const THeaderLines& headers, std::string_view text, bool 
   return false;
 }
 
+// Decodes without asking anything: false when the decoder refused the message or a message
+// inside it. File errors are no fault of the message and pass on.
+bool DecodeQuietly(TMsgDecode& decoder) {
+  try {
+    decoder.Decode();
+  } catch (const EMsgDecodeError&) {
+    return false;
+  } catch (const EMIMEError&) {
+    return false;
+  } catch (const EUUInvalidCharacter&) {
+    return false;
+  }
+  return decoder.EmbeddedErrors().empty();
+}
+
+// Whether the message's stored bytes hold `text`. A large message is read in blocks cut
+// after a line break, so that no character is split and a text of one line is seen whole;
+// a line longer than a few blocks is cut where the block ends.
+bool StoredTextContains(TStream& stored, std::string_view text, bool matchCase) {
+  if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stored))
+    return Contains(memory->Bytes(), text, matchCase);
+  constexpr size_t kBlock = 1 << 16;
+  stored.SetPosition(0);
+  std::string pending;
+  std::string block(kBlock, '\0');
+  for (;;) {
+    const size_t got = ReadFull(stored, block.data(), block.size());
+    pending.append(block.data(), got);
+    if (got == 0) return Contains(pending, text, matchCase);
+    size_t cut = pending.rfind('\n');
+    if (cut == std::string::npos) {
+      if (pending.size() < 4 * kBlock) continue;
+      cut = pending.size() - 1;
+    }
+    if (Contains(std::string_view(pending).substr(0, cut + 1), text, matchCase)) return true;
+    pending.erase(0, cut + 1);
+  }
+}
+
 // "<label>: <names> <<addresses>>" of an address field.
 std::string AddressLine(uint32_t label, const TAddressView& field) {
   return std::string(LoadText(label)) + ": " + field.names + " <" + field.addresses + ">";
@@ -85,8 +126,8 @@ void ReadHeaderLines(TMailBox& box, int32_t number, std::vector<std::string>& li
   if (stream) ReadHeaderBlock(*stream, stream->Size(), &lines);
 }
 
-TMessageSearch::TMessageSearch(std::string basePath, TPrompt& prompt, TPump& pump)
-    : box_(basePath), prompt_(prompt), pump_(pump) {}
+TMessageSearch::TMessageSearch(std::string basePath, TPump& pump)
+    : box_(std::move(basePath)), pump_(pump) {}
 
 TMessageSearch::~TMessageSearch() = default;
 
@@ -131,18 +172,21 @@ bool TMessageSearch::Matches(int32_t number, std::string_view text, bool matchCa
   if (text.empty()) return false;
   const TIdxRecord* record = FindRecord(number);
   if (record == nullptr) return false;
-  return MessageMatches(OpenMessage(*record), text, matchCase, headersOnly, prompt_, pump_);
+  const TMessageMatch match =
+      MessageMatches(OpenMessage(*record), text, matchCase, headersOnly, pump_);
+  undecodable_ += match.undecodable ? 1 : 0;
+  return match.found;
 }
 
-bool MessageMatches(std::unique_ptr<TStream> stream, std::string_view text, bool matchCase,
-                    bool headersOnly, TPrompt& prompt, TPump& pump) {
-  if (text.empty()) return false;
+TMessageMatch MessageMatches(std::unique_ptr<TStream> stream, std::string_view text, bool matchCase,
+                             bool headersOnly, TPump& pump) {
+  if (text.empty()) return {};
   THeaderLines headers;
   ReadHeaderBlock(*stream, stream->Size(), &headers);
   const int64_t bodyStart = stream->Position();
   if (headersOnly) {
-    return HeaderFieldsMatch(headers, text, matchCase,
-                             GetParameter("charset", GetHeaderField(headers, "Content-Type")));
+    return {HeaderFieldsMatch(headers, text, matchCase,
+                              GetParameter("charset", GetHeaderField(headers, "Content-Type")))};
   }
   // Raw 8-bit text in the fields is read in the set the decoder finds for the text, so
   // only 7-bit fields are tested before decoding.
@@ -152,7 +196,7 @@ bool MessageMatches(std::unique_ptr<TStream> stream, std::string_view text, bool
   const bool sevenBitFields = std::none_of(fields.begin(), fields.end(), HasEightBit);
   if (sevenBitFields) {
     for (const std::string& field : fields) {
-      if (Contains(DecodeHeaderWord(field), text, matchCase)) return true;
+      if (Contains(DecodeHeaderWord(field), text, matchCase)) return {true};
     }
     const auto* memory = dynamic_cast<const TMemoryStream*>(stream.get());
     // A text without line breaks that is not in a body shown as stored is not in it.
@@ -160,19 +204,42 @@ bool MessageMatches(std::unique_ptr<TStream> stream, std::string_view text, bool
         !BodyNeedsDecoding(memory->Bytes(), static_cast<size_t>(bodyStart)) &&
         FindBytes(std::string_view(memory->Bytes()).substr(static_cast<size_t>(bodyStart)), text,
                   !matchCase) == std::string_view::npos) {
-      return false;
+      return {};
     }
   }
   const int64_t size = stream->Size();
-  std::unique_ptr<TMsgDecode> decoder = DecodeOn(std::move(stream), size, prompt, pump);
-  return (!sevenBitFields &&
-          HeaderFieldsMatch(decoder->Headers(), text, matchCase, decoder->TextCharset())) ||
-         Contains(decoder->Text(), text, matchCase);
+  TStream& stored = *stream;  // the decoder's own from here on, and alive as long as it is
+  TMsgDecode decoder(std::move(stream), 0, size, pump);
+  const bool decoded = DecodeQuietly(decoder);
+  if ((!sevenBitFields &&
+       HeaderFieldsMatch(decoder.Headers(), text, matchCase, decoder.TextCharset())) ||
+      Contains(decoder.Text(), text, matchCase)) {
+    return {true, !decoded};
+  }
+  if (decoded) return {};
+  return {StoredTextContains(stored, text, matchCase), true};
 }
 
 bool SearchMessage(const std::string& basePath, int32_t number, std::string_view text,
-                   bool matchCase, bool headersOnly, TPrompt& prompt, TPump& pump) {
-  return TMessageSearch(basePath, prompt, pump).Matches(number, text, matchCase, headersOnly);
+                   bool matchCase, bool headersOnly, TPump& pump) {
+  return TMessageSearch(basePath, pump).Matches(number, text, matchCase, headersOnly);
+}
+
+TFindOutcome FindFirst(const std::string& basePath, const std::vector<int32_t>& numbers,
+                       const TFindQuery& query, TPump& pump) {
+  TFindOutcome outcome;
+  if (query.text.empty()) return outcome;
+  TMessageSearch search(basePath, pump);
+  for (size_t i = 0; i < numbers.size() && !outcome.hit; ++i) {
+    if (search.Matches(numbers[i], query.text, query.matchCase, query.headersOnly)) outcome.hit = i;
+  }
+  outcome.undecodable = search.Undecodable();
+  return outcome;
+}
+
+std::string UndecodableNote(size_t undecodable) {
+  if (undecodable == 0) return {};
+  return LoadFormat(text::kStatusSearchedUndecodable, {static_cast<int64_t>(undecodable)});
 }
 
 void MessageAsText(const std::string& basePath, int32_t number, std::vector<std::string>& lines,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,18 +28,23 @@ std::unique_ptr<TMsgDecode> DecodeMessage(const std::string& basePath, int32_t n
 // Leaves `lines` empty when the message is absent.
 void ReadHeaderLines(TMailBox& box, int32_t number, std::vector<std::string>& lines);
 
-// Searches messages of one mailbox, reading its index once for all of them.
+// Searches messages of one mailbox, reading its index once for all of them. A search asks
+// nothing: a message the decoder refuses is searched in its stored text and counted.
 class TMessageSearch {
  public:
-  TMessageSearch(std::string basePath, TPrompt& prompt, TPump& pump = TNullPump::Instance());
+  explicit TMessageSearch(std::string basePath, TPump& pump = TNullPump::Instance());
   ~TMessageSearch();
 
   // True when `text` occurs in the From, To, Cc or Subject field (encoded words decoded)
   // or, unless headersOnly, in the decoded body. Without matchCase ASCII letters match in
   // either case. An absent or deleted message matches nothing. The box file is opened
   // once, each message read whole with one read, and a message whose body is shown as it
-  // is stored is decoded only when its raw body holds the text.
+  // is stored is decoded only when its raw body holds the text. When the decoder refuses
+  // the message (or a message inside it), its stored bytes, header and body, are searched
+  // as they are.
   bool Matches(int32_t number, std::string_view text, bool matchCase, bool headersOnly);
+  // How many of the messages searched so far the decoder refused.
+  size_t Undecodable() const { return undecodable_; }
 
  private:
   // Messages larger than this are read through a stream of their own, not into memory.
@@ -48,23 +54,43 @@ class TMessageSearch {
   std::unique_ptr<TStream> OpenMessage(const TIdxRecord& record);
 
   TMailBox box_;
-  TPrompt& prompt_;
   TPump& pump_;
   std::vector<TIdxRecord> records_;
   bool loaded_ = false;
   std::unique_ptr<TFileStream> boxFile_;
   int64_t boxSize_ = 0;
+  size_t undecodable_ = 0;
 };
 
 // The test of TMessageSearch::Matches on one message's text, positions 0..size of
-// `stream`; decoding errors go to `prompt`.
-bool MessageMatches(std::unique_ptr<TStream> stream, std::string_view text, bool matchCase,
-                    bool headersOnly, TPrompt& prompt, TPump& pump);
+// `stream`. `undecodable` says whether the decoder refused the message, once it was tried.
+struct TMessageMatch {
+  bool found = false;
+  bool undecodable = false;
+};
+TMessageMatch MessageMatches(std::unique_ptr<TStream> stream, std::string_view text, bool matchCase,
+                             bool headersOnly, TPump& pump);
 
 // One message searched as TMessageSearch::Matches does.
 bool SearchMessage(const std::string& basePath, int32_t number, std::string_view text,
-                   bool matchCase, bool headersOnly, TPrompt& prompt,
-                   TPump& pump = TNullPump::Instance());
+                   bool matchCase, bool headersOnly, TPump& pump = TNullPump::Instance());
+
+struct TFindQuery {
+  std::string text;
+  bool matchCase = false;
+  bool headersOnly = false;
+};
+struct TFindOutcome {
+  std::optional<size_t> hit;  // the index in the searched list of the first match
+  size_t undecodable = 0;     // messages before it (or in all, without one) searched raw
+};
+// Find Next: the messages `numbers` of one mailbox searched in the order given (the rows
+// after the focused one) up to the first that matches.
+TFindOutcome FindFirst(const std::string& basePath, const std::vector<int32_t>& numbers,
+                       const TFindQuery& query, TPump& pump = TNullPump::Instance());
+// What the status line says after a search that met `undecodable` refused messages
+// (text::kStatusSearchedUndecodable); empty for none.
+std::string UndecodableNote(size_t undecodable);
 
 // A plain-text version of the message (its ViewMessage) appended to `lines`: sender,
 // recipient, subject and date lines (text::kLabelSender, text::kLabelRecipient,

@@ -27,11 +27,16 @@ int Search(TCore& core, const TOperands& operands) {
   if (!path) return kExitFailed;
   const std::string text = core.Terminal().In(operands[1]);
   TMailBox box(*path);
-  TBatchOutput out(stdout);
-  SearchMailbox(box, text, core.Prompt(), [&](const TIdxRecord& record) {
-    AppendListRow(out.Text(), HeadOfRecord(record), core.Terminal());
-    out.LineDone();
-  });
+  size_t undecodable = 0;
+  {
+    TBatchOutput out(stdout);
+    undecodable = SearchMailbox(box, text, [&](const TIdxRecord& record) {
+      AppendListRow(out.Text(), HeadOfRecord(record), core.Terminal());
+      out.LineDone();
+    });
+  }
+  if (undecodable > 0)
+    core.Prompt().Ask(UndecodableNote(undecodable), TMsgKind::kPlain, msgbtn::kOK);
   return kExitNormal;
 }
 

@@ -92,7 +92,7 @@ long Run(const std::vector<std::string>& args, TPrompt& prompt) {
   if (command == "search") {
     std::vector<int32_t> numbers;
     TMailBox(box).LoadIdentities(numbers);
-    TMessageSearch search(box, prompt);
+    TMessageSearch search(box);
     long found = 0;
     for (int32_t number : numbers)
       found += search.Matches(number, args.at(2), false, false) ? 1 : 0;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/message_text_operations.h"
-#include "settings/prompt.h"
 #include "store/idx_file.h"
 #include "tests/message/msg_test_util.h"
 #include "tests/support/temp_dir.h"
@@ -14,17 +13,9 @@
 namespace kestrel {
 namespace {
 
-class TRecordingPrompt final : public TPrompt {
- public:
-  int Ask(std::string_view text, TMsgKind, unsigned) override {
-    asked.emplace_back(text);
-    return msgresult::kOK;
-  }
-  std::vector<std::string> asked;
-};
-
-// A mailbox large enough to be searched on several threads: its hits and the decoder's
-// warnings come out as a search of one message after the other gives them.
+// A mailbox large enough to be searched on several threads: its hits and the count of
+// messages the decoder refused come out as a search of one message after the other gives
+// them.
 TEST(MailboxSearchTest, FindsWhatTheSearchOfEachMessageFindsInOrder) {
   test::TempDir dir;
   const std::string base = dir.File("in");
@@ -36,8 +27,16 @@ TEST(MailboxSearchTest, FindsWhatTheSearchOfEachMessageFindsInOrder) {
       std::string text;
       switch (i % 7) {
         case 0: text = "Subject: =?gb2312?B?bmVlZGxl?= " + std::to_string(i) + "\n\nx\n"; break;
-        case 1: text = "Subject: s\nMime-Version: 1.0\nContent-Transfer-Encoding: quoted-printable\n\nnee=\ndle\n"; break;
-        case 2: text = "Mime-Version: 1.0\nContent-Type: multipart/mixed\n\nno boundary: a needle and a warning\n"; break;
+        case 1:
+          text =
+              "Subject: s\nMime-Version: 1.0\nContent-Transfer-Encoding: "
+              "quoted-printable\n\nnee=\ndle\n";
+          break;
+        case 2:
+          text =
+              "Mime-Version: 1.0\nContent-Type: multipart/mixed\n\nno boundary: a needle and a "
+              "warning\n";
+          break;
         case 3: text = "X-Note: needle\n\nnothing\n"; break;
         default: text = "Subject: plain " + std::to_string(i) + "\n\nbody\n"; break;
       }
@@ -51,20 +50,19 @@ TEST(MailboxSearchTest, FindsWhatTheSearchOfEachMessageFindsInOrder) {
     box.Sync();
     box.DeleteMessage(numbers[14]);
   }
-  TRecordingPrompt onePrompt;
   std::vector<int32_t> expected;
-  TMessageSearch one(base, onePrompt);
+  TMessageSearch one(base);
   for (int32_t n : numbers) {
     if (one.Matches(n, "needle", false, false)) expected.push_back(n);
   }
-  TRecordingPrompt prompt;
   std::vector<int32_t> found;
   TMailBox box(base);
-  SearchMailbox(box, "needle", prompt, [&](const TIdxRecord& r) { found.push_back(r.Identity()); });
+  const size_t undecodable =
+      SearchMailbox(box, "needle", [&](const TIdxRecord& r) { found.push_back(r.Identity()); });
   EXPECT_EQ(found, expected);
-  EXPECT_EQ(prompt.asked, onePrompt.asked);
+  EXPECT_EQ(undecodable, one.Undecodable());
   EXPECT_GT(found.size(), 2000u);
-  EXPECT_FALSE(prompt.asked.empty());
+  EXPECT_GT(undecodable, 1000u);  // every seventh message has no boundary
 }
 
 TEST(MailboxSearchTest, ARecordOutsideTheBoxEndsTheSearchAfterTheHitsBeforeIt) {
@@ -74,12 +72,11 @@ TEST(MailboxSearchTest, ARecordOutsideTheBoxEndsTheSearchAfterTheHitsBeforeIt) {
   test::StoreMessage(base, test::Crlf("Subject: needle two, cut\n\nx\n"));
   const std::string bytes = dir.Read("in.BOX");
   dir.Write("in.BOX", bytes.substr(0, bytes.size() - 4));
-  TRecordingPrompt prompt;
   std::vector<int32_t> found;
   TMailBox box(base);
-  EXPECT_THROW(SearchMailbox(box, "needle", prompt,
-                             [&](const TIdxRecord& r) { found.push_back(r.Identity()); }),
-               EFileException);
+  EXPECT_THROW(
+      SearchMailbox(box, "needle", [&](const TIdxRecord& r) { found.push_back(r.Identity()); }),
+      EFileException);
   EXPECT_EQ(found, std::vector<int32_t>{1});
 }
 

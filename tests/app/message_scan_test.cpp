@@ -8,7 +8,6 @@
 #include "app/message_text_operations.h"
 #include "settings/pump.h"
 #include "tests/message/msg_test_util.h"
-#include "tests/support/scripted_seams.h"
 
 namespace kestrel {
 namespace {
@@ -83,8 +82,9 @@ TEST(MayHoldText, NeverRulesOutWhatTheSearchFinds) {
     std::string message;
     bool mayHold;
   };
-  const std::string qp = "Content-Type: text/plain; charset=gb2312\nContent-Transfer-Encoding: "
-                         "quoted-printable\n\n";
+  const std::string qp =
+      "Content-Type: text/plain; charset=gb2312\nContent-Transfer-Encoding: "
+      "quoted-printable\n\n";
   const Row rows[] = {
       {"in the body as stored", "Subject: s\n\nthe NEEDLE\n", true},
       {"in the sender's name", "From: Needle <a@b.test>\n\nx\n", true},
@@ -92,8 +92,8 @@ TEST(MayHoldText, NeverRulesOutWhatTheSearchFinds) {
       {"in a Base64 word", "Subject: =?gb2312?B?bmVlZGxl?=\n\nx\n", true},
       {"across two adjacent words on a fold",
        "Subject: =?us-ascii?Q?ne?=\n =?us-ascii?q?e=64le?=\n\nx\n", true},
-      {"a word in a set that does not keep ASCII", "Subject: =?utf-16be?B?AG4AZQBlAGQAbABl?=\n\nx\n",
-       true},
+      {"a word in a set that does not keep ASCII",
+       "Subject: =?utf-16be?B?AG4AZQBlAGQAbABl?=\n\nx\n", true},
       {"8-bit text in a field", "Subject: \xD6\xD0 needle\n\nx\n", true},
       {"a quoted-printable escape of either case", qp + "nee=64=6Ce\n", true},
       {"a soft line break with blanks after it", qp + "nee= \t\ndle\n", true},
@@ -119,9 +119,9 @@ TEST(MayHoldText, NeverRulesOutWhatTheSearchFinds) {
     TScanScratch scratch;
     const bool mayHold = MayHoldText(raw, "needle", scratch);
     EXPECT_EQ(mayHold, row.mayHold);
-    test::ScriptedPrompt prompt;
-    if (MessageMatches(std::make_unique<TMemoryStream>(raw), "needle", false, false, prompt,
-                       TNullPump::Instance())) {
+    if (MessageMatches(std::make_unique<TMemoryStream>(raw), "needle", false, false,
+                       TNullPump::Instance())
+            .found) {
       EXPECT_TRUE(mayHold) << "ruled out a message that the search finds";
     }
   }

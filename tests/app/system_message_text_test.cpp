@@ -54,8 +54,7 @@ TEST_F(MessageTextTest, SearchTable) {
   };
   for (const TSearchCase& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(SearchMessage(base_, number, row.text, row.matchCase, row.headersOnly, prompt_),
-              row.found);
+    EXPECT_EQ(SearchMessage(base_, number, row.text, row.matchCase, row.headersOnly), row.found);
   }
 }
 
@@ -102,15 +101,15 @@ TEST_F(MessageTextTest, SearchSeesTheDecodedText) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const int32_t number = Store(Crlf("From: s@x.test\n" + row.message));
-    EXPECT_EQ(SearchMessage(base_, number, row.text, false, false, prompt_), row.found);
+    EXPECT_EQ(SearchMessage(base_, number, row.text, false, false), row.found);
   }
 }
 
 TEST_F(MessageTextTest, LargeBodiesAreSearchedInEitherCase) {
   std::string body(64000, 'x');
   int32_t number = Store(Crlf("Subject: big\n\n") + body + "needle\r\n");
-  EXPECT_TRUE(SearchMessage(base_, number, "NEEDLE", false, false, prompt_));
-  EXPECT_TRUE(SearchMessage(base_, number, "needle", true, false, prompt_));
+  EXPECT_TRUE(SearchMessage(base_, number, "NEEDLE", false, false));
+  EXPECT_TRUE(SearchMessage(base_, number, "needle", true, false));
 }
 
 TEST_F(MessageTextTest, SearchOverManyMessagesReadsTheIndexOnce) {
@@ -119,12 +118,68 @@ TEST_F(MessageTextTest, SearchOverManyMessagesReadsTheIndexOnce) {
     numbers.push_back(Store(Crlf("Subject: m" + std::to_string(i) + "\n\nbody\n")));
   TMailBox box(base_);
   box.DeleteMessage(numbers[3]);
-  TMessageSearch search(base_, prompt_);
+  TMessageSearch search(base_);
   int found = 0;
   for (int32_t n : numbers) found += search.Matches(n, "M1", false, true) ? 1 : 0;
   EXPECT_EQ(found, 11);                                         // m1, m10..m19
   EXPECT_FALSE(search.Matches(numbers[3], "m3", false, true));  // deleted
   EXPECT_FALSE(search.Matches(9999, "m", false, true));         // absent
+}
+
+// Messages the decoder refuses, whole or inside: each is searched in its stored bytes, asks
+// nothing (a search has no prompt to ask) and is counted once decoding it was tried.
+const std::string kMixed = "Content-Type: multipart/mixed; boundary=b\n\n";
+std::string RefusedInside(const std::string& body) {
+  return kMixed +
+         "--b\n\nbody\n--b\nContent-Type: message/rfc822\n\n"
+         "Content-Type: multipart/mixed\n\n" +
+         body + "\n--b--\n";
+}
+
+TEST_F(MessageTextTest, AMessageTheDecoderRefusesIsSearchedAsStored) {
+  const struct {
+    const char* name;
+    std::string message;
+  } rows[] = {
+      {"multipart without a boundary", "Content-Type: multipart/mixed\n\nthe Needle\n"},
+      {"multipart/partial", "Content-Type: message/partial; id=\"p1\"; number=1\n\nNeedle\n"},
+      {"a message inside without a boundary", RefusedInside("Needle")},
+      {"one too large to be read whole, the text on its last line",
+       "Content-Type: multipart/mixed\n\n" +
+           [] {
+             std::string lines;
+             for (int i = 0; i < 20000; ++i) lines += std::string(70, 'x') + "\n";
+             return lines;
+           }() +
+           "Needle\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int32_t number = Store(Crlf("From: s@x.test\n" + row.message));
+    TMessageSearch search(base_);
+    EXPECT_TRUE(search.Matches(number, "needle", false, false));
+    EXPECT_EQ(search.Undecodable(), 1u);
+    EXPECT_FALSE(SearchMessage(base_, number, "needle", true, false));
+    EXPECT_FALSE(SearchMessage(base_, number, "nowhere", false, false));
+    EXPECT_FALSE(SearchMessage(base_, number, "needle", false, true));  // headers only
+  }
+}
+
+TEST_F(MessageTextTest, FindFirstStopsAtTheFirstHitAndCountsTheRefusedOnTheWay) {
+  const int32_t plain = Store(Crlf("Subject: plain\n\nnothing here\n"));
+  const int32_t refused = Store(Crlf(RefusedInside("nothing")));
+  const int32_t refusedHit = Store(Crlf("Content-Type: multipart/mixed\n\nneedle\n"));
+  const int32_t plainHit = Store(Crlf("Subject: plain\n\nneedle\n"));
+  const TFindQuery query{"NEEDLE", false, false};
+  const TFindOutcome found = FindFirst(base_, {plain, 999, refused, refusedHit, plainHit}, query);
+  EXPECT_EQ(found.hit, std::optional<size_t>(3));
+  EXPECT_EQ(found.undecodable, 2u);
+  const TFindOutcome none = FindFirst(base_, {refused, plain, refused}, query);
+  EXPECT_EQ(none.hit, std::nullopt);
+  EXPECT_EQ(none.undecodable, 2u);
+  EXPECT_EQ(FindFirst(base_, {plainHit}, {"", false, false}).hit, std::nullopt);
+  EXPECT_EQ(UndecodableNote(0), "");
+  EXPECT_EQ(UndecodableNote(2), LoadFormat(text::kStatusSearchedUndecodable, {int64_t{2}}));
 }
 
 TEST_F(MessageTextTest, DecodeFailureIsShownAndTheDecoderReturned) {

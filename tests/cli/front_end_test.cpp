@@ -144,6 +144,9 @@ TEST_F(FrontEndTest, SearchListsTheMatchingMessagesAsListDoes) {
       "b@example.org", "first");
   Store("Subject: other\r\n\r\nnothing here\r\n", "c@example.org", "second");
   const int32_t inSubject = Store("Subject: a Needle\r\n\r\nbody\r\n", "d@example.org", "third");
+  // The decoder refuses it: searched as stored, and counted on the error stream.
+  const int32_t refused =
+      Store("Content-Type: multipart/mixed\r\n\r\nthe needle\r\n", "e@example.org", "fourth");
   const FrontEndOutcome list = Run("list inbox");
   const FrontEndOutcome search = Run("search inbox NEEDLE");
   EXPECT_EQ(search.exitCode, 0) << search.err;
@@ -152,7 +155,8 @@ TEST_F(FrontEndTest, SearchListsTheMatchingMessagesAsListDoes) {
     const size_t end = list.out.find('\n', at) + 1;
     const std::string row = list.out.substr(at, end - at);
     if (row.starts_with(std::to_string(inBody) + "\t") ||
-        row.starts_with(std::to_string(inSubject) + "\t")) {
+        row.starts_with(std::to_string(inSubject) + "\t") ||
+        row.starts_with(std::to_string(refused) + "\t")) {
       expected += row;
     }
     at = end;
@@ -160,6 +164,13 @@ TEST_F(FrontEndTest, SearchListsTheMatchingMessagesAsListDoes) {
   EXPECT_EQ(search.out, expected);
   EXPECT_NE(expected.find("first"), std::string::npos);
   EXPECT_NE(expected.find("third"), std::string::npos);
+  EXPECT_NE(expected.find("fourth"), std::string::npos);
+  // 有 1 封邮件无法解码，已按原文查找
+  EXPECT_EQ(
+      search.err,
+      "\xE6\x9C\x89 1 \xE5\xB0\x81\xE9\x82\xAE\xE4\xBB\xB6\xE6\x97\xA0\xE6\xB3\x95\xE8\xA7\xA3\xE7"
+      "\xA0\x81\xEF\xBC\x8C\xE5\xB7\xB2\xE6\x8C\x89\xE5\x8E\x9F\xE6\x96\x87\xE6\x9F\xA5\xE6\x89\xBE"
+      "\n");
 }
 
 TEST_F(FrontEndTest, ShowPrintsLongLinesWholeAndBodyControlsShown) {
@@ -361,7 +372,8 @@ TEST_F(FrontEndTest, ABoxCutInsideItsLastMessageStaysReportedAfterAnImport) {
   const std::string box = dir.Read("mail/in.BOX");
   dir.Write("mail/in.BOX", box.substr(0, box.size() - 10));
   EXPECT_EQ(Run("check inbox").err, "有1个邮件索引错误\n");
-  const std::string mbox = dir.Write("new.mbox", "From a@b Mon Jan  1 00:00:00 2001\nSubject: new\n\nnew body\n");
+  const std::string mbox =
+      dir.Write("new.mbox", "From a@b Mon Jan  1 00:00:00 2001\nSubject: new\n\nnew body\n");
   const FrontEndOutcome imported = Run("import " + mbox);
   EXPECT_EQ(imported.exitCode, 1);
   EXPECT_EQ(imported.err, "邮箱文件比索引所记的短，最后一封邮件的正文不完整：请先删除这封邮件\n");

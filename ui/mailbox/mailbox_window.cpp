@@ -590,14 +590,18 @@ void TMailboxWindow::FindNext() {
     const std::string text = find_.Text();
     if (!box || listModel_->rowCount() == 0 || text.empty()) return;
     THourglass hourglass;
-    TMessageSearch search(box->BasePath(), manager_.Prompt());
-    for (int row = FocusedRow() + 1; row < listModel_->rowCount(); ++row) {
-      if (search.Matches(listModel_->HeadAt(row).number, text, find_.MatchCase(),
-                         find_.HeadersOnly())) {
-        FocusRow(row, true);
-        Post(this, &TMailboxWindow::ShowPreview);
-        return;
-      }
+    const int first = FocusedRow() + 1;
+    std::vector<int32_t> numbers;
+    for (int row = first; row < listModel_->rowCount(); ++row)
+      numbers.push_back(listModel_->HeadAt(row).number);
+    const TFindOutcome found =
+        FindFirst(box->BasePath(), numbers, {text, find_.MatchCase(), find_.HeadersOnly()});
+    if (found.undecodable > 0 && frame_)
+      frame_->ShowStatusText(ToQt(UndecodableNote(found.undecodable)));
+    if (found.hit) {
+      FocusRow(first + static_cast<int>(*found.hit), true);
+      Post(this, &TMailboxWindow::ShowPreview);
+      return;
     }
     manager_.Prompt().Ask(LoadText(text::kNoticeNothingFound), TMsgKind::kInformation, msgbtn::kOK);
   });

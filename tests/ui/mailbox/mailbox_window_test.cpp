@@ -309,6 +309,31 @@ TEST_F(MailboxWindowTest, FindNextSearchesOnFromTheFocusedRow) {
   EXPECT_EQ(prompt.asked().back().text, LoadText(text::kNoticeNothingFound));
 }
 
+// Messages the decoder refuses are searched as stored: no box stops the search, and the
+// status line counts them at the end.
+TEST_F(MailboxWindowTest, FindNextGoesThroughMessagesTheDecoderRefuses) {
+  TMailBox box(manager->Registry().PathOfName(inbox));
+  for (const char* body :
+       {"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+        "Content-Type: message/rfc822\r\n\r\nContent-Type: multipart/mixed\r\n\r\n"
+        "nothing\r\n--b--\r\n",
+        "Content-Type: multipart/mixed\r\n\r\nthe needle\r\n"}) {
+    TMailHead head;
+    head.subject = "refused";
+    TMemoryStream text{std::string("From: s@example.com\r\nSubject: refused\r\n") + body};
+    box.AppendMessage(head, text);
+  }
+  tree->SelectBox(0);
+  find.findChild<QLineEdit*>(QStringLiteral("E_find"))->setText(QStringLiteral("Needle"));
+  tree->FindNext();
+  EXPECT_EQ(tree->List()->currentIndex().row(), 5);
+  EXPECT_EQ(frame.status, T(text::kStatusSearchedUndecodable, {2}));
+  prompt.Expect();
+  tree->FindNext();
+  ASSERT_EQ(prompt.asked().size(), 1u);  // the only box: nothing more found
+  EXPECT_EQ(prompt.asked()[0].text, LoadText(text::kNoticeNothingFound));
+}
+
 // The list's dates are the command line's, read from the same index: the two-digit years
 // of the index, and nothing for a message without a date.
 TEST_F(MailboxWindowTest, DatesAreTheCommandLinesAndFitTheirColumn) {
