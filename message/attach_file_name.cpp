@@ -1,5 +1,6 @@
 #include "message/attach_file_name.h"
 
+#include "text/charset.h"
 #include "text/text_bytes.h"
 
 namespace kestrel {
@@ -31,18 +32,23 @@ std::string WithoutControlBytes(std::string_view name) {
   return out;
 }
 
-// The first `limit` bytes or fewer, ending at a character boundary.
-std::string_view CutAtCharacter(std::string_view s, size_t limit) {
+// The first `limit` bytes or fewer, ending at a character boundary (system set, or UTF-8).
+std::string_view CutAtCharacter(std::string_view s, size_t limit, bool utf8) {
   size_t pos = 0;
   while (pos < s.size()) {
-    size_t next = pos + CharLength(s, pos);
+    size_t next = pos + 1;
+    if (utf8) {
+      while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80) ++next;
+    } else {
+      next = pos + CharLength(s, pos);
+    }
     if (next > limit) break;
     pos = next;
   }
   return s.substr(0, pos);
 }
 
-std::string CutToLimit(const std::string& name) {
+std::string CutToLimit(const std::string& name, bool utf8) {
   if (name.size() <= kMaxFileNameBytes) return name;
   size_t dot = name.rfind('.');
   std::string_view extension;
@@ -50,7 +56,7 @@ std::string CutToLimit(const std::string& name) {
     extension = std::string_view(name).substr(dot);
   }
   std::string_view stem = std::string_view(name).substr(0, name.size() - extension.size());
-  return std::string(CutAtCharacter(stem, kMaxFileNameBytes - extension.size())) +
+  return std::string(CutAtCharacter(stem, kMaxFileNameBytes - extension.size(), utf8)) +
          std::string(extension);
 }
 
@@ -61,8 +67,12 @@ std::string SafeAttachFileName(std::string_view decodedName, std::string_view fa
   size_t first = name.find_first_not_of(". \t");
   name.erase(0, first == std::string::npos ? name.size() : first);
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  name = CutToLimit(name);
+  name = CutToLimit(name, false);
   return name.empty() ? std::string(fallback) : name;
+}
+
+std::string DiskFileName(std::string_view decodedName) {
+  return CutToLimit(charset::SystemToUtf8(SafeAttachFileName(decodedName)), true);
 }
 
 }  // namespace kestrel

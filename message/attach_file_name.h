@@ -14,4 +14,9 @@ namespace kestrel {
 std::string SafeAttachFileName(std::string_view decodedName,
                                std::string_view fallback = "attachment");
 
+// The name an attachment's file gets on disk: SafeAttachFileName in UTF-8, the file
+// system's encoding, so that the file manager shows a Chinese name as itself; cut to 255
+// bytes at a character, the extension kept.
+std::string DiskFileName(std::string_view decodedName);
+
 }  // namespace kestrel

@@ -287,7 +287,7 @@ void TMsgDecode::SaveAttachFile(size_t index, const std::string& fileName) {
 
 std::string TMsgDecode::SaveAttachToDirectory(size_t index, const std::string& directory) {
   if (index >= attachments_.size()) throw Exception(kSaveAttachIndexText);
-  std::string path = JoinPath(directory, SafeAttachFileName(attachments_[index].Name));
+  std::string path = JoinPath(directory, DiskFileName(attachments_[index].Name));
   SaveAttachFile(index, path);
   return path;
 }

@@ -57,8 +57,8 @@ class TMsgDecode {
   // Exception kSaveAttachIndexText for an index out of range; on a codec failure the
   // partly written file remains and the failure is raised.
   void SaveAttachFile(size_t index, const std::string& fileName);
-  // Saves attachment `index` in `directory` under its name made safe (SafeAttachFileName),
-  // so that the sender's name never chooses a path outside it; returns the file's path.
+  // Saves attachment `index` in `directory` under its name made safe (DiskFileName, in
+  // UTF-8), so that the sender's name never chooses a path outside it; returns the path.
   std::string SaveAttachToDirectory(size_t index, const std::string& directory);
 
   bool IsMime() const { return isMime_; }

@@ -32,5 +32,16 @@ TEST(SafeAttachFileName, OneComponentOfTheDirectory) {
   }
 }
 
+TEST(DiskFileName, SafeNameInUtf8CutAtACharacter) {
+  // 报告.pdf in the system set, then as the file system spells it.
+  EXPECT_EQ(DiskFileName("..\\\xB1\xA8\xB8\xE6.pdf"), "\xE6\x8A\xA5\xE5\x91\x8A.pdf");
+  // 120 two-byte characters fit the system set's 255 bytes but are 360 bytes in UTF-8.
+  std::string name;
+  for (int i = 0; i < 120; ++i) name += "\xB1\xA8";
+  const std::string disk = DiskFileName(name + ".txt");
+  EXPECT_EQ(disk.size(), 3u * 83 + 4);
+  EXPECT_EQ(disk.substr(disk.size() - 7), "\xE6\x8A\xA5.txt");
+}
+
 }  // namespace
 }  // namespace kestrel
