@@ -23,6 +23,9 @@ inline constexpr unsigned kAll = 1u << 7;
 inline constexpr unsigned kHelp = 1u << 8;
 inline constexpr unsigned kYesNo = kYes | kNo;
 inline constexpr unsigned kYesNoCancel = kYes | kNo | kCancel;
+// Not a button: No takes Enter and the focus in place of Yes, for a question whose safe
+// answer is no.
+inline constexpr unsigned kNoIsDefault = 1u << 9;
 }  // namespace msgbtn
 
 // What Ask returns: the pressed button's result. A box closed otherwise answers kCancel.

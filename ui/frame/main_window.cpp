@@ -20,6 +20,7 @@
 #include "ui/shared/text_convert.h"
 #include "ui/shared/ui_window_hub.h"
 #include "ui/shared/window_pump.h"
+#include "ui/viewer/message_window.h"
 
 namespace kestrel::ui {
 
@@ -70,6 +71,9 @@ void TMainWindow::CreateMailboxWindow() {
   find_ = new TFindDialog(this);
   tree_ = new TMailboxWindow(*manager_, *find_, this);
   tree_->SetMessagePopup(M_msg);
+  connect(tree_, &TMailboxWindow::OpenMessage, this, [this](const TMsgIdentify& message, bool compose) {
+    if (!compose) OpenViewer(message);  // the compose window comes later
+  });
   mdiArea_->setActiveSubWindow(AddChild(tree_));
   if (!tree_->RestoreLayout()) {
     treeFill_ = QRect();
@@ -79,6 +83,14 @@ void TMainWindow::CreateMailboxWindow() {
   ShowSortMarks();
   M_edit_findagain->setEnabled(true);
   UpdateCommands();
+}
+
+TMessageWindow* TMainWindow::OpenViewer(const TMsgIdentify& message) {
+  auto* viewer = new TMessageWindow(*manager_, message);
+  QMdiSubWindow* window = AddChild(viewer);
+  window->move(window->x(), 10);
+  mdiArea_->setActiveSubWindow(window);
+  return viewer;
 }
 
 QMdiSubWindow* TMainWindow::AddChild(QWidget* child) {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "store/msg_identify.h"
 #include "ui/shared/frame_window.h"
 
 class QLabel;
@@ -42,6 +43,7 @@ namespace kestrel::ui {
 
 class TFindDialog;
 class TMailboxWindow;
+class TMessageWindow;
 class TUiWindowHub;
 class TWindowPump;
 
@@ -58,6 +60,9 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   QMdiArea* MdiArea() const { return mdiArea_; }
   // Opens `child` (a widget that also implements TChildWindow) as an MDI child.
   QMdiSubWindow* AddChild(QWidget* child);
+
+  // A message viewer on `message`, active in front of the others.
+  TMessageWindow* OpenViewer(const TMsgIdentify& message);
 
   // The long-lived windows made after the frame at start-up: the find dialog and the
   // mailbox window, whose message popup is a copy of the message menu.

@@ -34,6 +34,7 @@
 #include "ui/mailbox/preview_pane.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/frame_window.h"
+#include "ui/shared/link_opener.h"
 #include "ui/shared/setting_font.h"
 #include "ui/shared/text_convert.h"
 
@@ -150,6 +151,7 @@ void TMailboxWindow::BuildLayout() {
   upper_->setSizes({140, 340});
 
   preview_ = new TPreviewPane(this);
+  new TLinkOpener(preview_->Memo(), manager_.Setup(), manager_.Prompt());
   vertical_ = new QSplitter(Qt::Vertical, this);
   vertical_->setObjectName(QStringLiteral("H_Split"));
   vertical_->setChildrenCollapsible(false);

@@ -183,7 +183,9 @@ void TMessageBox::Layout(const QString& text, TMsgKind kind, unsigned buttons) {
       const int result = kindOf.result;
       connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     }
-    if (preferred == nullptr && (kindOf.bit == msgbtn::kYes || kindOf.bit == msgbtn::kOK)) {
+    const bool safeNo = (buttons & msgbtn::kNoIsDefault) != 0;
+    if (safeNo ? kindOf.bit == msgbtn::kNo
+               : preferred == nullptr && (kindOf.bit == msgbtn::kYes || kindOf.bit == msgbtn::kOK)) {
       preferred = button;
     }
   }
