@@ -74,7 +74,7 @@ TAttachmentBar::TAttachmentBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("P_attach"));
   setFixedHeight(kBarHeight);
   BtnOpen = Button(text::kButtonOpen, "BtnOpen", this);
-  BtnSave = Button(text::kButtonSave617, "BtnSave", this);
+  BtnSave = Button(text::kButtonSave, "BtnSave", this);
   BtnSaveAll = Button(text::kButtonSaveAll, "BtnSaveAll", this);
   BtnOpen->setProperty("tag", 0);
   BtnSave->setProperty("tag", 1);

@@ -15,7 +15,7 @@
 #include "message/msg_decode.h"
 #include "settings/exception.h"
 #include "store/msg_attach_list.h"
-#include "store/msg_identify.h"
+#include "settings/msg_identify.h"
 
 namespace kestrel::ui {
 namespace {

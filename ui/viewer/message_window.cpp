@@ -1,14 +1,12 @@
 #include "ui/viewer/message_window.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,9 +17,8 @@
 
 #include "app/message_text_operations.h"
 #include "app/system_manager.h"
-#include "message/header_fields.h"
-#include "message/header_words.h"
-#include "message/mail_date.h"
+#include "app/message_view.h"
+#include "message/msg_decode.h"
 #include "resources/text_ids.h"
 #include "settings/window_hub.h"
 #include "text/text_bytes.h"
@@ -31,6 +28,9 @@
 #include "ui/shared/text_convert.h"
 #include "ui/viewer/attachment_bar.h"
 #include "ui/viewer/attachment_files.h"
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void InitViewerPictures() { Q_INIT_RESOURCE(viewer); }
 
 namespace kestrel::ui {
 namespace {
@@ -44,11 +44,17 @@ constexpr int kPictureSize = 32;
 // The Length of a section is its encoded bytes; Base64 turns 1365 of them into about 1K.
 constexpr int64_t kEncodedBytesPerK = 1365;
 
-const char* const kPriorityPictures[] = {":/viewer/pictures/priority_low.svg",
+constexpr const char* kPriorityPictures[] = {":/viewer/pictures/priority_low.svg",
                                          ":/viewer/pictures/priority_normal.svg",
                                          ":/viewer/pictures/priority_high.svg"};
 constexpr uint32_t kPriorityTexts[] = {text::kPriorityLow, text::kPriorityNormal,
                                        text::kPriorityUrgent};
+
+QIcon Picture(const char* file) {
+  static const bool registered = (InitViewerPictures(), true);
+  (void)registered;
+  return QIcon(QString::fromLatin1(file));
+}
 
 QLineEdit* Field(const char* name, int top, QWidget* parent) {
   auto* field = new QLineEdit(parent);
@@ -66,27 +72,12 @@ QLabel* Title(uint32_t text, int top, QWidget* parent) {
   QPalette white = label->palette();
   white.setColor(QPalette::WindowText, Qt::white);
   label->setPalette(white);
-  if (LoadText(text::kDefaultValue1) != "1") {
+  if (LoadText(text::kInterfaceFontNotBold) != "1") {
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
   }
   return label;
-}
-
-// The Date field in the short date and long time of the interface's locale; the time is
-// left out at midnight. Empty without a date.
-QString DateShown(const THeaderLines& headers) {
-  const std::string value = GetHeaderField(headers, "Date:");
-  if (value.empty()) return {};
-  const TDateParts parts = DecodeDateTime(ParseMailDate(value));
-  const int year = parts.year > 0 && parts.year < 100 ? parts.year + 1900 : parts.year;
-  const QDate date(year, parts.month, parts.day);
-  const QTime time(parts.hour, parts.minute, parts.second);
-  const QLocale chinese(QLocale::Chinese, QLocale::China);
-  QString shown = chinese.toString(date, QLocale::ShortFormat);
-  if (time != QTime(0, 0)) shown += QLatin1Char(' ') + chinese.toString(time, QStringLiteral("HH:mm:ss"));
-  return shown;
 }
 
 // The first `limit` bytes of `text` or fewer, ending at a character.
@@ -96,9 +87,9 @@ std::string_view CutAtCharacter(std::string_view text, size_t limit) {
   return text.substr(0, end);
 }
 
-QString Caption(const TMsgAttachment& attachment) {
-  return ToQt(attachment.Name).toLower() +
-         QStringLiteral(" (%1K)").arg(attachment.Section.Length / kEncodedBytesPerK);
+QString Caption(const TAttachmentView& attachment) {
+  return ToQt(attachment.name).toLower() +
+         QStringLiteral(" (%1K)").arg(attachment.encodedSize / kEncodedBytesPerK);
 }
 
 }  // namespace
@@ -108,11 +99,11 @@ TMessageWindow::TMessageWindow(TSystemManager& manager, const TMsgIdentify& mess
     : QWidget(parent), manager_(manager), message_(message) {
   setObjectName(QStringLiteral("TF_viewer"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowIcon(QIcon(QStringLiteral(":/viewer/pictures/viewer.svg")));
+  setWindowIcon(Picture(":/viewer/pictures/viewer.svg"));
   BuildLayout();
   ChooseSaveFile = [this](const QString& proposed) {
     TArrowCursor arrow;
-    return QFileDialog::getSaveFileName(this, T(text::kButtonSave617), proposed,
+    return QFileDialog::getSaveFileName(this, T(text::kButtonSave), proposed,
                                         T(text::kFilterAllFiles));
   };
   ChooseDirectory = [this] {
@@ -151,7 +142,7 @@ void TMessageWindow::BuildLayout() {
   grey.setColor(QPalette::Window, QColor(128, 128, 128));
   titles->setPalette(grey);
   const uint32_t captions[] = {text::kLabelSender, text::kLabelRecipient, text::kLabelDate,
-                               text::kLabelSubject807};
+                               text::kLabelSubject};
   L_msender = Field("L_msender", 4, P_envelop);
   L_mreceiver = Field("L_mreceiver", 20, P_envelop);
   L_mdate = Field("L_mdate", 36, P_envelop);
@@ -213,32 +204,28 @@ void TMessageWindow::Load() {
       manager_.Prompt(),
       [this] {
         const std::unique_ptr<TMsgDecode> decoder = Decode();
-        ShowEnvelope(*decoder);
+        ShowEnvelope(EnvelopeOf(*decoder));
         ShowText(decoder->Text());
-        ShowAttachments(*decoder);
+        ShowAttachments(AttachmentsOf(*decoder));
       },
       TCursor::kHourglass);
 }
 
-void TMessageWindow::ShowEnvelope(const TMsgDecode& decoder) {
-  const THeaderLines& headers = decoder.Headers();
-  const std::string charset = decoder.TextCharset();
-  const TAddressPair from = ParseAddressList(GetHeaderField(headers, "From:"));
-  L_msender->setText(ToQt(DecodeHeaderWord(from.Names, charset)));
-  L_msender->setToolTip(ToQt(DecodeHeaderWord(from.Addresses, charset)));
-  L_msender->setCursorPosition(0);
-  const TAddressPair to = ParseAddressList(GetHeaderField(headers, "To:"));
-  L_mreceiver->setText(ToQt(DecodeHeaderWord(to.Names, charset)));
-  L_mreceiver->setToolTip(ToQt(DecodeHeaderWord(to.Addresses, charset)));
-  L_mreceiver->setCursorPosition(0);
-  const QString subject = ToQt(DecodeHeaderWord(GetHeaderField(headers, "Subject:"), charset));
+void TMessageWindow::ShowEnvelope(const TEnvelopeView& envelope) {
+  const std::pair<QLineEdit*, const TAddressView*> addresses[] = {{L_msender, &envelope.from},
+                                                                  {L_mreceiver, &envelope.to}};
+  for (const auto& [field, address] : addresses) {
+    field->setText(ToQt(address->names));
+    field->setToolTip(ToQt(address->addresses));
+    field->setCursorPosition(0);
+  }
+  const QString subject = ToQt(envelope.subject);
   L_msubject->setText(subject);
   L_msubject->setCursorPosition(0);
   P_speedbar->setText(subject);
-  L_mdate->setText(DateShown(headers));
-  const uint8_t priority = GetPriority(headers, "Priority");
-  priority_ = priority == 1 ? 2 : priority == 5 ? 0 : 1;
-  PaintBox->setPixmap(QIcon(QString::fromLatin1(kPriorityPictures[priority_])).pixmap(kPictureSize));
+  L_mdate->setText(ToQt(envelope.dateText));
+  priority_ = envelope.priority == 1 ? 2 : envelope.priority == 5 ? 0 : 1;
+  PaintBox->setPixmap(Picture(kPriorityPictures[priority_]).pixmap(kPictureSize));
   PaintBox->setToolTip(T(kPriorityTexts[priority_]));
   PaintBox->setAccessibleName(T(kPriorityTexts[priority_]));
   setWindowTitle(L_msender->text() + QStringLiteral(", ") + L_mdate->text());
@@ -257,13 +244,13 @@ void TMessageWindow::ShowText(const std::string& text) {
   M_body->setPlainText(body);
 }
 
-void TMessageWindow::ShowAttachments(const TMsgDecode& decoder) {
+void TMessageWindow::ShowAttachments(const std::vector<TAttachmentView>& attachments) {
   std::vector<TAttachmentTileText> tiles;
-  for (size_t i = 0; i < decoder.Attachments().size(); ++i) {
-    const TMsgAttachment& attachment = decoder.Attachments()[i];
+  for (size_t i = 0; i < attachments.size(); ++i) {
+    const TAttachmentView& attachment = attachments[i];
     const std::string known =
         manager_.Attachments().Find(message_.mailboxName, message_.number, static_cast<uint16_t>(i));
-    tiles.push_back({Caption(attachment), AttachmentIcon(AttachmentFileName(attachment.Name),
+    tiles.push_back({Caption(attachment), AttachmentIcon(AttachmentFileName(attachment.name),
                                                          QtPath(known))});
   }
   P_attach->SetTiles(tiles);
@@ -330,15 +317,15 @@ void TMessageWindow::SaveAllAttachments() {
   });
 }
 
-bool TMessageWindow::QueryCommand(int code) {
-  switch (code) {
-    case notify::kQueryCopy: {
+bool TMessageWindow::QueryCommand(TCommandQuery query) {
+  switch (query) {
+    case TCommandQuery::kCopy: {
       QWidget* focus = focusWidget();
       if (auto* line = qobject_cast<QLineEdit*>(focus)) return line->hasSelectedText();
       if (focus == M_body) return M_body->textCursor().hasSelection();
       return false;
     }
-    case notify::kQuerySelected: return true;
+    case TCommandQuery::kSelected: return true;
     default: return false;
   }
 }
@@ -348,8 +335,8 @@ std::optional<TMsgIdentify> TMessageWindow::GetSelectedMsgs(std::vector<int32_t>
   return TMsgIdentify{message_.mailboxName, message_.number};
 }
 
-void TMessageWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) {
-  if (code != notify::kMsgsRemoved || messages.mailboxName != message_.mailboxName ||
+void TMessageWindow::UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& messages) {
+  if (change != TMsgsChange::kRemoved || messages.mailboxName != message_.mailboxName ||
       !messages.numbers)
     return;
   for (int32_t number : *messages.numbers) {
@@ -362,13 +349,13 @@ void TMessageWindow::UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) 
   }
 }
 
-void TMessageWindow::SettingChanged(int code) {
-  switch (code) {
-    case notify::kMessageFont:
+void TMessageWindow::SettingChanged(TSettingChange change) {
+  switch (change) {
+    case TSettingChange::kMessageFont:
       M_body->setFont(SettingFont(manager_.Setup(), TFontKind::kMessage));
       break;
-    case notify::kWordwrapOn:
-    case notify::kWordwrapOff: ApplyWordwrap(code == notify::kWordwrapOn); break;
+    case TSettingChange::kWordwrapOn:
+    case TSettingChange::kWordwrapOff: ApplyWordwrap(change == TSettingChange::kWordwrapOn); break;
     default: break;
   }
 }
@@ -421,7 +408,7 @@ void TMessageWindow::closeEvent(QCloseEvent* event) {
 
 void TMessageWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow())
-    manager_.Hub().Post(notify::kUpdateCommands, 0, 0);
+    manager_.Hub().UpdateCommands();
   QWidget::changeEvent(event);
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "store/msg_identify.h"
+#include "settings/msg_identify.h"
 #include "ui/shared/child_window.h"
 
 class QLabel;
@@ -25,6 +25,8 @@ class QMenu;
 class QPlainTextEdit;
 
 namespace kestrel {
+struct TAttachmentView;
+struct TEnvelopeView;
 class TMsgDecode;
 class TSystemManager;
 }  // namespace kestrel
@@ -47,10 +49,10 @@ class TMessageWindow final : public QWidget, public TChildWindow {
 
   // The notifications, as the window hub delivers them.
   TChildKind ChildKind() const override { return TChildKind::kViewer; }
-  bool QueryCommand(int code) override;
+  bool QueryCommand(TCommandQuery query) override;
   std::optional<TMsgIdentify> GetSelectedMsgs(std::vector<int32_t>& numbers) override;
-  void UpdateMsgsDisplay(int code, const TMsgsIdentify& messages) override;
-  void SettingChanged(int code) override;
+  void UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& messages) override;
+  void SettingChanged(TSettingChange change) override;
   bool ShowsBox(std::string_view boxFileName) override;
   void StepMsg(const TMsgIdentify& message) override;
   using TChildWindow::StepMsg;
@@ -81,9 +83,9 @@ class TMessageWindow final : public QWidget, public TChildWindow {
  private:
   void BuildLayout();
   void Load();
-  void ShowEnvelope(const TMsgDecode& decoder);
+  void ShowEnvelope(const TEnvelopeView& envelope);
   void ShowText(const std::string& text);
-  void ShowAttachments(const TMsgDecode& decoder);
+  void ShowAttachments(const std::vector<TAttachmentView>& attachments);
   void MarkRead();
   void ClosePlace();
   void ApplyWordwrap(bool wrap);

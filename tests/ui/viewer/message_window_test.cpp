@@ -42,7 +42,7 @@ TEST_F(ViewerTest, TheEnvelopeOfAChineseMessage) {
   EXPECT_EQ(Field(viewer.get(), "L_msubject"), QStringLiteral(u"会议通知"));
   EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("P_speedbar"))->text(),
             QStringLiteral(u"会议通知"));
-  EXPECT_TRUE(Field(viewer.get(), "L_mdate").startsWith(QStringLiteral("2026/12/21")));
+  EXPECT_EQ(Field(viewer.get(), "L_mdate"), QStringLiteral("2026-12-21 10:30"));
   EXPECT_EQ(viewer->windowTitle(), QStringLiteral(u"张三, ") + Field(viewer.get(), "L_mdate"));
   EXPECT_EQ(viewer->PriorityIndex(), 2);
   EXPECT_EQ(viewer->Body()->toPlainText(), QStringLiteral(u"您好\n"));
@@ -83,10 +83,10 @@ TEST_F(ViewerTest, EscapeClosesAndMarksReadARemovedMessageClosesTheViewer) {
 
   viewer = Open(second);
   const std::vector<int32_t> removed{second};
-  viewer->UpdateMsgsDisplay(notify::kMsgsChanged, TMsgsIdentify{inbox, &removed});
+  viewer->UpdateMsgsDisplay(TMsgsChange::kChanged, TMsgsIdentify{inbox, &removed});
   QCoreApplication::processEvents();
   ASSERT_FALSE(viewer.isNull());
-  viewer->UpdateMsgsDisplay(notify::kMsgsRemoved, TMsgsIdentify{inbox, &removed});
+  viewer->UpdateMsgsDisplay(TMsgsChange::kRemoved, TMsgsIdentify{inbox, &removed});
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(viewer.isNull());
@@ -106,8 +106,8 @@ TEST_F(ViewerTest, SteppingMarksTheMessageReadAndShowsTheNext) {
   EXPECT_EQ(viewer->GetSelectedMsgs(numbers)->number, second);
   EXPECT_EQ(numbers, std::vector<int32_t>{second});
   EXPECT_TRUE(viewer->ShowsBox(manager->Registry().PathOfName(inbox)));
-  EXPECT_TRUE(viewer->QueryCommand(notify::kQuerySelected));
-  EXPECT_FALSE(viewer->QueryCommand(notify::kQueryPaste));
+  EXPECT_TRUE(viewer->QueryCommand(TCommandQuery::kSelected));
+  EXPECT_FALSE(viewer->QueryCommand(TCommandQuery::kPaste));
 }
 
 class AttachmentTest : public ViewerTest {

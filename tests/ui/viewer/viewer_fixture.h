@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/system_manager.h"
+#include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "store/idx_file.h"
 #include "tests/support/scripted_seams.h"
@@ -59,7 +60,7 @@ class ViewerTest : public ::testing::Test {
   TUiWindowHub hub;
   test::ScriptedPrompt prompt;
   std::unique_ptr<TSystemManager> manager;
-  const std::string inbox{LoadText(kInboxNameText)};
+  const std::string inbox{LoadText(text::kInbox)};
 };
 
 // A multipart/mixed message with a text part and one Base64 part per (name, bytes).
