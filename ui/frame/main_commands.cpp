@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QToolButton>
 
@@ -22,6 +24,8 @@
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/mailbox_name_dialog.h"
 #include "ui/dialogs/find_dialog.h"
+#include "ui/dialogs/source_dialog.h"
+#include "ui/print/print_preview_dialog.h"
 #include "ui/progress/transfer_commands.h"
 #include "ui/shared/child_window.h"
 #include "ui/shared/command_runner.h"
@@ -147,6 +151,28 @@ void TMainWindow::SaveAs() {
   THourglass hourglass;
   SaveMessageAsText(manager_->Registry().PathOfName(*box), numbers,
                     QFile::encodeName(path).toStdString(), prompt_, pump_);
+}
+
+void TMainWindow::PrintSelected() {
+  std::vector<int32_t> numbers;
+  const std::optional<std::string> box = Selection(numbers);
+  if (!box || numbers.empty()) return;
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  TPrintPreviewDialog preview({manager_->Registry().PathOfName(*box), numbers}, *printer_,
+                              manager_->Setup(), prompt_, pump_, this);
+  preview.exec();
+}
+
+void TMainWindow::PrinterSetup() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  QPageSetupDialog(printer_.get(), this).exec();
+}
+
+void TMainWindow::ShowSource() {
+  std::vector<int32_t> numbers;
+  const std::optional<std::string> box = Selection(numbers);
+  if (!box || numbers.empty()) return;
+  TSourceDialog(manager_->Registry().PathOfName(*box), numbers.front(), prompt_, this).exec();
 }
 
 void TMainWindow::Find(bool showDialog) {

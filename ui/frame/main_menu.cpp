@@ -68,8 +68,9 @@ QMenu* TMainWindow::CreateFileMenu() {
   Item(import, text::kMenuImportNetscape, "M_import_netscape");
   import->menuAction()->setEnabled(false);
   M_file->addSeparator();
-  Item(M_file, text::kMenuPrint, "M_file_print")->setShortcut(Keys("Ctrl+P"));
-  Item(M_file, text::kMenuPrinterSetup, "M_file_printer_setup");
+  M_file_print = Item(M_file, text::kMenuPrint, "M_file_print", [this] { PrintSelected(); });
+  M_file_print->setShortcut(Keys("Ctrl+P"));
+  Item(M_file, text::kMenuPrinterSetup, "M_file_printer_setup", [this] { PrinterSetup(); });
   M_file->addSeparator();
   Item(M_file, text::kMenuExit, "M_file_exit", [this] { close(); });
   return M_file;
@@ -171,13 +172,15 @@ QMenu* TMainWindow::CreateMessageMenu() {
     Item(M_msg_label, 0, name.constData(), [this, label] { SetLabel(label); });
   }
   M_msg->addSeparator();
-  Item(M_msg, text::kMenuRawMessage, "M_msg_rawhead");
+  QAction* raw = Item(M_msg, text::kMenuRawMessage, "M_msg_rawhead", [this] { ShowSource(); });
   M_msg->addSeparator();
   M_msg_transfer = M_msg->addMenu(T(text::kMenuTransfer));
   M_msg_transfer->menuAction()->setObjectName(QStringLiteral("M_msg_transfer"));
   QAction* remove = Item(M_msg, text::kMenuDeleteMessage, "M_msg_delete", [this] { Delete(); });
   remove->setShortcut(Keys("Ctrl+D"));
-  messageItems_ = {unread, read, M_msg_label->menuAction(), M_msg_transfer->menuAction(), remove};
+  // A PDF file can always be printed, so printing needs a selection only.
+  messageItems_ = {unread, read, M_msg_label->menuAction(), M_msg_transfer->menuAction(), remove,
+                   raw, M_file_print};
   return M_msg;
 }
 

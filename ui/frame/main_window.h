@@ -23,13 +23,14 @@
 #include <optional>
 #include <string>
 
-#include "store/msg_identify.h"
+#include "settings/msg_identify.h"
 #include "ui/shared/frame_window.h"
 
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 class QToolButton;
 class QWidget;
 
@@ -145,6 +146,9 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   void DeleteCurrentBox();
   void EmptyTrash();
   void ClearPasswords();
+  void PrintSelected();
+  void PrinterSetup();
+  void ShowSource();
   void ArrangeIcons();
   TPasswordStore& PasswordStore();
   // The active child's selection: the mailbox and its numbers, or nullopt.
@@ -169,6 +173,7 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   // While the mailbox window fills the work area: the rectangle it was given (null: not
   // given yet); nullopt once it has a place of its own.
   std::optional<QRect> treeFill_;
+  std::unique_ptr<QPrinter> printer_;  // made at the first print; its choices stay
   TFindDialog* find_ = nullptr;
   TMailboxWindow* tree_ = nullptr;
 
@@ -190,6 +195,7 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   QMenu* M_msg_transfer = nullptr;
   QAction* M_file_open = nullptr;
   QAction* M_file_saveas = nullptr;
+  QAction* M_file_print = nullptr;
   QAction* M_file_getnewmail = nullptr;
   QAction* M_file_SendQueue = nullptr;
   QAction* M_edit_undo = nullptr;
