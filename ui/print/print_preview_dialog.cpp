@@ -41,7 +41,8 @@ TPrintPreviewDialog::TPrintPreviewDialog(TPrintJob job, QPrinter& printer,
   printer_.setFullPage(true);
   preview_ = new QPrintPreviewWidget(&printer_, this);
   preview_->setObjectName(QStringLiteral("Pages"));
-  preview_->setViewMode(QPrintPreviewWidget::FacingPagesView);
+  preview_->setViewMode(QPrintPreviewWidget::SinglePageView);
+  preview_->setZoomMode(QPrintPreviewWidget::FitInView);
   connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* pages) {
     RunCommand(prompt_, [&] { TMessagePrinter(setup_, prompt_).Print(job_, *pages); },
                TCursor::kHourglass);

@@ -37,7 +37,14 @@ TAttachmentTile::TAttachmentTile(int index, const TAttachmentTileText& text, QWi
   icon->setObjectName(QStringLiteral("Icon"));
   icon->setGeometry((kTileSize - kIconSize) / 2, 0, kIconSize, kIconSize);
   icon->setPixmap(text.icon.pixmap(kIconSize, kIconSize));
-  caption_ = new QLabel(text.caption, this);
+  // The name may break anywhere, so that none of it is cut off; its size stays whole.
+  const qsizetype sizeAt = text.caption.lastIndexOf(QStringLiteral(" ("));
+  QString breakable;
+  for (qsizetype i = 0; i < text.caption.size(); ++i) {
+    breakable += text.caption[i];
+    if (i + 1 < sizeAt) breakable += QChar(0x200B);
+  }
+  caption_ = new QLabel(breakable, this);
   caption_->setObjectName(QStringLiteral("Caption"));
   caption_->setTextFormat(Qt::PlainText);
   caption_->setGeometry(0, 36, kTileSize, 32);

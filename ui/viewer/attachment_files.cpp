@@ -86,6 +86,15 @@ QString ExtractedAttachment(TMsgAttachList& list, TMsgDecode& decoder,
 }
 
 QIcon AttachmentIcon(const QString& name, const QString& extractedFile) {
+  // Without a desktop that names its theme (a bare window manager), the icons of types
+  // come from the theme that every Debian desktop has.
+  static const bool themed = [] {
+    const QString fallback = QIcon::fallbackThemeName();
+    if (fallback.isEmpty() || fallback == QStringLiteral("hicolor"))
+      QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    return true;
+  }();
+  (void)themed;
   QMimeDatabase types;
   const QMimeType type = extractedFile.isEmpty()
                              ? types.mimeTypeForFile(name, QMimeDatabase::MatchExtension)

@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "app/message_text_operations.h"
 #include "app/system_manager.h"
 #include "app/message_view.h"
@@ -61,6 +63,7 @@ QLineEdit* Field(const char* name, int top, QWidget* parent) {
   field->setObjectName(QString::fromLatin1(name));
   field->setReadOnly(true);
   field->setFrame(false);
+  field->setMaxLength(std::numeric_limits<int>::max());  // a long subject is shown whole
   field->setGeometry(kFieldLeft, top, 100, kFieldHeight);
   return field;
 }

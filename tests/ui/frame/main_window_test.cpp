@@ -117,7 +117,8 @@ TEST_F(MainWindowTest, EveryMenuItemHasItsTextAndShortcut) {
 
 TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
   const char* const selectionItems[] = {"M_msg_markunread", "M_msg_markread", "M_msg_label",
-                                        "M_msg_transfer", "M_msg_delete"};
+                                        "M_msg_transfer",   "M_msg_delete",   "M_msg_rawhead",
+                                        "M_file_print"};
   frame->UpdateCommands();
   for (const char* item : selectionItems) EXPECT_FALSE(Enabled(item)) << item;
   for (const char* button : {"Btn_reply", "Btn_forward", "Btn_delete", "Btn_transfer"}) {
@@ -147,13 +148,14 @@ TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
 
 TEST_F(MainWindowTest, WaitingWindowsLeaveTheirItemsDisabled) {
   for (const char* item :
-       {"M_file_print", "M_file_printer_setup", "M_import_Eudora", "M_edit_find",
+       {"M_import_Eudora", "M_edit_find",
         "M_edit_findagain", "M_msg_new", "M_box_property", "M_tools_remote", "M_tools_assist",
         "M_tools_addressbook", "M_tools_setup", "M_help_contents", "M_help_writeauthor"}) {
     EXPECT_FALSE(Enabled(item)) << item;
   }
   for (const char* item :
-       {"M_file_getnewmail", "M_file_SendQueue", "M_file_exit", "M_tools_clearpwd", "M_box_new",
+       {"M_file_getnewmail", "M_file_SendQueue", "M_file_printer_setup", "M_file_exit",
+        "M_tools_clearpwd", "M_box_new",
         "M_box_emptytrash", "M_help_about", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
     EXPECT_TRUE(Enabled(item)) << item;
   }

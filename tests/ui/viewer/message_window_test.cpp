@@ -132,8 +132,8 @@ TEST_F(AttachmentTest, NoAttachmentsNoBarOtherwiseOneTileEach) {
       OpenWith({{"Report.PDF", std::string(3000, 'r')}, {"\xB1\xA8\xB8\xE6.txt", "x"}}));
   ASSERT_TRUE(viewer->AttachBar()->isVisible());
   ASSERT_EQ(viewer->AttachBar()->Count(), 2);
-  EXPECT_EQ(viewer->AttachBar()->Tile(0)->Caption()->text(), QStringLiteral("report.pdf (2K)"));
-  EXPECT_EQ(viewer->AttachBar()->Tile(1)->Caption()->text(), QStringLiteral(u"报告.txt (0K)"));
+  EXPECT_EQ(viewer->AttachBar()->Tile(0)->accessibleName(), QStringLiteral("report.pdf (2K)"));
+  EXPECT_EQ(viewer->AttachBar()->Tile(1)->accessibleName(), QStringLiteral(u"报告.txt (0K)"));
   // Open and Save wait for a selection; a press selects one tile only.
   auto* open = viewer->AttachBar()->findChild<QPushButton*>(QStringLiteral("BtnOpen"));
   EXPECT_FALSE(open->isEnabled());

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <filesystem>
 #include <fstream>
@@ -53,8 +54,15 @@ TEST(ViewerCorpus, TheViewerShowsWhatTheCommandLineShows) {
     std::ifstream file(entry.path(), std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
+    // Stored as received mail is stored: with CR LF line ends.
+    std::string text;
+    const std::string raw = bytes.str();
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')) text += '\r';
+      text += raw[i];
+    }
     TMailHead head;
-    TMemoryStream stream{bytes.str()};
+    TMemoryStream stream{text};
     TMailBox(path).AppendMessage(head, stream);
 
     std::vector<std::string> lines;
@@ -68,7 +76,8 @@ TEST(ViewerCorpus, TheViewerShowsWhatTheCommandLineShows) {
     EXPECT_EQ(ToQt(lines[2]), T(text::kLabelSubject) + QStringLiteral(": ") + subject->text());
     std::string body;
     for (size_t i = 5; i < lines.size(); ++i) (body += lines[i]) += "\r\n";
-    EXPECT_EQ(Lines(viewer.Body()->toPlainText()), Lines(ToQt(body)));
+    // The raw text: toPlainText() would read a no-break space back as a blank.
+    EXPECT_EQ(Lines(viewer.Body()->document()->toRawText()), Lines(ToQt(body)));
     ++shown;
   }
   EXPECT_GT(shown, 200);
