@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up benchmark: from starting the program to its main window on screen, and its peak
-# memory, on a private X server. Kestrel starts on an inbox of 100,000 messages; Debian's
+# memory, on a private X server. Kestrel starts on an inbox of 100,000 messages, and on a
+# fresh profile (its first start, the settings directory made then); Debian's
 # Claws Mail and Sylpheed start on empty profiles of their own (their first window is their
 # first-run window); a bare Qt 6 window with an MDI area is the floor. Every program runs
 # under an empty HOME and is polled for every 2 ms; each is ended 0.5 s after its window
@@ -46,6 +47,10 @@ probe() {  # NAME CLASS PROGRAM ARGS...
   echo "${out%% *}"
 }
 run_kestrel() { probe kestrel kestrel "$kestrel" "$work/k"; }
+run_kestrel_fresh() {
+  rm -rf "$work/fresh"
+  probe fresh kestrel "$kestrel" "$work/fresh"
+}
 run_claws() {
   rm -rf "$work/claws"
   probe claws claws-mail claws-mail --alternate-config-dir "$work/claws"
@@ -56,9 +61,9 @@ run_sylpheed() {
 }
 run_bare() { probe bare bare_mdi "$bare"; }
 
-sides=(run_kestrel run_claws run_sylpheed run_bare)
-names=("Kestrel, $messages in the inbox" "Claws Mail, empty profile" "Sylpheed, empty profile" "bare Qt 6 MDI window (floor)")
-rss_of=(kestrel claws sylpheed bare)
+sides=(run_kestrel run_claws run_sylpheed run_bare run_kestrel_fresh)
+names=("Kestrel, $messages in the inbox" "Claws Mail, empty profile" "Sylpheed, empty profile" "bare Qt 6 MDI window (floor)" "Kestrel, fresh profile")
+rss_of=(kestrel claws sylpheed bare fresh)
 out=$(rounds_collect "${sides[@]}")
 mapfile -t times <<<"$out"
 

@@ -285,6 +285,8 @@ void TMailboxWindow::LoadCurrentBox() {
                              : name == LoadText(text::kOutbox) ? T(text::kLabelRecipient)
                                                                : T(text::kLabelOtherPartyName));
   THourglass hourglass;
+  // The old list goes before the new one is read, so that the two are never held at once.
+  listModel_->Clear();
   THeadList heads;
   box->Mailbox().LoadHeads(heads);
   SortHeads(heads, sortKey_, ascending_);
@@ -546,10 +548,7 @@ void TMailboxWindow::BoxListChanged() {
     }
     currentBoxName_.clear();
     listModel_->Clear();
-    if (boxModel_->rowCount() > 0) {
-      outline_->setCurrentIndex(boxModel_->index(0));
-      LoadCurrentBox();
-    }
+    SelectBox(0);  // loads the first mailbox once, through the outline's current row
   });
 }
 
