@@ -15,6 +15,8 @@ constexpr std::array kCommands{
              Compose},
     TCommand{"compress", "MAILBOX", 1, 1, Compress},
     TCommand{"check", "MAILBOX", 1, 1, Check},
+    TCommand{"encrypt", "MAILBOX", 1, 1, Encrypt},
+    TCommand{"decrypt", "MAILBOX", 1, 1, Decrypt},
     TCommand{"export", "MAILBOX FILE", 2, 2, Export},
     TCommand{"import", "FILE", 1, 1, Import},
     TCommand{"password", "[ACCOUNT]", 0, 1, StorePassword},

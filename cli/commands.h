@@ -54,6 +54,11 @@ int Compress(TCore& core, const TOperands& operands);
 // MAILBOX: checks that every index record points at a message text; bad records are an
 // error (text::kResultIndexErrors), none prints text::kResultNoErrors.
 int Check(TCore& core, const TOperands& operands);
+// MAILBOX: locks a user mailbox under a password asked twice; its texts are enciphered,
+// its summaries stay readable.
+int Encrypt(TCore& core, const TOperands& operands);
+// MAILBOX: opens a locked mailbox with its password.
+int Decrypt(TCore& core, const TOperands& operands);
 // [ACCOUNT]: stores the account's password, asked without echo on a terminal, else read
 // as one line of standard input. No ACCOUNT: the default connection; "smtp": the SMTP
 // login; otherwise a further connection by its name.

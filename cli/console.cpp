@@ -201,8 +201,12 @@ void TProgressLine::Redraw() {
 }
 
 bool ReadPassword(const TTerminal& terminal, std::string_view address, std::string& password) {
+  return ReadHiddenLine(terminal, "Password for " + std::string(address) + ": ", password);
+}
+
+bool ReadHiddenLine(const TTerminal& terminal, std::string_view prompt, std::string& line) {
   if (!isatty(STDIN_FILENO)) return false;
-  terminal.Print(stderr, "\r\033[KPassword for " + std::string(address) + ": ");
+  terminal.Print(stderr, "\r\033[K" + std::string(prompt));
   std::fflush(stderr);
   termios saved{};
   const bool hidden = tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -211,10 +215,10 @@ bool ReadPassword(const TTerminal& terminal, std::string_view address, std::stri
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
-  const bool read = ReadInputLine(password);
+  const bool read = ReadInputLine(line);
   if (hidden) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   std::fputs("\n", stderr);
-  return read && !password.empty();
+  return read && !line.empty();
 }
 
 }  // namespace kestrel::cli

@@ -121,5 +121,7 @@ bool ReadInputLine(std::string& line);
 // Asks for a password on the terminal without echo; false when standard input is not a
 // terminal or nothing was typed.
 bool ReadPassword(const TTerminal& terminal, std::string_view address, std::string& password);
+// The same after `prompt` (system set) instead of the account's.
+bool ReadHiddenLine(const TTerminal& terminal, std::string_view prompt, std::string& line);
 
 }  // namespace kestrel::cli

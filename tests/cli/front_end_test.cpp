@@ -268,6 +268,52 @@ TEST_F(FrontEndTest, CompressAndCheckAMailbox) {
   EXPECT_EQ(checked.err, "有1个邮件索引错误\n");
 }
 
+// A script hands the password over on standard input, one line per question.
+TEST_F(FrontEndTest, EncryptAndDecryptAMailbox) {
+  {
+    RecordingHub hub;
+    TSystemManager manager(location.filePath, hub, prompt);
+    manager.Registry().NewBox("work");
+  }
+  const std::string base = BoxPath("WORKA1");
+  {
+    TMailBox box(base);
+    TMailHead head;
+    head.subject = "secret";
+    TMemoryStream text(std::string("Subject: secret\r\n\r\nthe text\r\n"));
+    box.AppendMessage(head, text);
+  }
+  const std::string plain = dir.Read("mail/WORKA1.BOX");
+  struct Row {
+    const char* name;
+    const char* command;
+    const char* input;
+    int exitCode;
+    const char* err;
+    bool encryptedAfter;
+  };
+  const Row rows[] = {
+      {"passwords that differ", "encrypt work", "one\ntwo\n", 1, "两个口令不一致\n", false},
+      {"no password", "encrypt work", "\n", 1, "口令不能为空\n", false},
+      {"a fixed mailbox", "encrypt inbox", "pw\npw\n", 1, "系统邮箱 收件箱 不能加密\n", false},
+      {"a plain one opened", "decrypt work", "pw\n", 1, "邮箱 work 没有加密\n", false},
+      {"locked", "encrypt work", "中文\n中文\n", 0, "", true},
+      {"locked again", "encrypt work", "pw\npw\n", 1, "邮箱 work 已经加密\n", true},
+      {"a wrong password", "decrypt work", "pw\n", 1, "口令不正确\n", true},
+      {"opened", "decrypt work", "中文\n", 0, "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const FrontEndOutcome outcome = Run(row.command, row.input);
+    EXPECT_EQ(outcome.exitCode, row.exitCode);
+    EXPECT_EQ(outcome.err, row.err);
+    EXPECT_EQ(TMailBox(base).IsEncrypted(), row.encryptedAfter);
+    // The summaries stay readable while the texts are locked.
+    EXPECT_NE(Run("list work").out.find("secret"), std::string::npos);
+  }
+  EXPECT_EQ(dir.Read("mail/WORKA1.BOX"), plain);
+}
+
 // Every stored text of a mailbox, in its order.
 std::vector<std::string> Texts(const std::string& basePath) {
   TMailBox box(basePath);

@@ -12,20 +12,26 @@
 #include <QToolButton>
 
 #include "app/mailbox_maintenance.h"
+#include "app/mailbox_encryption.h"
 #include "app/main_menu_rules.h"
 #include "app/message_text_operations.h"
 #include "app/system_manager.h"
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "settings/password_store.h"
+#include "settings/file_io.h"
 #include "settings/prompt.h"
+#include "settings/startup.h"
 #include "settings/window_hub.h"
 #include "ui/frame/main_window.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/encryption_dialogs.h"
+#include "ui/dialogs/mailbox_properties_dialog.h"
 #include "ui/dialogs/mailbox_name_dialog.h"
 #include "ui/dialogs/find_dialog.h"
 #include "ui/dialogs/source_dialog.h"
 #include "ui/print/print_preview_dialog.h"
+#include "ui/mailbox/mailbox_window.h"
 #include "ui/progress/transfer_commands.h"
 #include "ui/shared/child_window.h"
 #include "ui/shared/command_runner.h"
@@ -83,16 +89,18 @@ void TMainWindow::UpdateBoxMenu() {
        {M_box_rename, M_box_delete, M_box_encrypt, M_box_compressone, M_box_property}) {
     item->setEnabled(false);
   }
-  // Without a current mailbox the items that act on one stay off.
-  const std::unique_ptr<TBoxObject> current = manager_->Registry().CurrentBox();
+  // Without a current mailbox the items that act on one stay off. The outline's entry knows
+  // whether its mailbox is encrypted: asking opens no file.
+  TBoxObject* current = tree_ ? tree_->CurrentBox() : nullptr;
   if (!current) return;
   const TBoxMenuRule rule = BoxMenuRule(current->Kind(), current->IsEncrypted());
   M_box_rename->setEnabled(rule.rename);
   M_box_delete->setEnabled(rule.remove);
   M_box_compressone->setEnabled(rule.compressOne);
+  M_box_encrypt->setEnabled(rule.encrypt);
   M_box_encrypt->setText(T(rule.decrypts ? text::kMenuDecrypt : text::kMenuEncrypt));
   M_box_encrypt->setData(rule.decrypts ? 1 : 0);
-  // Encrypting and the properties wait for their dialogs.
+  M_box_property->setEnabled(rule.properties);
 }
 
 void TMainWindow::UpdateLabelMenu() {
@@ -275,6 +283,42 @@ void TMainWindow::CompressCurrentBox() {
   if (!current) return;
   THourglass hourglass;
   CompressMailbox(*current, pump_);
+}
+
+void TMainWindow::CompressAll() {
+  std::optional<THourglass> hourglass;
+  const TSettingsLocation location{DirectoryOf(manager_->Setup().FileName()),
+                                   manager_->Setup().FileName()};
+  CompressAllBoxes(
+      manager_->Registry(), AddressDirectory(location), pump_,
+      [&hourglass](bool busy) {
+        if (busy) {
+          hourglass.emplace();
+        } else {
+          hourglass.reset();
+        }
+      },
+      [this](const std::string& name, size_t, size_t) {
+        ShowStatusText(T(text::kStatusCompressingBox, {std::string_view(name)}));
+        pump_.Pump();
+      });
+  ShowStatusText({});
+}
+
+void TMainWindow::ShowBoxProperties() {
+  const std::unique_ptr<TBoxObject> current = manager_->Registry().CurrentBox();
+  if (current) TMailboxPropertiesDialog(*current, prompt_, pump_, this).exec();
+}
+
+void TMainWindow::LockCurrentBox(bool encrypt) {
+  const std::unique_ptr<TBoxObject> current = manager_->Registry().CurrentBox();
+  if (!current) return;
+  TWindowEncryptionDialogs dialogs(this, prompt_, pump_);
+  if (encrypt) {
+    EncryptBox(*current, hub_, prompt_, dialogs);
+  } else {
+    DecryptBox(*current, hub_, prompt_, dialogs);
+  }
 }
 
 void TMainWindow::DeleteCurrentBox() {

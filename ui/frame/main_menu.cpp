@@ -192,14 +192,16 @@ QMenu* TMainWindow::CreateBoxMenu() {
   M_box_delete =
       Item(M_box, text::kMenuDeleteMailbox, "M_box_delete", [this] { DeleteCurrentBox(); });
   M_box->addSeparator();
-  M_box_encrypt = Item(M_box, text::kMenuEncrypt, "M_box_encrypt");
+  M_box_encrypt = Item(M_box, text::kMenuEncrypt, "M_box_encrypt",
+                       [this] { LockCurrentBox(M_box_encrypt->data().toInt() == 0); });
   M_box->addSeparator();
   M_box_compressone =
       Item(M_box, text::kMenuCompress, "M_box_compressone", [this] { CompressCurrentBox(); });
-  Item(M_box, text::kMenuCompressAllMailboxes, "M_box_compress");
+  Item(M_box, text::kMenuCompressAllMailboxes, "M_box_compress", [this] { CompressAll(); });
   Item(M_box, text::kMenuEmptyTrash, "M_box_emptytrash", [this] { EmptyTrash(); });
   M_box->addSeparator();
-  M_box_property = Item(M_box, text::kMenuProperties, "M_box_property");
+  M_box_property =
+      Item(M_box, text::kMenuProperties, "M_box_property", [this] { ShowBoxProperties(); });
   return M_box;
 }
 

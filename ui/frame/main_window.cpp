@@ -147,9 +147,15 @@ void TMainWindow::CheckRequest() {
   if (!pump_.JobRunning()) Run([this] { GetNewMail(); });
 }
 
-void TMainWindow::BoxCommand(int command, bool /*encrypt*/) {
-  // Properties and encryption have no window yet; compressing needs none.
-  if (command == 2) CompressCurrentBox();
+void TMainWindow::BoxCommand(int command, bool encrypt) {
+  Run([&] {
+    switch (command) {
+      case kBoxProperties: ShowBoxProperties(); break;
+      case kBoxCompress: CompressCurrentBox(); break;
+      case kBoxLock: LockCurrentBox(encrypt); break;
+      default: break;
+    }
+  });
 }
 
 TPasswordStore& TMainWindow::PasswordStore() {

@@ -143,6 +143,11 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   void MarkUnread(bool unread);
   void SetLabel(int label);
   void CompressCurrentBox();
+  // Every mailbox and address book, the status line naming each as it goes.
+  void CompressAll();
+  void ShowBoxProperties();
+  // Encrypts the current mailbox, or decrypts it.
+  void LockCurrentBox(bool encrypt);
   void DeleteCurrentBox();
   void EmptyTrash();
   void ClearPasswords();

@@ -665,16 +665,16 @@ void TMailboxWindow::BoxPopup(int row, const QPoint& globalPos) {
     };
   };
   QAction* encrypt = boxPopup_->addAction(T(encrypted ? text::kMenuDecrypt : text::kMenuEncrypt),
-                                          this, command(3));
+                                          this, command(kBoxLock));
   encrypt->setObjectName(QStringLiteral("M_box_encrypt"));
   encrypt->setData(encrypted ? 1 : 0);
   encrypt->setEnabled(!TBoxRegistry::IsSystemBox(box->Name()));
   boxPopup_->addSeparator();
-  QAction* compress = boxPopup_->addAction(T(text::kMenuCompress), this, command(2));
+  QAction* compress = boxPopup_->addAction(T(text::kMenuCompress), this, command(kBoxCompress));
   compress->setObjectName(QStringLiteral("M_box_compress"));
   compress->setEnabled(!encrypted);
   boxPopup_->addSeparator();
-  QAction* property = boxPopup_->addAction(T(text::kMenuProperties), this, command(1));
+  QAction* property = boxPopup_->addAction(T(text::kMenuProperties), this, command(kBoxProperties));
   property->setObjectName(QStringLiteral("M_box_property"));
   property->setEnabled(!encrypted);
   boxPopup_->popup(globalPos);

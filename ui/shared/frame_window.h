@@ -12,6 +12,11 @@
 
 namespace kestrel::ui {
 
+// The mailbox popup's commands, as BoxCommand hands them to the frame.
+inline constexpr int kBoxProperties = 1;
+inline constexpr int kBoxCompress = 2;
+inline constexpr int kBoxLock = 3;
+
 class TChildWindow;
 
 class TFrameWindow {
@@ -35,7 +40,7 @@ class TFrameWindow {
   virtual void SendOne(int32_t /*outboxNumber*/) {}
   // From the mailbox window.
   virtual void ShowStatusText(const QString& /*text*/) {}
-  // 1 properties, 2 compress, 3 encrypt (encrypt true) or decrypt.
+  // kBoxProperties, kBoxCompress, or kBoxLock: encrypt (encrypt true) or decrypt.
   virtual void BoxCommand(int /*command*/, bool /*encrypt*/) {}
 };
 

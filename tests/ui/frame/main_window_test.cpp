@@ -2,18 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/box_registry.h"
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "settings/setting_keys.h"
+#include "store/maintenance.h"
 #include "tests/ui/frame/frame_fixture.h"
 #include "ui/mailbox/box_outline.h"
+#include "ui/mailbox/mail_list_model.h"
 #include "ui/mailbox/mailbox_window.h"
 #include "ui/shared/text_convert.h"
 
@@ -147,16 +154,14 @@ TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
 }
 
 TEST_F(MainWindowTest, WaitingWindowsLeaveTheirItemsDisabled) {
-  for (const char* item :
-       {"M_import_Eudora", "M_edit_find",
-        "M_edit_findagain", "M_msg_new", "M_box_property", "M_tools_remote", "M_tools_assist",
-        "M_tools_addressbook", "M_tools_setup", "M_help_contents", "M_help_writeauthor"}) {
+  for (const char* item : {"M_import_Eudora", "M_edit_find", "M_edit_findagain", "M_msg_new",
+                           "M_tools_remote", "M_tools_assist", "M_tools_addressbook",
+                           "M_tools_setup", "M_help_contents", "M_help_writeauthor"}) {
     EXPECT_FALSE(Enabled(item)) << item;
   }
-  for (const char* item :
-       {"M_file_getnewmail", "M_file_SendQueue", "M_file_printer_setup", "M_file_exit",
-        "M_tools_clearpwd", "M_box_new",
-        "M_box_emptytrash", "M_help_about", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
+  for (const char* item : {"M_file_getnewmail", "M_file_SendQueue", "M_file_printer_setup",
+                           "M_file_exit", "M_tools_clearpwd", "M_box_new", "M_box_emptytrash",
+                           "M_help_about", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
     EXPECT_TRUE(Enabled(item)) << item;
   }
 }
@@ -182,9 +187,77 @@ TEST_F(MainWindowTest, FixedMailboxesNeverOfferRenameDeleteOrEncrypt) {
     EXPECT_EQ(Enabled("M_box_rename"), user);
     EXPECT_EQ(Enabled("M_box_delete"), user);
     EXPECT_TRUE(Enabled("M_box_compressone"));
+    EXPECT_TRUE(Enabled("M_box_property"));
+    EXPECT_EQ(Enabled("M_box_encrypt"), user);
     EXPECT_EQ(Find("M_box_encrypt")->text(), T(text::kMenuEncrypt));
   }
   EXPECT_TRUE(sawUserBox);
+}
+
+// Types into the dialog that the next command opens, then presses its OK.
+void AnswerDialog(const std::vector<std::pair<const char*, QString>>& fields) {
+  QTimer::singleShot(0, [fields] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    for (const auto& [name, text] : fields) {
+      dialog->findChild<QLineEdit*>(QLatin1String(name))->setText(text);
+    }
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BtnOK")), Qt::LeftButton);
+  });
+}
+
+// The menu's encrypt item locks the current mailbox: the outline shows the lock, the list
+// stays empty and the item turns into decrypt, which a wrong password leaves alone.
+TEST_F(MainWindowTest, EncryptAndDecryptTheCurrentMailboxFromTheMenu) {
+  frame->Manager().Registry().NewBox("work");
+  {
+    TMailBox box(frame->Manager().Registry().PathOfName("work"));
+    TMailHead head;
+    TMemoryStream text{std::string("Subject: s\r\n\r\nbody\r\n")};
+    box.AppendMessage(head, text);
+  }
+  frame->CreateMailboxWindow();
+  TMailboxWindow* tree = frame->MailboxWindow();
+  auto* outline = static_cast<TBoxListModel*>(tree->Outline()->model());
+  const int row = outline->RowOfName("work");
+  tree->SelectBox(row);
+  ASSERT_EQ(tree->ListModel()->rowCount(), 1);
+  const QIcon plainIcon = outline->index(row).data(Qt::DecorationRole).value<QIcon>();
+
+  Show("M_box");
+  AnswerDialog({{"Edit1", QStringLiteral("pw")}, {"Edit2", QStringLiteral("pw")}});
+  Find("M_box_encrypt")->trigger();
+  EXPECT_TRUE(outline->IsEncrypted(row));
+  EXPECT_NE(outline->index(row).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+            plainIcon.cacheKey());
+  EXPECT_EQ(tree->ListModel()->rowCount(), 0);
+  Show("M_box");
+  EXPECT_EQ(Find("M_box_encrypt")->text(), T(text::kMenuDecrypt));
+  EXPECT_FALSE(Enabled("M_box_compressone"));
+  EXPECT_FALSE(Enabled("M_box_property"));
+
+  prompt.Expect();
+  AnswerDialog({{"E_input", QStringLiteral("wrong")}});
+  Find("M_box_encrypt")->trigger();
+  EXPECT_EQ(prompt.asked().back().text, LoadText(text::kErrorIncorrectDecryptionPassword));
+  EXPECT_TRUE(outline->IsEncrypted(row));
+
+  AnswerDialog({{"E_input", QStringLiteral("pw")}});
+  Find("M_box_encrypt")->trigger();
+  EXPECT_FALSE(outline->IsEncrypted(row));
+  EXPECT_EQ(tree->ListModel()->rowCount(), 1);
+}
+
+TEST_F(MainWindowTest, CompressAllLeavesNoWasteInAnyMailbox) {
+  frame->Manager().Registry().NewBox("work");
+  TMailBox box(frame->Manager().Registry().PathOfName("work"));
+  TMailHead head;
+  TMemoryStream text{std::string(500, 'x')};
+  box.AppendMessage(head, text);
+  box.DeleteMessage(head.number);
+  Find("M_box_compress")->trigger();
+  EXPECT_EQ(Statistics(box).waste, 0);
+  EXPECT_TRUE(Find<QLabel>("P_info")->text().isEmpty());
 }
 
 TEST_F(MainWindowTest, TheToolbarSwitchesBetweenItsTwoSizes) {

@@ -41,7 +41,6 @@ class MailboxScreenTest : public MailboxWindowTest {
     QHeaderView* header = tree->List()->header();
     header->resizeSection(mailcol::kFrom, 190);
     header->resizeSection(mailcol::kSubject, 280);
-    header->resizeSection(mailcol::kDate, 90);
     Focus(0);
   }
 };
