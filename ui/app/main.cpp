@@ -45,9 +45,8 @@ int Run(int argc, char** argv, QApplication& app) {
   TUiWindowHub hub;
   TWindowPump pump;
   std::unique_ptr<TMainWindow> frame;
-  if (!RunCommand(prompt, [&] {
-        frame = std::make_unique<TMainWindow>(location.filePath, hub, prompt, pump);
-      })) {
+  if (!RunCommand(prompt,
+                  [&] { frame = std::make_unique<TMainWindow>(location, hub, prompt, pump); })) {
     return kExitAlreadyRunning;
   }
   const std::string mailRoot = frame->Manager().Setup().MailRoot();

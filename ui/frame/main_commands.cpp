@@ -287,10 +287,8 @@ void TMainWindow::CompressCurrentBox() {
 
 void TMainWindow::CompressAll() {
   std::optional<THourglass> hourglass;
-  const TSettingsLocation location{DirectoryOf(manager_->Setup().FileName()),
-                                   manager_->Setup().FileName()};
   CompressAllBoxes(
-      manager_->Registry(), AddressDirectory(location), pump_,
+      manager_->Registry(), AddressDirectory(location_), pump_,
       [&hourglass](bool busy) {
         if (busy) {
           hourglass.emplace();

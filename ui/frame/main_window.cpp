@@ -25,12 +25,12 @@
 
 namespace kestrel::ui {
 
-TMainWindow::TMainWindow(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt,
+TMainWindow::TMainWindow(const TSettingsLocation& location, TUiWindowHub& hub, TPrompt& prompt,
                          TWindowPump& pump, QWidget* parent)
-    : QMainWindow(parent), hub_(hub), prompt_(prompt), pump_(pump) {
+    : QMainWindow(parent), location_(location), hub_(hub), prompt_(prompt), pump_(pump) {
   setObjectName(QStringLiteral("F_main"));
   setWindowTitle(ToQt(kProgramTitle));
-  manager_ = std::make_unique<TSystemManager>(settingsPath, hub_, prompt_);
+  manager_ = std::make_unique<TSystemManager>(location_.filePath, hub_, prompt_);
 
   auto* client = new QWidget(this);
   auto* layout = new QVBoxLayout(client);

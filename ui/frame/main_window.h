@@ -24,6 +24,7 @@
 #include <string>
 
 #include "settings/msg_identify.h"
+#include "settings/startup.h"
 #include "ui/shared/frame_window.h"
 
 class QLabel;
@@ -52,8 +53,9 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   Q_OBJECT
 
  public:
-  // Creates the system manager on `settingsPath` and attaches itself to `hub`.
-  TMainWindow(const std::string& settingsPath, TUiWindowHub& hub, TPrompt& prompt,
+  // Creates the system manager on the settings file of `location` and attaches itself to
+  // `hub`.
+  TMainWindow(const TSettingsLocation& location, TUiWindowHub& hub, TPrompt& prompt,
               TWindowPump& pump, QWidget* parent = nullptr);
   ~TMainWindow() override;
 
@@ -167,6 +169,7 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   // The sort items' marks show the mailbox window's sort.
   void ShowSortMarks();
 
+  const TSettingsLocation location_;
   TUiWindowHub& hub_;
   TPrompt& prompt_;
   TWindowPump& pump_;

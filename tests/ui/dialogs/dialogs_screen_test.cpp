@@ -49,7 +49,7 @@ TEST(DialogsScreen, MailboxPropertiesAndEncryption) {
   kestrel::test::TempDir dir;
   kestrel::test::ScriptedPrompt prompt;
   kestrel::test::RecordingHub hub;
-  const TSettingsLocation location{dir.path(), dir.File(kSettingsFileName)};
+  const TSettingsLocation location{dir.path(), dir.File(kSettingsFileName), {}};
   ASSERT_TRUE(InitializeMailRoot(location, prompt));
   TSystemManager manager(location.filePath, hub, prompt);
   manager.Registry().NewBox("\xCB\xBD\xC8\xCB\xD0\xC5\xBC\xFE");  // 私人信件

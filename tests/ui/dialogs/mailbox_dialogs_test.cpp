@@ -103,7 +103,7 @@ TEST(ProcessingDialog, ShowsTheGaugeWhileTheStepRunsAndClosesAfterAFailure) {
 class PropertiesDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const TSettingsLocation location{dir.path(), dir.File(kSettingsFileName)};
+    const TSettingsLocation location{dir.path(), dir.File(kSettingsFileName), {}};
     ASSERT_TRUE(InitializeMailRoot(location, prompt));
     manager = std::make_unique<TSystemManager>(location.filePath, hub, prompt);
     manager->Registry().NewBox("work");

@@ -54,7 +54,7 @@ class FrameFixture {
   }
   void MakeFrame() {
     frame.reset();
-    frame = std::make_unique<TMainWindow>(Location().filePath, hub, prompt, pump);
+    frame = std::make_unique<TMainWindow>(Location(), hub, prompt, pump);
   }
   FakeChild& Open(TChildKind kind, const QString& title) {
     auto* child = new FakeChild(kind, title);
