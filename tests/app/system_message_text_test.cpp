@@ -144,14 +144,12 @@ TEST_F(MessageTextTest, AMessageTheDecoderRefusesIsSearchedAsStored) {
       {"multipart without a boundary", "Content-Type: multipart/mixed\n\nthe Needle\n"},
       {"multipart/partial", "Content-Type: message/partial; id=\"p1\"; number=1\n\nNeedle\n"},
       {"a message inside without a boundary", RefusedInside("Needle")},
-      {"one too large to be read whole, the text on its last line",
-       "Content-Type: multipart/mixed\n\n" +
-           [] {
-             std::string lines;
-             for (int i = 0; i < 20000; ++i) lines += std::string(70, 'x') + "\n";
-             return lines;
-           }() +
-           "Needle\n"},
+      {"one too large to be read whole, the text on the last line of the part refused",
+       RefusedInside([] {
+         std::string lines;
+         for (int i = 0; i < 20000; ++i) lines += std::string(70, 'x') + "\n";
+         return lines + "Needle";
+       }())},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
