@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "addressbook/address_note.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "store/idx_file.h"
 
@@ -18,7 +20,7 @@ namespace kestrel {
 
 class EAddressFormat : public Exception {
  public:
-  EAddressFormat() : Exception("Invalid address format") {}
+  EAddressFormat() : Exception(std::string(LoadText(text::kErrorInvalidAddressFormat))) {}
 };
 
 enum TImportKind { kImportEudora = 0, kImportNetscape = 1 };

@@ -1,5 +1,6 @@
 #include "app/box_registry.h"
 
+#include "settings/exception.h"
 #include "settings/file_io.h"
 #include "settings/ini_file.h"
 #include "settings/setting_keys.h"
@@ -22,23 +23,18 @@ const TTextKey& BoxKey(int kind) {
     case boxkind::kOutbox: return setting::kOutbox;
     case boxkind::kTrash: return setting::kTrashbox;
     case boxkind::kAddressBook: return setting::kAddressbox;
-    default: throw Exception("err in sysman");
+    default: RaiseInternalError("no settings key for mailbox kind " + std::to_string(kind));
   }
 }
 
 // Refuses a name that ubi.inf could not hold as a key and give back unchanged: a line
 // that starts with "[" is a section, one that starts with ";" a comment.
 void CheckFitsAsKey(std::string_view name) {
-  const auto refuse = [&](const char* why) {
-    throw Exception(std::string(why) + std::string(name));
-  };
-  if (name.empty()) refuse("A mailbox name cannot be empty");
-  if (name.find_first_of("=\r\n") != std::string_view::npos)
-    refuse("A mailbox name cannot hold \"=\" or a line end: ");
-  if (name.front() == '[' || name.front() == ';')
-    refuse("A mailbox name cannot begin with \"[\" or \";\": ");
-  if (TrimBlanks(name).size() != name.size())
-    refuse("A mailbox name cannot begin or end with a blank: ");
+  const auto refuse = [&](uint32_t why) { throw Exception(LoadFormat(why, {name})); };
+  if (name.empty()) refuse(text::kErrorMailboxNameMustNotEmpty);
+  if (name.find_first_of("=\r\n") != std::string_view::npos) refuse(text::kErrorMailboxNameLineEnd);
+  if (name.front() == '[' || name.front() == ';') refuse(text::kErrorMailboxNameBracket);
+  if (TrimBlanks(name).size() != name.size()) refuse(text::kErrorMailboxNameBlank);
 }
 
 }  // namespace
@@ -62,7 +58,7 @@ TBoxRegistry::TBoxRegistry(const TSetupManager& setup, TWindowHub& hub)
 
 std::string TBoxRegistry::MailRootChecked() const {
   std::string root = setup_.Read(setting::kMailRoot);
-  if (!DirectoryExists(root)) throw Exception("Directory not find: " + root);
+  if (!DirectoryExists(root)) throw Exception(LoadFormat(text::kErrorDirectoryNotFound, {root}));
   return root;
 }
 

@@ -21,7 +21,7 @@ TMessageOperations::TMessageOperations(const TBoxRegistry& registry, TMsgAttachL
 
 std::string TMessageOperations::BoxPath(std::string_view name) const {
   std::string path = registry_.PathOfName(name);
-  if (path.empty()) throw Exception("Mailbox not found: " + std::string(name));
+  if (path.empty()) throw Exception(LoadFormat(text::kErrorMailboxNotFound, {name}));
   return path;
 }
 

@@ -115,7 +115,7 @@ std::unique_ptr<TMsgDecode> DecodeMessage(const std::string& basePath, int32_t n
                                           TPrompt& prompt, TPump& pump) {
   TMailBox box(basePath);
   std::unique_ptr<TWindowStream> stream = box.OpenMessage(number);
-  if (!stream) throw Exception(kMessageDeletedText);
+  if (!stream) throw Exception(std::string(LoadText(text::kErrorMessageDeleted)));
   const int64_t length = stream->Size();
   return DecodeOn(std::move(stream), length, prompt, pump);
 }

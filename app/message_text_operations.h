@@ -20,7 +20,7 @@ namespace kestrel {
 
 // A decoder on the stored message, decoded. A decoding failure is shown through `prompt`
 // as a warning and the decoder is returned with what it has decoded so far. Raises
-// Exception(kMessageDeletedText) for a deleted or absent message; file errors pass on.
+// text::kErrorMessageDeleted for a deleted or absent message; file errors pass on.
 std::unique_ptr<TMsgDecode> DecodeMessage(const std::string& basePath, int32_t number,
                                           TPrompt& prompt, TPump& pump = TNullPump::Instance());
 

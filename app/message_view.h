@@ -59,7 +59,7 @@ std::vector<TAttachmentView> AttachmentsOf(const TMsgDecode& decoder);
 
 // The message `number` of the mailbox at `basePath`, decoded (DecodeMessage: a decoding
 // failure is shown through `prompt` and what was decoded is returned). Raises
-// Exception(kMessageDeletedText) for a deleted or absent message.
+// text::kErrorMessageDeleted for a deleted or absent message.
 TMessageView ViewMessage(const std::string& basePath, int32_t number, TPrompt& prompt,
                          TPump& pump = TNullPump::Instance());
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 
 namespace kestrel {
@@ -91,7 +93,7 @@ std::vector<TFilterRule> ParseRules(std::string_view bytes, std::string_view fil
 }
 
 std::string FormatRules(const std::vector<TFilterRule>& rules) {
-  if (rules.size() > kMaxRules) throw Exception("Too many assistant rules");
+  if (rules.size() > kMaxRules) throw Exception(std::string(LoadText(text::kErrorTooManyRules)));
   std::string out(kAssistSignature);
   PutWord(out, rules.size());
   for (const TFilterRule& rule : rules) PutRule(out, rule);

@@ -6,6 +6,8 @@
 #include "app/message_text_operations.h"
 #include "cli/command_core.h"
 #include "cli/commands.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "cli/list_rows.h"
 #include "cli/list_writer.h"
 #include "store/idx_file.h"
@@ -47,7 +49,7 @@ int Show(TCore& core, const TOperands& operands) {
   int32_t id = 0;
   const auto parsed = std::from_chars(number.data(), number.data() + number.size(), id);
   if (number.empty() || parsed.ec != std::errc() || parsed.ptr != number.data() + number.size()) {
-    core.Error("Not a message number: " + number);
+    core.Error(LoadFormat(text::kErrorNotMessageNumber, {core.Terminal().In(number)}));
     return kExitUsage;
   }
   std::vector<std::string> lines;

@@ -38,7 +38,7 @@ std::string TCore::BoxName(const std::string& argument) const {
 std::unique_ptr<TBoxObject> TCore::Box(const std::string& argument) {
   const std::string name = BoxName(argument);
   std::unique_ptr<TBoxObject> box = manager_.Registry().FindBox(name);
-  if (!box) Error("No such mailbox: " + name);
+  if (!box) Error(LoadFormat(text::kErrorNoSuchMailbox, {name}));
   return box;
 }
 

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
+
 namespace kestrel::cli {
 namespace {
 
@@ -43,10 +46,8 @@ std::string UsageText() {
     if (!command.operands.empty()) text += " " + std::string(command.operands);
     text += "\n";
   }
-  text +=
-      "       kestrel-cli --version\n"
-      "MAILBOX is a mailbox's name, or inbox, outbox, trash. ACCOUNT is a further\n"
-      "connection's name, or smtp; without it, the default connection.\n";
+  text += "       kestrel-cli --version\n";
+  text += std::string(LoadText(text::kUsageOperands)) + "\n";
   return text;
 }
 

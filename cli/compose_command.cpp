@@ -45,7 +45,7 @@ bool ParseComposeOperands(TCore& core, const TOperands& operands, TComposed& com
     }
     if (i + 1 >= operands.size() || word.size() != 2 ||
         std::string_view("tcbs").find(word[1]) == std::string_view::npos) {
-      core.Error("compose: unknown option or option without its value: " + word);
+      core.Error(LoadFormat(text::kErrorComposeOption, {core.Terminal().In(word)}));
       return false;
     }
     const std::string value = core.Terminal().In(operands[++i]);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "text/charset.h"
 
 namespace kestrel::cli {
@@ -150,15 +152,17 @@ int TConsolePrompt::Ask(std::string_view text, TMsgKind kind, unsigned buttons) 
   terminal_.Print(stream, shown + "\n");
   std::fflush(stream);
   const bool question = (buttons & ~msgbtn::kOK) != 0;
-  if (question && isatty(STDIN_FILENO)) return AskTerminal(buttons);
+  if (question && CanAsk()) return AskTerminal(buttons);
   if (buttons & msgbtn::kNo) return msgresult::kNo;
   if (buttons & msgbtn::kCancel) return msgresult::kCancel;
   if (buttons & msgbtn::kYes && !(buttons & msgbtn::kOK)) return msgresult::kYes;
   return msgresult::kOK;
 }
 
+bool TConsolePrompt::CanAsk() const { return isatty(STDIN_FILENO) != 0; }
+
 int TConsolePrompt::AskTerminal(unsigned buttons) {
-  std::fputs("[y/N] ", stderr);
+  terminal_.Print(stderr, LoadText(text::kPromptYesOrNo));
   std::fflush(stderr);
   std::string answer;
   const bool yes = ReadInputLine(answer) && (answer == "y" || answer == "Y" || answer == "yes");
@@ -201,7 +205,7 @@ void TProgressLine::Redraw() {
 }
 
 bool ReadPassword(const TTerminal& terminal, std::string_view address, std::string& password) {
-  return ReadHiddenLine(terminal, "Password for " + std::string(address) + ": ", password);
+  return ReadHiddenLine(terminal, LoadFormat(text::kPromptPasswordFor, {address}), password);
 }
 
 bool ReadHiddenLine(const TTerminal& terminal, std::string_view prompt, std::string& line) {

@@ -84,6 +84,7 @@ class TConsolePrompt final : public TPrompt {
  public:
   explicit TConsolePrompt(const TTerminal& terminal);
   int Ask(std::string_view text, TMsgKind kind, unsigned buttons) override;
+  bool CanAsk() const override;
   int Errors() const { return errors_; }
 
  private:

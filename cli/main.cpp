@@ -15,6 +15,8 @@
 
 #include "cli/command_core.h"
 #include "cli/commands.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "cli/console.h"
 #include "settings/exception.h"
 #include "settings/startup.h"
@@ -72,9 +74,10 @@ int RunOnCore(const TCommand& command, TContext& context, const TOperands& opera
 int CheckOutput(int code, TConsolePrompt& prompt) {
   const int error = std::fflush(stdout) != 0 ? errno : 0;
   if (error == 0 && !std::ferror(stdout)) return code;
-  prompt.Ask(
-      kestrel::EFileException(kestrel::EFileException::kWrite, "standard output", error).Message(),
-      kestrel::TMsgKind::kError, kestrel::msgbtn::kOK);
+  prompt.Ask(kestrel::EFileException(kestrel::EFileException::kWrite,
+                                     kestrel::LoadText(kestrel::text::kNameStandardOutput), error)
+                 .Message(),
+             kestrel::TMsgKind::kError, kestrel::msgbtn::kOK);
   return kExitFailed;
 }
 
@@ -90,12 +93,12 @@ int main(int argc, char** argv) {
   if (!arguments.words.empty()) {
     command = FindCommand(arguments.words[0], arguments.words.size() - 1);
   }
+  TTerminal terminal;
   if (arguments.help || arguments.bad || command == nullptr) {
-    std::fputs(UsageText().c_str(), arguments.help ? stdout : stderr);
+    terminal.Print(arguments.help ? stdout : stderr, UsageText());
     return arguments.help ? kestrel::kExitNormal : kExitUsage;
   }
   const TOperands operands(arguments.words.begin() + 1, arguments.words.end());
-  TTerminal terminal;
   TConsolePrompt prompt(terminal);
   std::optional<TContext> context;
   try {

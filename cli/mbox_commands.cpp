@@ -3,6 +3,8 @@
 
 #include "cli/command_core.h"
 #include "cli/commands.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "message/mbox_file.h"
 #include "settings/exception.h"
 #include "store/file_handle.h"
@@ -96,8 +98,8 @@ int Import(TCore& core, const TOperands& operands) {
     }
   }
   filer.Sync();
-  core.Prompt().Ask(std::to_string(imported) + " messages imported", TMsgKind::kInformation,
-                    msgbtn::kOK);
+  core.Prompt().Ask(LoadFormat(text::kResultMessagesImported, {int64_t{imported}}),
+                    TMsgKind::kInformation, msgbtn::kOK);
   return kExitNormal;
 }
 

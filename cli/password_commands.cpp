@@ -5,6 +5,9 @@
 
 #include "cli/command_core.h"
 #include "cli/commands.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
+#include "settings/password_store.h"
 #include "transfer/pop_connections.h"
 #include "transfer/send_queue.h"
 
@@ -28,12 +31,12 @@ std::optional<TPasswordSlot> AccountSlot(TCore& core, const TOperands& operands)
       if (connection.Name == name) slot = connection.PasswordSlot();
     }
     if (!slot) {
-      core.Error("No such account: " + name);
+      core.Error(LoadFormat(text::kErrorNoSuchAccount, {name}));
       return std::nullopt;
     }
   }
   if (slot->host.empty() || slot->account.empty()) {
-    core.Error("The account has no server or user name set");
+    core.Error(LoadText(text::kErrorAccountHasNoServerOrUser));
     return std::nullopt;
   }
   return slot;
@@ -48,10 +51,10 @@ int StorePassword(TCore& core, const TOperands& operands) {
   std::string password;
   const bool given =
       isatty(STDIN_FILENO)
-          ? ReadPassword(core.Terminal(), slot->account + " on " + slot->host, password)
+          ? ReadPassword(core.Terminal(), AccountOnServer(slot->account, slot->host), password)
           : ReadInputLine(password);
   if (!given || password.empty()) {
-    core.Error("No password was given: nothing is stored");
+    core.Error(LoadText(text::kErrorNoPasswordGiven));
     return kExitFailed;
   }
   core.Passwords().Save(*slot, password);

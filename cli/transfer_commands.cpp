@@ -5,6 +5,8 @@
 
 #include "cli/command_core.h"
 #include "cli/commands.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "transfer/pop_connections.h"
 #include "transfer/raw_smtp.h"
@@ -19,8 +21,7 @@ namespace {
 // nobody to ask, and the login fails with an error rather than silently.
 bool AskPassword(TCore& core, std::string_view address, std::string& password) {
   if (!isatty(STDIN_FILENO)) {
-    core.Error("No password is stored for " + std::string(address) +
-               " and there is no terminal to ask for one");
+    core.Error(LoadFormat(text::kErrorNoPasswordNoTerminal, {address}));
     return false;
   }
   return ReadPassword(core.Terminal(), address, password);

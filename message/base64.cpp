@@ -4,6 +4,7 @@
 
 #include "message/codec_errors.h"
 #include "message/codec_io.h"
+#include "settings/exception.h"
 
 namespace kestrel {
 namespace {
@@ -121,7 +122,7 @@ TBase64::TBase64(TStream& input, int64_t start, int64_t size, TStream& output, T
     : TTransferCodec(input, start, size, output, direction, kProgressStep, pump) {}
 
 void TBase64::Encode() {
-  if (Direction() != kEncode) throw Exception("Internal Error: TBase64.Encode");
+  if (Direction() != kEncode) RaiseInternalError("TBase64.Encode on a decoder");
   Start();
   try {
     Cancel = false;
@@ -136,7 +137,7 @@ void TBase64::Encode() {
 }
 
 void TBase64::Decode() {
-  if (Direction() != kDecode) throw Exception("Internal Error: TBase64.Decode");
+  if (Direction() != kDecode) RaiseInternalError("TBase64.Decode on an encoder");
   Start();
   try {
     TRangeLines lines(input_, start_, size_);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
+#include "settings/exception.h"
 #include "settings/file_io.h"
 #include "message/attach_file_name.h"
 #include "message/base64.h"
@@ -214,7 +217,7 @@ void TMsgDecode::WriteSectionData(const TMsgSection& section, TStream& output, b
       int64_t length = wholeFile ? section.Length - section.DelimiterBreak : section.Length;
       source_.SetPosition(section.Start);
       if (output.CopyFrom(source_, length) < length) {
-        throw EMsgDecodeError(kCannotReadMessageText);
+        throw EMsgDecodeError(std::string(LoadText(text::kErrorMessageFormat)));
       }
       break;
     }
@@ -279,14 +282,14 @@ void TMsgDecode::ReportEmbedded(const std::string& message) {
 }
 
 void TMsgDecode::SaveAttachFile(size_t index, const std::string& fileName) {
-  if (index >= attachments_.size()) throw Exception(kSaveAttachIndexText);
+  if (index >= attachments_.size()) RaiseInternalError("attachment index out of range");
   TFileStream file(fileName, TFileStream::TMode::kCreate);
   WriteSectionData(attachments_[index].Section, file, true);
   file.Flush();
 }
 
 std::string TMsgDecode::SaveAttachToDirectory(size_t index, const std::string& directory) {
-  if (index >= attachments_.size()) throw Exception(kSaveAttachIndexText);
+  if (index >= attachments_.size()) RaiseInternalError("attachment index out of range");
   std::string path = JoinPath(directory, DiskFileName(attachments_[index].Name));
   SaveAttachFile(index, path);
   return path;

@@ -28,7 +28,6 @@ namespace kestrel {
 // Between an embedded message's summary and the text around it: 60 hyphens and CR LF.
 inline constexpr std::string_view kSeparatorLine =
     "------------------------------------------------------------\r\n";
-inline constexpr const char* kSaveAttachIndexText = "Error in TmsgDecode.SaveAttachFile";
 
 struct TMsgAttachment {
   std::string Name;  // decoded, system set; may be empty

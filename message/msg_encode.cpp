@@ -116,7 +116,8 @@ TMsgEncode::TMsgEncode(std::string boxName, const TMailHead& head, const TSetupM
 
 void TMsgEncode::Encode(bool complete) {
   TMailBox box(BoxName);
-  if (box.IsEncrypted()) throw Exception(kEncryptedTargetText);
+  if (box.IsEncrypted())
+    throw Exception(std::string(LoadText(text::kErrorCannotWriteIntoEncrypted)));
   // Everything that can refuse the message is settled before a byte is written.
   DropMissingAttachments();
   TRecipients recipients;

@@ -24,8 +24,6 @@ namespace kestrel {
 
 class TSetupManager;
 
-inline constexpr const char* kEncryptedTargetText = "Can not encode: Mailbox already encrypted";
-
 // The address of a typed recipient item (a nickname or an address), looked up in the
 // run's name list and the address books; empty when none is known.
 using TAddressLookup = std::function<std::string(std::string_view item)>;
@@ -39,10 +37,11 @@ class TMsgEncode {
 
   // Writes the message into the box and adds (or, for a head with a number, rewrites) its
   // index record; Head.number becomes the record's identity. Raises Exception
-  // kEncryptedTargetText on an enciphered box, Exception(text::kErrorNoRecipientGiven) when
-  // no recipient is left and, for a complete message, an Exception naming a recipient that
-  // is no address SMTP can carry, in each case before anything is written. A missing
-  // attachment file is reported through the prompt (text::kErrorFileDoesNotExist) and left out.
+  // text::kErrorCannotWriteIntoEncrypted on an enciphered box,
+  // Exception(text::kErrorNoRecipientGiven) when no recipient is left and, for a complete message,
+  // an Exception naming a recipient that is no address SMTP can carry, in each case before anything
+  // is written. A missing attachment file is reported through the prompt
+  // (text::kErrorFileDoesNotExist) and left out.
   void Encode(bool complete);
 
   std::string BoxName;

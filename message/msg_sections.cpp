@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "text/charset.h"
 #include "message/header_words.h"
 #include "message/search_stream.h"
@@ -12,7 +14,8 @@ namespace kestrel {
 namespace {
 
 void CheckNestingDepth(int depth) {
-  if (depth > kMaxNestingDepth) throw EMsgDecodeError(kTooDeeplyNestedText);
+  if (depth > kMaxNestingDepth)
+    throw EMsgDecodeError(std::string(LoadText(text::kErrorPartsNestedTooDeeply)));
 }
 
 // Header lines kept per block; a larger block is read through but not kept, so that a
@@ -110,7 +113,8 @@ void TSectionScanner::ReadMime(const THeaderLines& headers, int64_t start, int64
   std::string type = GetHeaderField(Unfolded(headers), "Content-Type");
   if (ContainsMultipart(type)) {
     std::string boundary = GetParameter("Boundary", type);
-    if (boundary == kNoParameter) throw EMsgDecodeError(kNoBoundaryText);
+    if (boundary == kNoParameter)
+      throw EMsgDecodeError(std::string(LoadText(text::kErrorNoBoundary)));
     if (!boundary.empty()) {
       ReadMultipart(start, size, "--" + boundary, depth_ + 1);
       return;
@@ -130,7 +134,8 @@ void TSectionScanner::ReadPart(int64_t start, int64_t size, int64_t delimiterBre
   std::string type = GetHeaderField(headers, "Content-Type");
   if (ContainsMultipart(type)) {
     std::string boundary = GetParameter("Boundary", type);
-    if (boundary == kNoParameter || boundary.empty()) throw EMsgDecodeError(kNoBoundaryText);
+    if (boundary == kNoParameter || boundary.empty())
+      throw EMsgDecodeError(std::string(LoadText(text::kErrorNoBoundary)));
     ReadMultipart(start, size, "--" + boundary, depth + 1);
     return;
   }
@@ -215,7 +220,7 @@ void TSectionScanner::AddSection(const THeaderLines& headers, int64_t dataStart,
       std::string(TrimBlanks(std::string_view(type).substr(0, type.find_first_of(" ;"))));
   section.Charset = GetParameter("charset", type);
   if (AsciiUpperCopy(section.ContentType).find("PARTIAL") != std::string::npos) {
-    throw EMsgDecodeError(kPartialMessageText);
+    throw EMsgDecodeError(std::string(LoadText(text::kErrorPartialMessage)));
   }
   section.Name = ParameterOrEmpty(type, "name");
   const std::string disposition = GetHeaderField(headers, "Content-Disposition");

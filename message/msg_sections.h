@@ -14,11 +14,6 @@
 
 namespace kestrel {
 
-inline constexpr const char* kNoBoundaryText =
-    "Error: Miltipart message does not contain the 'boundary' parameter.";
-inline constexpr const char* kPartialMessageText = "Unable to handle multipart/partial messages";
-inline constexpr const char* kTooDeeplyNestedText = "Error: message parts are nested too deeply";
-
 // Multiparts and embedded messages inside each other beyond this depth are refused: a
 // crafted message could otherwise nest until the stack runs out.
 inline constexpr int kMaxNestingDepth = 32;

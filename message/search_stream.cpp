@@ -1,4 +1,6 @@
 #include "message/search_stream.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 
 #include <algorithm>
 #include <string>
@@ -35,7 +37,7 @@ bool SearchStream(TStream& stream, std::string_view pattern, int64_t limit) {
     size_t kept = window.size();
     window.resize(kept + want);
     if (ReadFully(stream, window.data() + kept, want) < want) {
-      throw EMsgDecodeError(kCannotReadMessageText);
+      throw EMsgDecodeError(std::string(LoadText(text::kErrorMessageFormat)));
     }
     left -= static_cast<int64_t>(want);
     size_t hit = window.find(pattern);

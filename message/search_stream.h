@@ -15,13 +15,11 @@ class EMsgDecodeError : public Exception {
   using Exception::Exception;
 };
 
-inline constexpr const char* kCannotReadMessageText = "Can not read message, message format error";
-
 // Looks for `pattern` in the next `limit` bytes from the stream's position, through a
 // window of a few kilobytes. Found: true, and the stream is at the match's first byte.
 // Not found: false, and the stream is `limit` bytes further. A match may lie anywhere,
 // also across window edges, in lines of any length and after zero bytes. Raises
-// EMsgDecodeError kCannotReadMessageText when the stream ends before `limit` bytes.
+// EMsgDecodeError text::kErrorMessageFormat when the stream ends before `limit` bytes.
 bool SearchStream(TStream& stream, std::string_view pattern, int64_t limit);
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 
 #include "message/codec_errors.h"
 #include "message/codec_io.h"
+#include "settings/exception.h"
 
 namespace kestrel {
 namespace {
@@ -81,7 +82,7 @@ TUUCode::TUUCode(TStream& input, int64_t start, int64_t size, TStream& output, T
     : TTransferCodec(input, start, size, output, direction, kProgressStep, pump) {}
 
 void TUUCode::Encode() {
-  if (Direction() != kEncode) throw Exception("Internal Error: TUUEncode.Encode");
+  if (Direction() != kEncode) RaiseInternalError("TUUEncode.Encode on a decoder");
   Start();
   try {
     Cancel = false;

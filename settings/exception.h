@@ -22,8 +22,7 @@ class Exception : public std::exception {
 
 // A file the mail store, the cipher or an importer could not use. The message is the
 // kind's text, ": ", CR LF and the file name; when a system call failed, CR LF and the
-// system's reason follow ("No space left on device"), in English whatever the locale, so
-// that the text stays in the system set.
+// system's reason follow in the interface's words (SystemReasonText).
 class EFileException : public Exception {
  public:
   enum Kind { kOpen = 0, kCreate = 1, kDelete = 2, kRead = 3, kWrite = 4 };
@@ -42,6 +41,14 @@ class EFileException : public Exception {
   std::string fileName_;
   int systemError_;
 };
+
+// What an errno value means for the user: "磁盘空间不足" for ENOSPC, and so on; a rare one
+// by its number.
+std::string SystemReasonText(int systemError);
+
+// A condition the program's own logic rules out: the user gets a plain error in the
+// interface's words, standard error the detail for whoever looks into it.
+[[noreturn]] void RaiseInternalError(std::string_view detail);
 
 // Callers pass errno right after the system call that failed.
 [[noreturn]] void RaiseFileError(EFileException::Kind kind, std::string_view fileName,

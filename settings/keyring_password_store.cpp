@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/password_list.h"
 #include "settings/shared_library.h"
+#include "text/charset.h"
 
 namespace kestrel {
 namespace {
@@ -94,8 +97,9 @@ bool Failed(GError* error) {
   return true;
 }
 
+// The entry's name in the keyring's own windows, which show UTF-8.
 std::string Label(const std::string& host, const std::string& account, std::string_view protocol) {
-  return "Kestrel mail password (" + std::string(protocol) + ") for " + account + " on " + host;
+  return charset::FromSystem(LoadFormat(text::kKeyringLabel, {protocol, host, account}), "UTF-8");
 }
 
 }  // namespace
@@ -130,7 +134,8 @@ bool TKeyring::StoreWithoutProtocol(std::string_view host, std::string_view acco
   const std::string h(host), a(account), p(password);
   GError* error = nullptr;
   const gboolean ok = Secret().store(
-      Schema(), SECRET_COLLECTION_DEFAULT, ("Kestrel mail password for " + a + " on " + h).c_str(),
+      Schema(), SECRET_COLLECTION_DEFAULT,
+      charset::FromSystem(LoadFormat(text::kKeyringLabelWithoutProtocol, {h, a}), "UTF-8").c_str(),
       p.c_str(), nullptr, &error, "host", h.c_str(), "account", a.c_str(), nullptr);
   return !Failed(error) && ok;
 }

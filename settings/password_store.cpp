@@ -2,6 +2,8 @@
 
 #include <sys/random.h>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "settings/keyring_password_store.h"
@@ -49,6 +51,10 @@ std::string NewScrambleKey() {
 }
 
 }  // namespace
+
+std::string AccountOnServer(std::string_view account, std::string_view host) {
+  return LoadFormat(text::kAccountOnServer, {host, account});
+}
 
 std::string InstallationScrambleKey(const std::string& settingsDirectory) {
   const std::string path = JoinPath(settingsDirectory, kScrambleKeyFileName);

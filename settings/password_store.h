@@ -26,6 +26,10 @@ struct TPasswordSlot {
   std::string protocol = std::string(kPop3Protocol);  // keyring entries differ by it
 };
 
+// How an account is named to the user where a password is asked for or kept: the server
+// and the account on it, in the system's character set.
+std::string AccountOnServer(std::string_view account, std::string_view host);
+
 class TPasswordStore {
  public:
   virtual ~TPasswordStore() = default;

@@ -46,6 +46,9 @@ class TPrompt {
   // Shows `text` (system character set) as a box of `kind` with the `buttons` set and
   // returns the pressed button's result.
   virtual int Ask(std::string_view text, TMsgKind kind, unsigned buttons) = 0;
+  // Whether a question reaches someone who can answer it. A command line without a
+  // terminal cannot: there the core asks no question and takes the safe way itself.
+  virtual bool CanAsk() const { return true; }
 };
 
 }  // namespace kestrel

@@ -73,7 +73,7 @@ bool TSetupManager::GetSendOptions(int kind) const {
   switch (kind) {
     case 1: return Read(setting::kAutoTextEncode);
     case 2: return Read(setting::kSubject8bit);
-    default: throw Exception("Err in SysMan.GetSendOptions");
+    default: RaiseInternalError("no send option " + std::to_string(kind));
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "settings/ini_file.h"
@@ -138,8 +140,8 @@ bool CheckMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
   const std::string mailRoot =
       ini.ReadString(setting::kMailRoot.section, setting::kMailRoot.key, "");
   if (!DirectoryExists(mailRoot)) {
-    ShowError(prompt,
-              "Can not find mail directory: " + mailRoot + "\r\nPlease check the INI file.");
+    ShowError(prompt, LoadFormat(text::kErrorMailDirectoryMissing, {mailRoot}) + "\r\n" +
+                          std::string(LoadText(text::kHintCheckSettingsFile)));
     return false;
   }
   return true;
@@ -147,10 +149,10 @@ bool CheckMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
 
 bool InitializeMailRoot(const TSettingsLocation& location, TPrompt& prompt) {
   if (!MakeDirectories(location.directory)) {
-    const char* reason = ::strerrordesc_np(errno);
+    const int error = errno;
     ShowError(prompt,
               LoadFormat(text::kErrorCannotMakeDirectory, {std::string_view(location.directory)}) +
-                  "\r\n" + (reason ? reason : ""));
+                  "\r\n" + SystemReasonText(error));
     return false;
   }
   const std::string mailRoot = JoinPath(location.DataDirectory(), "mail");

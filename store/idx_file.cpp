@@ -5,6 +5,7 @@
 
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
+#include "settings/exception.h"
 #include "settings/file_io.h"
 #include "store/day_count.h"
 #include "store/file_handle.h"
@@ -322,7 +323,7 @@ struct TIdxFile::TAppendTarget {
   int32_t Add(TIdxRecord record, int64_t length, Fill fill) {
     if (boxEnd + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes ||
         lastId == INT32_MAX) {
-      throw Exception(kBoxFullText);
+      throw Exception(std::string(LoadText(text::kErrorMailboxFileFull)));
     }
     try {
       out.append(kBoxSeparator);
@@ -538,7 +539,7 @@ std::optional<TMsgLocation> TIdxFile::GetLocation(int32_t id) {
   TFileHandle index(indexFileName_, TAccess::kRead);
   TIdxRecord record;
   if (!FindSlot(index, id, record)) return std::nullopt;
-  if (record.Deleted()) throw Exception(kMessageDeletedText);
+  if (record.Deleted()) throw Exception(std::string(LoadText(text::kErrorMessageDeleted)));
   return TMsgLocation{record.Offset(), record.Length()};
 }
 
@@ -664,7 +665,7 @@ std::string TIdxFile::BeginAppend() {
     ReadPlainHeader(index);
     CheckTail(LastRecord(index, WholeRecords(index.Size())), end);
   }
-  if (end + static_cast<int64_t>(kSeparatorSize) > kMaxBoxFileBytes) throw Exception(kBoxFullText);
+  if (end + static_cast<int64_t>(kSeparatorSize) > kMaxBoxFileBytes) throw Exception(std::string(LoadText(text::kErrorMailboxFileFull)));
   try {
     box.WriteAt(end, kBoxSeparator);
   } catch (const Exception&) {
@@ -679,14 +680,14 @@ std::string TIdxFile::BeginAppend() {
 }
 
 void TIdxFile::EndAppend(TIdxRecord& record) {
-  if (pendingStart_ < 0) throw Exception("EndAppend without BeginAppend");
+  if (pendingStart_ < 0) RaiseInternalError("EndAppend without BeginAppend");
   std::unique_ptr<TPairLock> lock = std::move(appendLock_);
   if (!lock) lock = std::make_unique<TPairLock>(indexFileName_, TUse::kEdit);
   TFileHandle index(indexFileName_, TAccess::kReadWrite);
   TIdxHeader header = ReadPlainHeader(index);
   TFileHandle box(boxFileName_, TAccess::kReadWrite);
   int64_t end = box.Size();
-  if (end > kMaxBoxFileBytes) throw Exception(kBoxFullText);
+  if (end > kMaxBoxFileBytes) throw Exception(std::string(LoadText(text::kErrorMailboxFileFull)));
   if (end < pendingStart_) RaiseFileError(EFileException::kRead, boxFileName_);
   // The text must be on disk before a record can point at it.
   box.Sync();
@@ -696,7 +697,7 @@ void TIdxFile::EndAppend(TIdxRecord& record) {
   if (record.Identity() == kNoMessage) {
     const TIdxHeader oldHeader = header;
     int32_t last = LastIdentity(header, LastRecord(index, WholeRecords(index.Size())));
-    if (last == INT32_MAX) throw Exception(kBoxFullText);
+    if (last == INT32_MAX) throw Exception(std::string(LoadText(text::kErrorMailboxFileFull)));
     record.SetIdentity(last + 1);
     header.SetCounter(last + 1);
     int64_t at = RecordPosition(WholeRecords(index.Size()));
@@ -743,7 +744,7 @@ void TIdxFile::ReplaceText(TIdxRecord& record, TStream& stream) {
   CheckTail(LastRecord(index, WholeRecords(index.Size())), end);
   const int64_t length = stream.Size();
   if (end + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes) {
-    throw Exception(kBoxFullText);
+    throw Exception(std::string(LoadText(text::kErrorMailboxFileFull)));
   }
   int64_t written = 0;
   try {

@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "store/idx_record.h"
 #include "store/mail_head.h"
@@ -42,19 +44,14 @@ class TWriteBehind;
 
 class EIdxFileError : public Exception {
  public:
-  EIdxFileError() : Exception("Can not find record head in EditHead") {}
+  EIdxFileError() : Exception(std::string(LoadText(text::kErrorMessageDeleted))) {}
 };
 
 class EOperateOnEncrypted : public Exception {
  public:
-  EOperateOnEncrypted() : Exception("Error: Operate on encrypted data") {}
+  EOperateOnEncrypted()
+      : Exception(std::string(LoadText(text::kErrorMailboxEncryptedNoOperation))) {}
 };
-
-// Raised (as the base Exception) by GetLocation and the readers built on it.
-inline constexpr const char* kMessageDeletedText = "The message has been deleted";
-// Raised (as the base Exception) when an append would take the box file past what a
-// record's 32-bit offset can address.
-inline constexpr const char* kBoxFullText = "The mailbox file is full";
 
 inline constexpr const char* kIndexExtension = ".IND";
 inline constexpr const char* kBoxExtension = ".BOX";
@@ -197,7 +194,7 @@ class TIdxFile {
   // Copies the message into `stream` and sets its position to 0; false when absent or
   // deleted.
   bool ReadMessage(int32_t id, TStream& stream);
-  // nullopt when absent; raises Exception(kMessageDeletedText) when deleted.
+  // nullopt when absent; raises text::kErrorMessageDeleted when deleted.
   std::optional<TMsgLocation> GetLocation(int32_t id);
   // The message as a read-only stream straight on the box file (positions 0..length); the
   // file stays open while the stream lives. nullptr when absent; deleted: as GetLocation;

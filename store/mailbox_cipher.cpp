@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "store/file_handle.h"
@@ -49,7 +51,7 @@ struct TWiped {
 
 void EnsureSodium() {
   static const int ready = sodium_init();
-  if (ready < 0) throw Exception("Can not start the cipher library");
+  if (ready < 0) throw Exception(std::string(LoadText(text::kErrorCipherLibraryUnavailable)));
 }
 
 void PutLittle(unsigned char* at, uint64_t value, int width) {
@@ -75,7 +77,7 @@ THeaderBytes PackHeader(const TEncipheredHeader& header) {
 }
 
 [[noreturn]] void RaiseDamaged(const std::string& name) {
-  throw Exception("The encrypted mailbox is damaged: " + name);
+  throw Exception(LoadFormat(text::kErrorEncryptedMailboxDamaged, {name}));
 }
 
 bool LimitsAcceptable(const TPwHashLimits& limits) {
@@ -87,7 +89,8 @@ bool LimitsAcceptable(const TPwHashLimits& limits) {
 TEncipheredHeader UnpackHeader(const THeaderBytes& bytes, const std::string& name,
                                std::string_view notEnciphered) {
   if (std::memcmp(bytes.data(), "ENC", 3) != 0) throw Exception(std::string(notEnciphered) + name);
-  if (bytes[4] != kVersion) throw Exception("Unsupported encrypted file version: " + name);
+  if (bytes[4] != kVersion)
+    throw Exception(LoadFormat(text::kErrorEncryptedVersionUnsupported, {name}));
   TEncipheredHeader header;
   header.limits = {GetLittle(&bytes[kOpsOffset], 8), GetLittle(&bytes[kMemOffset], 8)};
   std::memcpy(header.salt.data(), &bytes[kSaltOffset], kSaltSize);
@@ -103,7 +106,7 @@ void DeriveKey(std::string_view password, const TEncipheredHeader& header,
   if (crypto_pwhash(key.data(), key.size(), password.data(), password.size(), header.salt.data(),
                     header.limits.opsLimit, static_cast<size_t>(header.limits.memLimit),
                     crypto_pwhash_ALG_ARGON2ID13) != 0)
-    throw Exception("Can not derive the mailbox key (out of memory)");
+    throw Exception(std::string(LoadText(text::kErrorCannotDeriveKey)));
 }
 
 // A positional reader over the source file.
@@ -121,7 +124,7 @@ class TSource {
   static TFileHandle Open(const std::string& name) try {
     return TFileHandle(name, TFileHandle::TAccess::kRead);
   } catch (const EFileException&) {
-    throw Exception("Can not open file: " + name);
+    throw Exception(LoadFormat(text::kErrorCannotOpenFile, {name}));
   }
 
   TFileHandle file_;
@@ -190,7 +193,7 @@ class TDestination {
     file->Truncate(0);
     return file;
   } catch (const EFileException&) {
-    throw Exception("Can not create file: " + name);
+    throw Exception(LoadFormat(text::kErrorCannotCreateFile, {name}));
   }
 
   std::string name_;
@@ -239,7 +242,8 @@ void TMailboxCipher::Report(uint64_t done, uint64_t total) {
 }
 
 void TMailboxCipher::Encipher() {
-  if (!LimitsAcceptable(limits_)) throw Exception("Unsupported password hash limits");
+  if (!LimitsAcceptable(limits_))
+    throw Exception(std::string(LoadText(text::kErrorPasswordHashLimitsUnsupported)));
   TSource source(source_);
   const int64_t total = source.Size();
   TEncipheredHeader header;
@@ -293,7 +297,7 @@ void TMailboxCipher::Decipher() {
   TWiped<TStreamState> state;
   TEncipheredHeader header;
   if (!OpenStream(source, source_, "Not an encrypted file: ", key_, state.value, header))
-    throw Exception("Incorrect Password");
+    throw Exception(std::string(LoadText(text::kErrorIncorrectDecryptionPassword)));
   const uint64_t total = size > static_cast<int64_t>(kHeaderSize + kTagBytes)
                              ? static_cast<uint64_t>(size) - kHeaderSize - kTagBytes
                              : 0;

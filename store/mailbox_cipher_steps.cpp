@@ -2,6 +2,8 @@
 // recoverable (mailbox_recovery.h).
 
 #include "settings/exception.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/file_io.h"
 #include "store/idx_file.h"
 #include "store/mailbox_cipher.h"
@@ -14,7 +16,8 @@ namespace {
 std::string EncipheredFileOf(const TIdxFile& box) { return box.BasePath() + kEncipheredExtension; }
 
 void TakeLock(TPairLock& lock, const TIdxFile& box) {
-  if (!lock.TryAcquire()) throw Exception(kMailboxInUseText + box.IndexFileName());
+  if (!lock.TryAcquire())
+    throw Exception(LoadFormat(text::kErrorMailboxInUse, {box.IndexFileName()}));
 }
 
 // Runs the cipher, then makes the flag name the new file, then drops the old one.
@@ -30,7 +33,8 @@ void Replace(TIdxFile& box, TMailboxCipher& cipher, bool encrypted) {
 void EncryptMailbox(TIdxFile& box, std::string_view password,
                     TMailboxCipher::TProgressEvent progress, TPwHashLimits limits) {
   RecoverMailboxFiles(box.BasePath());
-  if (box.IsEncrypted()) throw Exception("Mailbox Already encrypted");
+  if (box.IsEncrypted())
+    throw Exception(std::string(LoadText(text::kErrorMailboxAlreadyEncrypted)));
   TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
   TMailboxCipher cipher(TMailboxCipher::kEncipher, password, box.BoxFileName(),
@@ -43,7 +47,7 @@ void EncryptMailbox(TIdxFile& box, std::string_view password,
 void DecryptMailbox(TIdxFile& box, std::string_view password,
                     TMailboxCipher::TProgressEvent progress) {
   RecoverMailboxFiles(box.BasePath());
-  if (!box.IsEncrypted()) throw Exception("Mailbox is not encrypted");
+  if (!box.IsEncrypted()) throw Exception(std::string(LoadText(text::kErrorMailboxNotEncrypted)));
   TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
   TMailboxCipher cipher(TMailboxCipher::kDecipher, password, EncipheredFileOf(box),

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "settings/pump.h"
@@ -221,7 +223,7 @@ class TBuiltPair {
       const int64_t length = ReadableLength(record, oldSize);
       // Two damaged records may share one text, so the copy could outgrow the original.
       if (texts.End() + static_cast<int64_t>(kSeparatorSize) + length > kMaxBoxFileBytes)
-        throw Exception(kBoxFullText);
+        throw Exception(std::string(LoadText(text::kErrorMailboxFileFull)));
       TIdxRecord moved = record;
       moved.SetOffset(static_cast<int32_t>(texts.Add(record.Offset(), length)));
       moved.SetLength(static_cast<int32_t>(length));
@@ -250,7 +252,7 @@ class TBuiltPair {
 };
 
 [[noreturn]] void RaiseMismatch(const TIdxFile& box) {
-  throw Exception("The compressed mailbox does not match the original: " + box.IndexFileName());
+  throw Exception(LoadFormat(text::kErrorCompressMismatch, {box.IndexFileName()}));
 }
 
 // The check, in one pass over both pairs, reading the original once the windows can no
@@ -307,7 +309,8 @@ void Compress(TIdxFile& box, TPump& pump) {
   RecoverMailboxFiles(base);
   if (box.IsEncrypted()) throw EOperateOnEncrypted();
   TPairLock lock(box.IndexFileName());
-  if (!lock.TryAcquire()) throw Exception(kMailboxInUseText + box.IndexFileName());
+  if (!lock.TryAcquire())
+    throw Exception(LoadFormat(text::kErrorMailboxInUse, {box.IndexFileName()}));
   const TFileState index = TFileState::Of(box.IndexFileName()),
                    texts = TFileState::Of(box.BoxFileName());
   const TCompressNames names = TCompressNames::Of(base);
@@ -318,7 +321,7 @@ void Compress(TIdxFile& box, TPump& pump) {
   // compressed pair would lose that change. Nothing pumps from here to the commit.
   if (!(TFileState::Of(box.IndexFileName()) == index) ||
       !(TFileState::Of(box.BoxFileName()) == texts))
-    throw Exception("The mailbox changed while it was compressed: " + box.IndexFileName());
+    throw Exception(LoadFormat(text::kErrorMailboxChangedWhileCompressing, {box.IndexFileName()}));
   Verify(box, names);
   built.Sync();
   Commit(base, names, files);

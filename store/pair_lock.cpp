@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "store/idx_file.h"
 #include "store/mailbox_recovery.h"
@@ -128,7 +130,7 @@ void TPairLock::Acquire(TUse use) {
       std::lock_guard guard(HoldsMutex());
       if (THold* hold = FindHold(key, std::this_thread::get_id())) {
         if (use == TUse::kAppend && hold->refuseAppends)
-          throw Exception(kMailboxInUseText + indexFileName_);
+          throw Exception(LoadFormat(text::kErrorMailboxInUse, {indexFileName_}));
         held_ = true;
         dev_ = key.dev;
         ino_ = key.ino;
@@ -179,7 +181,8 @@ void TPairLock::RefuseNestedAppends() {
 void TPairLock::CheckAppendAllowed() const {
   std::lock_guard guard(HoldsMutex());
   const THold* hold = FindHold({dev_, ino_}, std::this_thread::get_id());
-  if (hold && hold->refuseAppends) throw Exception(kMailboxInUseText + indexFileName_);
+  if (hold && hold->refuseAppends)
+    throw Exception(LoadFormat(text::kErrorMailboxInUse, {indexFileName_}));
 }
 
 int TPairLock::GiveUpHold() {

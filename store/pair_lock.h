@@ -24,10 +24,6 @@
 
 namespace kestrel {
 
-// Raised (as the base Exception, followed by the index file's name) for a nested append
-// refused as described above, and by the rewrites when another holds the lock.
-inline constexpr const char* kMailboxInUseText = "The mailbox is in use: ";
-
 class TPairLock {
  public:
   enum class TUse {

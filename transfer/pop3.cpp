@@ -18,7 +18,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr const char* kClosedByServer = "The connection has been closed by server";
 // Decoded bytes of a message's start looked at for the trace's sender and subject.
 constexpr size_t kPeekBytes = 4096;
 // CAPA answers are short; a longer one is cut rather than held.
@@ -65,17 +64,17 @@ std::string_view ResponseCode(std::string_view reply) {
 std::string_view LoginRefusal(std::string_view reply) {
   struct TRefusal {
     std::string_view code;
-    std::string_view text;
+    uint32_t text;
   };
   static constexpr TRefusal kRefusals[] = {
-      {"IN-USE", "The mailbox is in use by another session on the server; try again later"},
-      {"LOGIN-DELAY", "The server allows no new login yet; try again later"},
-      {"SYS/TEMP", "The server has a temporary problem; try again later"},
-      {"SYS/PERM", "The server has a problem and refuses the login"},
+      {"IN-USE", text::kErrorPop3MailboxInUse},
+      {"LOGIN-DELAY", text::kErrorPop3LoginDelay},
+      {"SYS/TEMP", text::kErrorPop3TemporaryProblem},
+      {"SYS/PERM", text::kErrorPop3PermanentProblem},
   };
   std::string_view code = ResponseCode(reply);
   for (const TRefusal& refusal : kRefusals) {
-    if (EqualsNoCase(code, refusal.code)) return refusal.text;
+    if (EqualsNoCase(code, refusal.code)) return LoadText(refusal.text);
   }
   return {};
 }
@@ -140,7 +139,7 @@ void TPOP3::SendCommand(std::string_view command) {
 void TPOP3::AddCommandLine(std::string& lines, std::string_view command) {
   // A line break inside a value (a user name, a password) would smuggle in a command.
   if (command.find_first_of("\r\n") != std::string_view::npos) {
-    throw EMailError("A POP3 command may not hold a line break");
+    throw EMailError(std::string(LoadText(text::kErrorCommandHoldsLineBreak)));
   }
   bool isPassword = command.size() >= 4 && EqualsNoCase(command.substr(0, 4), "PASS");
   RaiseCommandChange(isPassword ? std::string_view("PASS <...>") : command);
@@ -157,7 +156,8 @@ void TPOP3::SendLines(std::string_view lines) {
 }
 
 void TPOP3::RaiseReceiveFailure(TIoResult result) {
-  if (result == TIoResult::kClosed) throw ESocketError(kClosedByServer);
+  if (result == TIoResult::kClosed)
+    throw ESocketError(std::string(LoadText(text::kErrorClosedByServer)));
   if (TimedOut()) throw ETimedOutError();
   if (Canceled()) throw ECanceledError();
   throw ESocketError(SocketErrorMessage(LoadText(text::kErrorReceivingNetworkDataFailed)));
@@ -195,9 +195,7 @@ void TPOP3::ReadCapabilities() {
 }
 
 void TPOP3::UpgradeToTls() {
-  std::string refusal = "The server \"" + Host() +
-                        "\" does not offer STLS; the connection was ended before the password "
-                        "was sent";
+  const std::string refusal = LoadFormat(text::kErrorNoStls, {Host()});
   // A server that answers CAPA without STLS will not upgrade; one without CAPA may still.
   if (capaAnswered_ && !offersStls_) throw EMailError(refusal);
   SendCommand("STLS");
@@ -205,13 +203,17 @@ void TPOP3::UpgradeToTls() {
   StartTls();
 }
 
-void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize) {
+void TPOP3::ReadMultiline(TMessageBody& body, int64_t expectedSize, TFetchKind kind) {
   std::string status;
   TIoResult result = ReceiveLine(status);
   if (result != TIoResult::kOk) RaiseReceiveFailure(result);
   if (!Positive(status)) {
-    throw Exception(std::string(LoadText(text::kErrorServerCannotFetchHeaders)) + "\r\n\r\n" +
-                    status);
+    // A refusal of TOP means the server cannot give headers alone; one of RETR, that it
+    // keeps this message back; anything else is no answer at all.
+    const uint32_t why = !status.starts_with('-')       ? text::kErrorGarbledReply
+                         : kind == TFetchKind::kHeaders ? text::kErrorServerCannotFetchHeaders
+                                                        : text::kErrorServerRefusedMessage;
+    throw Exception(std::string(LoadText(why)) + "\r\n\r\n" + status);
   }
   ReadMultilineBody(body, expectedSize);
 }
@@ -252,7 +254,8 @@ void TPOP3::ReadMultilineBody(TMessageBody& body, int64_t expectedSize) {
   // already here: it is not filed, and stays on the server for the next run.
   if (Canceled()) throw ECanceledError();
   if (decoder.Finished()) return;
-  if (result == TIoResult::kClosed) throw ESocketError(kClosedByServer);
+  if (result == TIoResult::kClosed)
+    throw ESocketError(std::string(LoadText(text::kErrorClosedByServer)));
   if (result == TIoResult::kFailed)
     throw ESocketError(SocketErrorMessage(LoadText(text::kErrorReceivingNetworkDataFailed)));
   throw ETimedOutError();
@@ -284,6 +287,10 @@ bool TPOP3::Login() {
     std::string reply = ReadReply();
     if (Positive(reply)) return true;
     RaiseLoginRefusal(reply);
+    if (!prompt_.CanAsk()) {
+      throw EMailError(std::string(LoadText(text::kErrorIncorrectAccountPassword)) + "\r\n\r\n" +
+                       reply);
+    }
     std::string question =
         reply + "\r\n\r\n" + std::string(LoadText(text::kConfirmEnterPasswordAgain));
     if (prompt_.Ask(question, TMsgKind::kWarning, msgbtn::kYes | msgbtn::kCancel) !=
@@ -303,11 +310,12 @@ void TPOP3::GetStatistics() {
   newUidls_.clear();
   SendCommand("STAT");
   std::string reply = ReadReply();
-  if (!Positive(reply)) throw EMailError("Can not get the mail statistics");
+  if (!Positive(reply))
+    throw EMailError(std::string(LoadText(text::kErrorCannotGetStatistics)) + "\r\n\r\n" + reply);
   std::string_view counts = AfterBlank(reply);
   std::string_view countText = BeforeBlank(counts);
   std::optional<int32_t> count = ParseCount(countText);
-  if (!count) throw EPop3Error("'" + std::string(countText) + "' is not a valid integer value");
+  if (!count) throw EPop3Error(LoadFormat(text::kErrorReplyCountNotNumber, {countText}));
   messageCount_ = *count;
   mailboxOctets_ = ParseCount(WithoutTrailingNonDigits(AfterBlank(counts))).value_or(0);
 
@@ -373,9 +381,8 @@ bool TPOP3::GetUidl(int32_t number, std::string& uidl) {
 int32_t TPOP3::ParseSize(std::string_view token) {
   std::optional<int32_t> size = ParseCount(WithoutTrailingNonDigits(token));
   if (size) return *size;
-  prompt_.Ask(
-      "Message Size \"" + std::string(token) + "\" is not integer\r\nThe server reply is error",
-      TMsgKind::kWarning, msgbtn::kOK);
+  prompt_.Ask(LoadFormat(text::kWarningMessageSizeNotNumber, {token}), TMsgKind::kWarning,
+              msgbtn::kOK);
   return INT32_MAX;
 }
 
@@ -386,7 +393,8 @@ int32_t TPOP3::GetMessageSize(int32_t number) {
   }
   SendCommand("LIST " + std::to_string(number));
   std::string reply = ReadReply();
-  if (!Positive(reply)) throw EPop3Error("Can not receive List reply");
+  if (!Positive(reply))
+    throw EPop3Error(std::string(LoadText(text::kErrorCannotGetMessageSize)) + "\r\n\r\n" + reply);
   return ParseSize(BeforeBlank(AfterBlank(AfterBlank(reply))));
 }
 
@@ -400,7 +408,7 @@ void TPOP3::Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, const 
   if (listSize >= 0) message.Size = listSize;
   message.Uidl = uidl;
   message.Stream().SetPosition(0);
-  if (!OnMessage) throw Exception("Internal Error");
+  if (!OnMessage) throw Exception(std::string(LoadText(text::kErrorInternal)));
   OnMessage(*this, message);
   ++received_;
 }
@@ -424,7 +432,7 @@ std::unique_ptr<TMessageBody> TPOP3::ReceiveOne(const TFetch& fetch, TFetchKind 
     }
     if (!lines.empty()) SendLines(lines);
   }
-  ReadMultiline(*body, size);
+  ReadMultiline(*body, size, kind);
   return body;
 }
 
@@ -453,7 +461,7 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
     } catch (const ECanceledError&) {
       throw;  // the user's choice, which the receive run does not report as a failure
     } catch (const Exception& error) {
-      throw Exception("Can not retrieve message: " + error.Message());
+      throw Exception(LoadFormat(text::kErrorCannotRetrieveMessage, {error.Message()}));
     }
     std::string uidl = fetch.uidl;
     if (digestAfterRetrieve_) {
@@ -543,7 +551,7 @@ void TPOP3::ListHeaders() {
     auto body = std::make_unique<TMessageBody>(0);
     GetUidl(fetches[index].number, fetches[index].uidl);
     SendCommand("TOP " + std::to_string(fetches[index].number) + " 1");
-    ReadMultiline(*body, size);
+    ReadMultiline(*body, size, TFetchKind::kHeaders);
     Deliver(std::move(body), size, fetches[index].uidl);
   }
 }
@@ -565,7 +573,7 @@ void TPOP3::ProcessMarks() {
       int32_t size = GetMessageSize(number);
       auto body = std::make_unique<TMessageBody>(size, memoryLimit_);
       SendCommand("RETR " + std::to_string(number));
-      ReadMultiline(*body, size);
+      ReadMultiline(*body, size, TFetchKind::kRetrieve);
       Deliver(std::move(body), size, uidl);
       if (uidlSupported_) knownUidls_.push_back(uidl);
     }
@@ -578,7 +586,8 @@ void TPOP3::ProcessMarks() {
 
 void TPOP3::Dele(int32_t number) {
   SendCommand("DELE " + std::to_string(number));
-  if (!Positive(ReadReply())) throw EMailError("Can not Delete messages");
+  if (!Positive(ReadReply()))
+    throw EMailError(std::string(LoadText(text::kErrorCannotDeleteMessages)));
 }
 
 // The messages Kestrel has: those handed on in this session, and those whose identifier
@@ -613,7 +622,8 @@ void TPOP3::DeleteAllOnServer() {
     while (sent < numbers.size() && sent < answered + window) {
       SendCommand("DELE " + std::to_string(numbers[sent++]));
     }
-    if (!Positive(ReadReply())) throw EMailError("Can not Delete messages");
+    if (!Positive(ReadReply()))
+      throw EMailError(std::string(LoadText(text::kErrorCannotDeleteMessages)));
   }
   ForgetDeleted(numbers);
 }
@@ -637,7 +647,7 @@ void TPOP3::ForgetDeleted(const std::vector<int32_t>& numbers) {
 void TPOP3::Quit() {
   SetStatus(mailstatus::kLoggingOut);
   SendCommand("QUIT");
-  if (!Positive(ReadReply())) throw EMailError("Error occured while log out");
+  if (!Positive(ReadReply())) throw EMailError(std::string(LoadText(text::kErrorLogoutFailed)));
 }
 
 void TPOP3::DisconnectAfterFailure() {

@@ -125,7 +125,8 @@ class TPOP3 : public TSocketSession {
   // The lines of a multi-line answer's body (UIDL, LIST, CAPA), un-stuffed; at most
   // `maxLines` are kept.
   std::vector<std::string> ReadListLines(size_t maxLines);
-  void ReadMultiline(TMessageBody& body, int64_t expectedSize);
+  // The answer to a RETR or TOP: its status line, then the message (or header) into `body`.
+  void ReadMultiline(TMessageBody& body, int64_t expectedSize, TFetchKind kind);
   // The body of a multi-line answer whose positive status line has been read.
   void ReadMultilineBody(TMessageBody& body, int64_t expectedSize);
   bool Login();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "settings/password_store.h"
 #include "settings/prompt.h"
 #include "settings/pump.h"
 #include "message/base64.h"
@@ -116,7 +117,7 @@ void TRawSMTP::SendLine(std::string_view text, bool trace) {
   if (Canceled()) throw ECanceledError();
   // A line break inside a command would smuggle in a second command.
   if (text.find_first_of("\r\n") != std::string_view::npos) {
-    throw ERawSmtpError("A command for the server holds a line break");
+    throw ERawSmtpError(std::string(LoadText(text::kErrorCommandHoldsLineBreak)));
   }
   if (trace) RaiseCommandChange(text);
   std::string line(text);
@@ -136,12 +137,12 @@ TSmtpReply TRawSMTP::ReadReply(int seconds) {
   std::string line;
   do {
     if (reply.lines.size() == kMaxSmtpReplyLines) {
-      throw EMailError("The server's reply has too many lines");
+      throw EMailError(std::string(LoadText(text::kErrorReplyTooLong)));
     }
     TIoResult result = ReceiveLine(line);
     if (result == TIoResult::kClosed) {
       throw ESocketError(std::string(LoadText(text::kErrorReceivingNetworkDataFailed)) +
-                         "\r\n\r\nThe server closed the connection");
+                         "\r\n\r\n" + std::string(LoadText(text::kErrorClosedByServer)));
     }
     if (result != TIoResult::kOk) {
       if (TimedOut()) throw ETimedOutError();
@@ -154,7 +155,8 @@ TSmtpReply TRawSMTP::ReadReply(int seconds) {
 
 bool TRawSMTP::CheckReply(const TSmtpReply& reply) {
   if (reply.Positive()) return true;
-  std::string question = "The server says: \r\n" + reply.Text() + "\r\nContinue?";
+  std::string question = std::string(LoadText(text::kLabelServerSays)) + "\r\n" + reply.Text() +
+                         "\r\n" + std::string(LoadText(text::kConfirmContinue));
   if (prompt_.Ask(question, TMsgKind::kWarning, msgbtn::kYesNo) == msgresult::kYes) {
     return false;
   }
@@ -197,13 +199,11 @@ bool TRawSMTP::Offers(std::string_view keyword) const {
 void TRawSMTP::SecureSession() {
   if (Security() != TConnectionSecurity::kStartTls || IsSecured()) return;
   if (!Offers("STARTTLS")) {
-    throw ERawSmtpError("The server " + Host() +
-                        " does not offer STARTTLS, which this connection requires; "
-                        "no password and no message was sent");
+    throw ERawSmtpError(LoadFormat(text::kErrorNoStartTls, {Host()}));
   }
   TSmtpReply reply = Command("STARTTLS");
   if (reply.code != kReadyForTls) {
-    throw ERawSmtpError("The server " + Host() + " refused STARTTLS:\r\n" + reply.Text());
+    throw ERawSmtpError(LoadFormat(text::kErrorStartTlsRefused, {Host()}) + "\r\n" + reply.Text());
   }
   StartTls();
   Hello();  // what the server offers is asked again under TLS
@@ -217,7 +217,7 @@ void TRawSMTP::Authenticate() {
     // only meet a refusal at the first recipient.
     std::string typed;
     bool keep = false;
-    if (!OnPassword || !OnPassword(*this, account_ + " on " + Host(), typed, keep)) {
+    if (!OnPassword || !OnPassword(*this, AccountOnServer(account_, Host()), typed, keep)) {
       Cancel();
       throw ECanceledError();
     }
@@ -260,7 +260,7 @@ void TRawSMTP::AuthenticateLogin() {
 
 void TRawSMTP::RequireAuthenticated(const TSmtpReply& reply) {
   if (reply.code == kAuthenticated) return;
-  throw ERawSmtpError("The server " + Host() + " refused the login of " + account_ + ":\r\n" +
+  throw ERawSmtpError(LoadFormat(text::kErrorSmtpLoginRefused, {Host(), account_}) + "\r\n" +
                       reply.Text());
 }
 

@@ -28,7 +28,8 @@ THeaderLines ReadHeaderLines(TStream& message) {
     std::string line = ReadLine(message);
     if (line.empty()) break;
     bytes += line.size();
-    if (bytes > kMaxHeaderBytes) throw ERawSmtpError("The message's header is too long");
+    if (bytes > kMaxHeaderBytes)
+      throw ERawSmtpError(std::string(LoadText(text::kErrorHeaderTooLong)));
     lines.push_back(std::move(line));
   }
   return lines;
@@ -77,10 +78,10 @@ std::unique_ptr<TWindowStream> TRawSMTP::OpenMessage(int32_t identity) {
   if (!locationsRead_) ReadLocations();
   auto found = locations_.find(identity);
   if (found == locations_.end()) {
-    throw ERawSmtpError("Can not find out mail: " + std::to_string(identity));
+    throw ERawSmtpError(LoadFormat(text::kErrorMessageNotFound, {int64_t{identity}}));
   }
   const TIdxRecord& record = found->second;
-  if (record.Deleted()) throw Exception(kMessageDeletedText);
+  if (record.Deleted()) throw Exception(std::string(LoadText(text::kErrorMessageDeleted)));
   auto box = std::make_unique<TFileStream>(mailbox_->BoxFileName(), TFileStream::TMode::kRead);
   if (record.Offset() < 0 || record.Length() < 0 ||
       int64_t{record.Offset()} + record.Length() > box->Size()) {
@@ -131,8 +132,9 @@ std::string TRawSMTP::ContentTrace() const {
 std::string TRawSMTP::UnsendableRecipient(const std::vector<std::string>& recipients) const {
   for (const std::string& address : recipients) {
     if (IsMailboxAddress(address)) continue;
-    return LoadFormat(HasEightBit(address) ? text::kRecipientNotAscii : text::kRecipientNotAnAddress,
-                      {std::string_view(address)});
+    return LoadFormat(
+        HasEightBit(address) ? text::kRecipientNotAscii : text::kRecipientNotAnAddress,
+        {std::string_view(address)});
   }
   return {};
 }
@@ -141,7 +143,7 @@ bool TRawSMTP::SendEnvelope(int32_t identity) {
   SetStatus(mailstatus::kSendingEnvelope);
   // Checked before MAIL, so that no half-begun transaction is left on the server.
   std::vector<std::string> recipients = Recipients();
-  if (recipients.empty()) throw ERawSmtpError("None recipient specified");
+  if (recipients.empty()) throw ERawSmtpError(std::string(LoadText(text::kErrorNoRecipientGiven)));
   // A message queued before recipients were checked may name one that would reach the
   // envelope mangled; it goes to nobody.
   const std::string unsendable = UnsendableRecipient(recipients);

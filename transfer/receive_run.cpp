@@ -167,7 +167,8 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
   session.OnBeforeDelete = [this] { filer_->Sync(); };
   try {
     // Without its file a connection would fetch what it left on the server again and again.
-    if (connection.UidlFile.empty()) throw Exception(kNoUidlFileText + connection.Name);
+    if (connection.UidlFile.empty())
+      throw Exception(LoadFormat(text::kErrorNoUidlFile, {connection.Name}));
     session.KnownUidls() = LoadRootList(manager_.Setup(), connection.UidlFile);
     // The messages a killed run filed without recording them are not fetched again.
     TIdentifierLog::RecoverPending(manager_.Setup(), connection.UidlFile, session.KnownUidls());
@@ -259,7 +260,8 @@ void TReceiveRun::FileReceivedMessage(TMailMessage& message, const TOneConnectio
   if (!target.empty()) {
     const std::string path = manager_.Registry().PathOfName(target);
     if (path.empty()) {
-      prompt.Ask("Assistence: box \"" + target + "\" not exist!", TMsgKind::kWarning, msgbtn::kOK);
+      prompt.Ask(LoadFormat(text::kWarningAssistantBoxMissing, {target}), TMsgKind::kWarning,
+                 msgbtn::kOK);
     } else {
       targetBox = std::make_unique<TMailBox>(path);
       // An enciphered mailbox cannot take mail: the inbox does, without a word.

@@ -40,8 +40,6 @@ class TSystemManager;
 // their text is written once, into the mailbox; a larger one (or one that grows past it)
 // goes through a temporary file. One message is held at a time, so memory stays bounded.
 inline constexpr int64_t kFilingMemoryLimit = int64_t{2} << 20;
-// Raised (with the connection's name) for a connection whose identifier file has no name.
-inline constexpr const char* kNoUidlFileText = "No identifier file is set for the connection ";
 
 // A received message could not be stored here; the message names the cause.
 class EFilingError : public Exception {

@@ -23,9 +23,6 @@ struct TConnData {
   std::vector<TMsgHeader> headers;
 };
 
-// The warning shown when a selection holds a message without an identifier.
-inline constexpr const char* kNoRemoteControlText = "This server does not support remote control";
-
 class TRemoteMailbox {
  public:
   enum class TMarkResult { kMarked, kNoUidl };

@@ -80,7 +80,9 @@ void SetPortOf(addrinfo& address, uint16_t port) {
 ECanceledError::ECanceledError()
     : Exception(std::string(LoadText(text::kNoticeOperationCancelled))) {}
 
-ETimedOutError::ETimedOutError() : Exception("Time Out! The Operation Will Be Canceled") {}
+ETimedOutError::ETimedOutError() : Exception(std::string(LoadText(text::kErrorTimedOut))) {}
+
+ETimedOutError::ETimedOutError(std::string text) : Exception(std::move(text)) {}
 
 TSocketSession::TSocketSession(TPump& pump) : pump_(pump) { IgnoreBrokenPipes(); }
 
@@ -124,7 +126,7 @@ void TSocketSession::RaiseProgress() {
 }
 
 std::string TSocketSession::SocketErrorMessage(std::string_view stepText) const {
-  return std::string(stepText) + "\r\n\r\n" + SocketErrorText(lastError_);
+  return std::string(stepText) + "\r\n\r\n" + SocketErrorText(lastError_, host_, port_);
 }
 
 TSocketSession::TDeadline TSocketSession::StartWatchdog() const {
@@ -147,11 +149,11 @@ TSocketSession::TIoResult TSocketSession::WaitFor(short events, TDeadline deadli
     int ready = ::poll(&entry, 1, kSliceMilliseconds);
     if (ready < 0 && errno != EINTR) return Failed(SocketErrorFromErrno(errno));
     pump_.Pump();
-    if (canceled_) return Failed(sockerr::kInterrupted);
+    if (canceled_) return Failed(EINTR);
     if (ready > 0) return TIoResult::kOk;
     if (std::chrono::steady_clock::now() >= deadline) {
       timedOut_ = true;
-      return Failed(sockerr::kTimedOut);
+      return Failed(ETIMEDOUT);
     }
   }
 }
@@ -174,7 +176,7 @@ void TSocketSession::Connect() {
 }
 
 addrinfo* TSocketSession::Resolve() {
-  if (host_.empty()) throw Exception("Server name not set");
+  if (host_.empty()) throw Exception(std::string(LoadText(text::kErrorNoServerName)));
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -214,7 +216,7 @@ addrinfo* TSocketSession::Resolve() {
 }
 
 void TSocketSession::ConnectAny(addrinfo* addresses) {
-  lastError_ = sockerr::kHostNotFound;
+  lastError_ = EAI_NONAME;
   bool opened = false;
   // Every address of the name in turn (IPv6 and IPv4), until one answers.
   for (addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
@@ -238,9 +240,12 @@ void TSocketSession::ConnectAny(addrinfo* addresses) {
     if (ConnectTo(*address) == TIoResult::kOk) return;
     if (timedOut_ || canceled_) break;
   }
-  if (timedOut_) throw ETimedOutError();
+  if (timedOut_) {
+    lastError_ = ETIMEDOUT;
+    throw ETimedOutError(SocketErrorMessage(LoadText(text::kErrorConnectingServerFailedServerMay)));
+  }
   if (canceled_) throw ECanceledError();
-  if (!opened) throw ESocketError(SocketErrorMessage("Can not open socket"));
+  if (!opened) throw ESocketError(SocketErrorMessage(LoadText(text::kErrorCannotOpenSocket)));
   throw ESocketError(SocketErrorMessage(LoadText(text::kErrorConnectingServerFailedServerMay)));
 }
 
@@ -308,7 +313,7 @@ void TSocketSession::StartTls() {
   // Bytes that arrived before the handshake came in the clear from anyone on the path;
   // taking them as the server's would let them pose as protected replies.
   if (HasBufferedInput()) {
-    throw ETlsError("The server \"" + host_ + "\" sent data ahead of the TLS handshake");
+    throw ETlsError(LoadFormat(text::kErrorDataAheadOfTls, {host_}));
   }
   input_.clear();
   inputPos_ = 0;
@@ -333,7 +338,7 @@ void TSocketSession::Disconnect() {
   inputPos_ = 0;
   if (closed != 0) {
     lastError_ = SocketErrorFromErrno(error);
-    throw ESocketError(SocketErrorMessage("Close socket failed"));
+    throw ESocketError(SocketErrorMessage(LoadText(text::kErrorCloseSocketFailed)));
   }
 }
 
@@ -346,7 +351,7 @@ TSocketSession::TIoResult TSocketSession::RawSend(const char* data, size_t size,
         case TTlsChannel::TStep::kDone: return TIoResult::kOk;
         case TTlsChannel::TStep::kWantRead: waited = WaitFor(POLLIN, deadline); break;
         case TTlsChannel::TStep::kWantWrite: waited = WaitFor(POLLOUT, deadline); break;
-        default: return Failed(sockerr::kConnectionReset);
+        default: return Failed(ECONNRESET);
       }
     } else {
       ssize_t written = ::send(fd_, data, size, MSG_NOSIGNAL);
@@ -372,7 +377,7 @@ TSocketSession::TIoResult TSocketSession::RawReceive(char* data, size_t size, si
         case TTlsChannel::TStep::kWantRead: waited = WaitFor(POLLIN, deadline); break;
         case TTlsChannel::TStep::kWantWrite: waited = WaitFor(POLLOUT, deadline); break;
         case TTlsChannel::TStep::kClosed: return TIoResult::kClosed;
-        default: return Failed(sockerr::kConnectionReset);
+        default: return Failed(ECONNRESET);
       }
     } else {
       ssize_t got = ::recv(fd_, data, size, 0);
@@ -390,8 +395,8 @@ TSocketSession::TIoResult TSocketSession::RawReceive(char* data, size_t size, si
 }
 
 TSocketSession::TIoResult TSocketSession::SendBytes(std::string_view bytes) {
-  if (fd_ == -1) return Failed(sockerr::kNotConnected);
-  if (!PumpAndCheck()) return Failed(sockerr::kInterrupted);
+  if (fd_ == -1) return Failed(ENOTCONN);
+  if (!PumpAndCheck()) return Failed(EINTR);
   size_t offset = 0;
   while (offset < bytes.size()) {
     size_t sent = 0;
@@ -403,8 +408,8 @@ TSocketSession::TIoResult TSocketSession::SendBytes(std::string_view bytes) {
 }
 
 TSocketSession::TIoResult TSocketSession::FillBuffer() {
-  if (fd_ == -1) return Failed(sockerr::kNotConnected);
-  if (!PumpAndCheck()) return Failed(sockerr::kInterrupted);
+  if (fd_ == -1) return Failed(ENOTCONN);
+  if (!PumpAndCheck()) return Failed(EINTR);
   if (inputPos_ == input_.size()) {
     input_.clear();
     inputPos_ = 0;
@@ -433,8 +438,7 @@ TSocketSession::TIoResult TSocketSession::ReceiveLine(std::string& line) {
       return TIoResult::kOk;
     }
     if (input_.size() - inputPos_ > kMaxLineBytes) {
-      throw EMailError("The server's reply line is longer than " + std::to_string(kMaxLineBytes) +
-                       " bytes");
+      throw EMailError(std::string(LoadText(text::kErrorReplyTooLong)));
     }
     searchFrom = input_.size() - inputPos_;  // offset, re-based after FillBuffer compacts
     TIoResult result = FillBuffer();

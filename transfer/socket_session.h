@@ -60,10 +60,11 @@ class ECanceledError : public Exception {
   ECanceledError();
 };
 
-// The time-out of a call ran out: "Time Out! The Operation Will Be Canceled".
+// The time-out of a call ran out: text::kErrorTimedOut, or a text that names the server.
 class ETimedOutError : public Exception {
  public:
   ETimedOutError();
+  explicit ETimedOutError(std::string text);
 };
 
 // The TLS handshake failed or the server's certificate did not pass the checks; the

@@ -5,6 +5,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/shared_library.h"
 #include "transfer/socket_session.h"
 
@@ -36,10 +38,8 @@ struct TOpenSslCalls {
   decltype(&SSL_read_ex) read = nullptr;
   decltype(&SSL_shutdown) shutdown = nullptr;
   decltype(&SSL_get_verify_result) verifyResult = nullptr;
-  decltype(&X509_verify_cert_error_string) verifyErrorText = nullptr;
   decltype(&ERR_get_error) errGet = nullptr;
   decltype(&ERR_clear_error) errClear = nullptr;
-  decltype(&ERR_error_string_n) errText = nullptr;
   bool loaded = false;
 };
 
@@ -67,10 +67,8 @@ TOpenSslCalls LoadOpenSslCalls() {
   library.Find(calls.read, "SSL_read_ex");
   library.Find(calls.shutdown, "SSL_shutdown");
   library.Find(calls.verifyResult, "SSL_get_verify_result");
-  library.Find(calls.verifyErrorText, "X509_verify_cert_error_string");
   library.Find(calls.errGet, "ERR_get_error");
   library.Find(calls.errClear, "ERR_clear_error");
-  library.Find(calls.errText, "ERR_error_string_n");
   calls.loaded = library.AllFound();
   return calls;
 }
@@ -88,20 +86,33 @@ bool IsAddressLiteral(const std::string& host) {
          inet_pton(AF_INET6, host.c_str(), buffer) == 1;
 }
 
-std::string OpenSslErrorText(unsigned long error) {
-  if (error == 0) return "the connection ended during the handshake";
-  char text[256];
-  OpenSsl().errText(error, text, sizeof text);
-  return text;
+// Why the server's certificate did not pass, in the user's words.
+std::string CertificateReason(long verify) {
+  switch (verify) {
+    case X509_V_ERR_CERT_HAS_EXPIRED: return std::string(LoadText(text::kReasonCertificateExpired));
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return std::string(LoadText(text::kReasonCertificateNotYetValid));
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+      return std::string(LoadText(text::kReasonCertificateSelfSigned));
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+      return std::string(LoadText(text::kReasonCertificateUnknownIssuer));
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      return std::string(LoadText(text::kReasonCertificateWrongHost));
+    default: return LoadFormat(text::kReasonCertificateOther, {int64_t{verify}});
+  }
 }
 
 }  // namespace
 
 TTlsChannel::TTlsChannel(int fd, const std::string& host, const std::string& caFile) : host_(host) {
   const TOpenSslCalls& ssl = OpenSsl();
-  if (!ssl.loaded) throw ETlsError("TLS could not be set up for \"" + host + "\"");
+  if (!ssl.loaded) throw ETlsError(LoadFormat(text::kErrorTlsSetupFailed, {host}));
   ctx_ = ssl.ctxNew(ssl.clientMethod());
-  if (ctx_ == nullptr) throw ETlsError("TLS could not be set up for \"" + host + "\"");
+  if (ctx_ == nullptr) throw ETlsError(LoadFormat(text::kErrorTlsSetupFailed, {host}));
   // A constructor that throws runs no destructor: the context goes here.
   const auto fail = [&](const std::string& text) {
     ssl.ctxFree(ctx_);
@@ -113,10 +124,10 @@ TTlsChannel::TTlsChannel(int fd, const std::string& host, const std::string& caF
   ssl.ctxDefaultPaths(ctx_);
   if (!caFile.empty() && ssl.ctxLoadLocations(ctx_, caFile.c_str(), nullptr) != 1) {
     ssl.errClear();
-    fail("The CA file \"" + caFile + "\" could not be read (connecting to \"" + host + "\")");
+    fail(LoadFormat(text::kErrorCaFileUnreadable, {caFile}));
   }
   ssl_ = ssl.sslNew(ctx_);
-  if (ssl_ == nullptr) fail("TLS could not be set up for \"" + host + "\"");
+  if (ssl_ == nullptr) fail(LoadFormat(text::kErrorTlsSetupFailed, {host}));
   // SSL_set_mode, a macro for this call.
   ssl.sslCtrl(ssl_, SSL_CTRL_MODE, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
   ssl.setFd(ssl_, fd);
@@ -173,11 +184,9 @@ TTlsChannel::TStep TTlsChannel::Read(char* data, size_t size, size_t& received) 
 std::string TTlsChannel::FailureText() const {
   long verify = OpenSsl().verifyResult(ssl_);
   if (verify != X509_V_OK) {
-    return "The certificate of the server \"" + host_ +
-           "\" did not pass the check: " + OpenSsl().verifyErrorText(verify);
+    return LoadFormat(text::kErrorCertificateNotTrusted, {host_, CertificateReason(verify)});
   }
-  return "The TLS handshake with the server \"" + host_ +
-         "\" failed: " + OpenSslErrorText(lastError_);
+  return LoadFormat(text::kErrorTlsHandshakeFailed, {host_});
 }
 
 void TTlsChannel::Shutdown() {

@@ -3,6 +3,7 @@
 #include "app/system_manager.h"
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
+#include "settings/password_store.h"
 #include "transfer/pop3.h"
 #include "transfer/raw_smtp.h"
 #include "transfer/receive_run.h"
@@ -75,7 +76,7 @@ int TReceiveJob::Run(TReceiveRequest& request) {
                                 bool& remember) {
     std::string typed;
     bool keep = false;
-    const std::string address = sender.UserName() + " on " + sender.Host();
+    const std::string address = AccountOnServer(sender.UserName(), sender.Host());
     cancelIt = !askPassword_ || !askPassword_(address, typed, keep);
     if (cancelIt) return;
     password = std::move(typed);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "addressbook/address_entries.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "store/file_handle.h"
 #include "tests/support/temp_dir.h"
 
@@ -138,7 +140,7 @@ struct TMalformedFile {
   std::string file;
 };
 
-// Files that are refused as a whole with "Invalid address format".
+// Files that are refused as a whole with text::kErrorInvalidAddressFormat.
 const TMalformedFile kMalformedEudora[] = {
     {"a comment line", "alias a 1\r\n# comment\r\n"},
     {"an empty line written as CR LF", "alias a 1\r\n\r\nalias b 2\r\n"},
@@ -173,7 +175,7 @@ TEST(AddressImport, MalformedFilesRaiseInvalidAddressFormat) {
     SCOPED_TRACE(f.fault);
     EXPECT_THROW(ParseNetscape(f.file), EAddressFormat);
   }
-  EXPECT_EQ(EAddressFormat().Message(), "Invalid address format");
+  EXPECT_EQ(EAddressFormat().Message(), LoadText(text::kErrorInvalidAddressFormat));
 }
 
 class ImportIntoBookTest : public ::testing::Test {

@@ -186,8 +186,7 @@ TEST_F(MessageTextTest, DecodeFailureIsShownAndTheDecoderReturned) {
   std::unique_ptr<TMsgDecode> decoder = DecodeMessage(base_, number, prompt_);
   ASSERT_EQ(prompt_.asked().size(), 1u);
   EXPECT_EQ(prompt_.asked()[0].kind, TMsgKind::kWarning);
-  EXPECT_EQ(prompt_.asked()[0].text,
-            "Error: Miltipart message does not contain the 'boundary' parameter.");
+  EXPECT_EQ(prompt_.asked()[0].text, LoadText(text::kErrorNoBoundary));
   EXPECT_EQ(decoder->Headers().size(), 2u);
 }
 
@@ -198,7 +197,7 @@ TEST_F(MessageTextTest, DeletedMessageIsRefused) {
     DecodeMessage(base_, number, prompt_);
     ADD_FAILURE() << "no failure";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), kMessageDeletedText);
+    EXPECT_EQ(e.Message(), std::string(LoadText(text::kErrorMessageDeleted)));
   }
 }
 

@@ -79,8 +79,9 @@ TEST_F(RegistryTest, PathErrors) {
       {"empty mail root", "[System]\r\nmailroot=\r\n", 0,
        std::string(LoadText(text::kErrorMailDirectoryNotFound))},
       {"missing mail root", "[System]\r\nmailroot=" + root + "/gone\r\n", 0,
-       "Directory not find: " + root + "/gone"},
-      {"bad kind", "[System]\r\nmailroot=" + root + "\r\n", 4, "err in sysman"},
+       LoadFormat(text::kErrorDirectoryNotFound, {root + "/gone"})},
+      {"bad kind", "[System]\r\nmailroot=" + root + "\r\n", 4,
+       std::string(LoadText(text::kErrorInternal))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -179,12 +180,12 @@ TEST_F(RegistryTest, NamesUbiInfCannotHoldAreRefused) {
   registry.NewBox("gamma");
   const struct {
     const char* name;
-    const char* reason;
+    std::string reason;
   } rows[] = {
-      {"a=b", "A mailbox name cannot hold \"=\" or a line end: a=b"},
-      {";notes", "A mailbox name cannot begin with \"[\" or \";\": ;notes"},
-      {"[x]", "A mailbox name cannot begin with \"[\" or \";\": [x]"},
-      {" padded", "A mailbox name cannot begin or end with a blank:  padded"},
+      {"a=b", LoadFormat(text::kErrorMailboxNameLineEnd, {"a=b"})},
+      {";notes", LoadFormat(text::kErrorMailboxNameBracket, {";notes"})},
+      {"[x]", LoadFormat(text::kErrorMailboxNameBracket, {"[x]"})},
+      {" padded", LoadFormat(text::kErrorMailboxNameBlank, {" padded"})},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -206,7 +206,7 @@ TEST_F(FrontEndTest, OutputThatDoesNotReachItsFileIsAnError) {
   Store("Subject: s\r\n\r\nbody\r\n");
   const FrontEndOutcome outcome = Run("list inbox", {}, "C.UTF-8", "/dev/full");
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_NE(outcome.err.find("No space left on device"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("磁盘空间不足"), std::string::npos) << outcome.err;
 }
 
 TEST_F(FrontEndTest, PasswordsAreStoredAndForgottenPerAccount) {
@@ -243,7 +243,7 @@ TEST_F(FrontEndTest, AReadOnlySettingsFileIsAnError) {
   const FrontEndOutcome outcome = Run("password", "secret\n");
   ::chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_NE(outcome.err.find("File Write Error"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("文件写入错误"), std::string::npos) << outcome.err;
 }
 
 TEST_F(FrontEndTest, CompressAndCheckAMailbox) {
@@ -356,14 +356,14 @@ TEST_F(FrontEndTest, AnExportedMailboxImportsByteForByteFiledByTheRules) {
   }
   const FrontEndOutcome imported = RunFrontEnd("-d " + other.path() + " import " + mbox);
   EXPECT_EQ(imported.exitCode, 0) << imported.err;
-  EXPECT_EQ(imported.out, "2 messages imported\n");
+  EXPECT_EQ(imported.out, "已引入 2 封邮件\n");
   EXPECT_EQ(Texts(workBase), std::vector<std::string>{work});
   EXPECT_EQ(Texts(JoinPath(TSetupManager(there.filePath).MailRoot(), "in")),
             std::vector<std::string>{holiday});
 
   // An export adds to the file; it never replaces what the file holds.
   EXPECT_EQ(Run("export inbox " + mbox).exitCode, 0);
-  EXPECT_EQ(RunFrontEnd("-d " + other.path() + " import " + mbox).out, "4 messages imported\n");
+  EXPECT_EQ(RunFrontEnd("-d " + other.path() + " import " + mbox).out, "已引入 4 封邮件\n");
 }
 
 TEST_F(FrontEndTest, ExportImportExportGivesTheSameFile) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "message/codec_errors.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
 
 namespace kestrel {
@@ -127,7 +129,7 @@ TEST(Base64, WrongDirectionIsAnInternalError) {
         try {
           encoder.Decode();
         } catch (const Exception& e) {
-          EXPECT_EQ(e.Message(), "Internal Error: TBase64.Decode");
+          EXPECT_EQ(e.Message(), LoadText(text::kErrorInternal));
           throw;
         }
       },
@@ -137,7 +139,7 @@ TEST(Base64, WrongDirectionIsAnInternalError) {
         try {
           decoder.Encode();
         } catch (const Exception& e) {
-          EXPECT_EQ(e.Message(), "Internal Error: TBase64.Encode");
+          EXPECT_EQ(e.Message(), LoadText(text::kErrorInternal));
           throw;
         }
       },

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/file_io.h"
 
 #include "message/msg_sections.h"
@@ -258,15 +260,15 @@ struct TFailureCase {
 
 TEST(MsgDecode, FailuresNameTheFault) {
   const TFailureCase cases[] = {
-      {"multipart without boundary", Crlf("Content-Type: multipart/mixed\n\nx\n"), kNoBoundaryText,
-       Crlf("x\n")},
+      {"multipart without boundary", Crlf("Content-Type: multipart/mixed\n\nx\n"),
+       std::string(LoadText(text::kErrorNoBoundary)), Crlf("x\n")},
       {"nested multipart with empty boundary",
        Mixed("--b1\nContent-Type: multipart/alternative; boundary=\"\"\n\nx\n--b1--\n"),
-       kNoBoundaryText,
+       std::string(LoadText(text::kErrorNoBoundary)),
        Crlf("preamble\n--b1\nContent-Type: multipart/alternative; boundary=\"\"\n\nx\n--b1--\n")},
       {"message/partial in its declared set",
        Crlf("Content-Type: message/partial; id=1; charset=utf-8\n\n\xE4\xB8\xAD\n"),
-       kPartialMessageText, Crlf("\xD6\xD0\n")},
+       std::string(LoadText(text::kErrorPartialMessage)), Crlf("\xD6\xD0\n")},
   };
   for (const TFailureCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -313,7 +315,7 @@ TEST(MsgDecode, NestingHasALimit) {
     decoder.Decode();
     ADD_FAILURE() << "no failure";
   } catch (const EMsgDecodeError& e) {
-    EXPECT_EQ(e.Message(), kTooDeeplyNestedText);
+    EXPECT_EQ(e.Message(), std::string(LoadText(text::kErrorPartsNestedTooDeeply)));
   }
 }
 
@@ -349,7 +351,7 @@ TEST(MsgDecode, FailureInsideEmbeddedMessageIsShownAndDecodingGoesOn) {
   decoder.Decode();
   EXPECT_EQ(decoder.Text(), "outer\r\n");
   ASSERT_EQ(decoder.EmbeddedErrors().size(), 1u);
-  EXPECT_EQ(decoder.EmbeddedErrors()[0], kNoBoundaryText);
+  EXPECT_EQ(decoder.EmbeddedErrors()[0], std::string(LoadText(text::kErrorNoBoundary)));
 }
 
 // `depth` messages inside each other, the innermost holding "core".
@@ -371,7 +373,7 @@ TEST(MsgDecode, EmbeddedMessagesNestToTheLimitOnly) {
   TMsgDecode decoder(source, 0, source.Size());
   decoder.Decode();
   ASSERT_EQ(decoder.EmbeddedErrors().size(), 1u);
-  EXPECT_EQ(decoder.EmbeddedErrors()[0], kTooDeeplyNestedText);
+  EXPECT_EQ(decoder.EmbeddedErrors()[0], std::string(LoadText(text::kErrorPartsNestedTooDeeply)));
   EXPECT_EQ(decoder.Text().find("core"), std::string::npos);
 }
 

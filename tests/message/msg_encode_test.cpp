@@ -229,9 +229,9 @@ TEST_F(MsgEncodeTest, AddressesAreWrittenByTheRulesOfMail) {
 
 TEST_F(MsgEncodeTest, OnlyRecipientsThatAreAddressesAreQueued) {
   Settings("");
-  const std::string zhangSan = "\xD5\xC5\xC8\xFD";        // 张三
-  const std::string idn = "li@\xC0\xFD\xD7\xD3.test";      // li@例子.test
-  const std::string chineseLocal = "\xC0\xEE@x.test";        // 李@x.test
+  const std::string zhangSan = "\xD5\xC5\xC8\xFD";     // 张三
+  const std::string idn = "li@\xC0\xFD\xD7\xD3.test";  // li@例子.test
+  const std::string chineseLocal = "\xC0\xEE@x.test";  // 李@x.test
   struct Row {
     std::string typed;
     std::string written;  // the item as the CC line holds it; empty when refused
@@ -390,7 +390,7 @@ TEST_F(MsgEncodeTest, RefusalsWriteNothing) {
       encoder.Encode(true);
       ADD_FAILURE() << "no failure";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), kEncryptedTargetText);
+      EXPECT_EQ(e.Message(), std::string(LoadText(text::kErrorCannotWriteIntoEncrypted)));
     }
     box.SetEncrypted(false);
   }
@@ -538,7 +538,8 @@ TEST_F(MsgEncodeTest, AnIndependentParserReadsTheOriginalsInEveryOutgoingSet) {
   std::string subject = "Re: ";
   for (int i = 0; i < 20; ++i) subject += kGbBody + " subject ";
   subject += euro;
-  const std::string longAscii = std::string(60, 'a') + " \"quoted\" " + std::string(26, 'z') + ".txt";
+  const std::string longAscii =
+      std::string(60, 'a') + " \"quoted\" " + std::string(26, 'z') + ".txt";
   const std::vector<std::string> names = {report, longName, "plain name.txt", euro + ".dat",
                                           longAscii};
   const std::vector<std::string> contents = {"text", BinaryFile(3000), "plain", BinaryFile(57),

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "store/stream.h"
 
 namespace kestrel {
@@ -46,7 +48,7 @@ TEST(SearchStream, StreamShorterThanTheLimitIsAnError) {
     SearchStream(stream, "zz", 10);
     ADD_FAILURE() << "no failure";
   } catch (const EMsgDecodeError& e) {
-    EXPECT_EQ(e.Message(), kCannotReadMessageText);
+    EXPECT_EQ(e.Message(), std::string(LoadText(text::kErrorMessageFormat)));
   }
 }
 

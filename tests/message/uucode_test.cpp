@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "message/codec_errors.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "tests/support/scripted_seams.h"
 
 namespace kestrel {
@@ -103,7 +105,7 @@ TEST(UUCode, EncodeOnDecoderIsAnInternalError) {
     codec.Encode();
     FAIL() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Internal Error: TUUEncode.Encode");
+    EXPECT_EQ(e.Message(), LoadText(text::kErrorInternal));
   }
 }
 

@@ -29,10 +29,7 @@ TEST(TextTable, LooksTextsUpByNumber) {
       {922, "9"},
       {924, "9"},
       {930, "1"},
-      // Socket error texts and the message box's own texts.
-      {10000, "[0] No Error"},
-      {10061, "[10061] Connection refused"},
-      {11004, "[11004] Valid name, no data record of requested type"},
+      // The message box's own texts.
       {61551, "警告"},
       {61565, "全部(&A)"},
   };

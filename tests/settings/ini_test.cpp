@@ -134,7 +134,7 @@ TEST_F(IniFileTest, RefusedWriteRaisesNamingTheFile) {
   } catch (const EFileException& e) {
     EXPECT_EQ(e.FileErrorKind(), EFileException::kWrite);
     EXPECT_EQ(e.Message(),
-              "File Write Error: \r\n" + dir.File("notadir/k.INI") + "\r\nNot a directory");
+              EFileException(EFileException::kWrite, dir.File("notadir/k.INI"), ENOTDIR).Message());
   }
 }
 

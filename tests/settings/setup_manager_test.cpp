@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/cached_settings.h"
 #include "settings/exception.h"
 #include "settings/root_files.h"
@@ -60,7 +62,7 @@ TEST_F(SetupManagerTest, UnknownSendOptionRaises) {
     setup.GetSendOptions(3);
     ADD_FAILURE();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Err in SysMan.GetSendOptions");
+    EXPECT_EQ(e.Message(), LoadText(text::kErrorInternal));
   }
 }
 
@@ -235,7 +237,8 @@ TEST_F(RootFilesTest, SignatureBySigType) {
   prompt.Expect();
   EXPECT_TRUE(LoadSignature(*setup, prompt).empty());
   EXPECT_EQ(prompt.asked().at(0).kind, TMsgKind::kError);
-  EXPECT_EQ(prompt.asked().at(0).text, "File Read Error: \r\n" + dir.path() + "\r\nIs a directory");
+  EXPECT_EQ(prompt.asked().at(0).text,
+            EFileException(EFileException::kRead, dir.path(), EISDIR).Message());
 }
 
 TEST_F(SetupManagerTest, RootFilesNeedAMailDirectory) {

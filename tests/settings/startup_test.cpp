@@ -13,6 +13,7 @@
 #include "settings/ini_file.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
+#include "text/charset.h"
 
 namespace kestrel {
 namespace {
@@ -116,8 +117,8 @@ TEST_F(StartupTest, MissingMailDirectoryStopsTheStart) {
   prompt.Expect();
   EXPECT_FALSE(CheckMailRoot(Location(), prompt));
   ASSERT_EQ(prompt.asked().size(), 1u);
-  EXPECT_EQ(prompt.asked()[0].text,
-            "Can not find mail directory: /no/such/mail\r\nPlease check the INI file.");
+  EXPECT_EQ(charset::FromSystem(prompt.asked()[0].text, "UTF-8"),
+            "找不到邮件目录：/no/such/mail\r\n请检查设置文件。");
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
 }
 
@@ -142,7 +143,7 @@ TEST_F(StartupTest, ASettingsDirectoryThatCannotBeMadeIsRefusedWithTheSystemsRea
   ASSERT_EQ(prompt.asked().size(), 1u);
   EXPECT_EQ(prompt.asked()[0].text,
             LoadFormat(text::kErrorCannotMakeDirectory, {std::string_view(location.directory)}) +
-                "\r\nNot a directory");
+                "\r\n" + SystemReasonText(ENOTDIR));
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
 }
 
@@ -157,11 +158,12 @@ TEST_F(StartupTest, AddressDirectoryIsMadeOnDemand) {
 }
 
 TEST(FileException, TextsByKind) {
-  const char* texts[] = {"File Open Error", "File Create Error", "File Delete Error",
-                         "File Read Error", "File Write Error"};
+  const char* texts[] = {"文件打开错误", "文件建立错误", "文件删除错误", "文件读取错误",
+                         "文件写入错误"};
   for (int kind = 0; kind < 5; ++kind) {
     const EFileException e(static_cast<EFileException::Kind>(kind), "/m/in.IND");
-    EXPECT_EQ(e.Message(), std::string(texts[kind]) + ": \r\n/m/in.IND");
+    EXPECT_EQ(charset::FromSystem(e.Message(), "UTF-8"),
+              std::string(texts[kind]) + ": \r\n/m/in.IND");
   }
   EXPECT_STREQ(FileVersion(), KESTREL_FILE_VERSION);
 }
@@ -171,11 +173,17 @@ TEST(FileException, ASystemFailureAddsTheSystemsReasonOnALineOfItsOwn) {
     AppendFileDurably("/dev/full", "mail");  // every write to it fails for want of space
     ADD_FAILURE() << "the write did not fail";
   } catch (const EFileException& e) {
-    EXPECT_EQ(e.Message(), "File Write Error: \r\n/dev/full\r\nNo space left on device");
+    EXPECT_EQ(charset::FromSystem(e.Message(), "UTF-8"),
+              "文件写入错误: \r\n/dev/full\r\n磁盘空间不足");
     EXPECT_EQ(e.SystemError(), ENOSPC);
   }
-  EXPECT_EQ(EFileException(EFileException::kOpen, "/m/x", ENOENT).Message(),
-            "File Open Error: \r\n/m/x\r\nNo such file or directory");
+  EXPECT_EQ(
+      charset::FromSystem(EFileException(EFileException::kOpen, "/m/x", ENOENT).Message(), "UTF-8"),
+      "文件打开错误: \r\n/m/x\r\n文件或目录不存在");
+  // A rare reason by its number, still in the interface's words.
+  EXPECT_EQ(EFileException(EFileException::kRead, "/m/x", ENOLINK).Message(),
+            std::string(EFileException::KindText(EFileException::kRead)) + ": \r\n/m/x\r\n" +
+                LoadFormat(text::kSystemReasonOther, {int64_t{ENOLINK}}));
 }
 
 }  // namespace

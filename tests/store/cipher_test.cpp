@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "store/idx_file.h"
@@ -19,6 +21,8 @@
 
 namespace kestrel {
 namespace {
+
+const std::string kWrongPassword(LoadText(text::kErrorIncorrectDecryptionPassword));
 
 // Cheap hash limits keep the tests fast; the format stores whatever was used.
 const TPwHashLimits kTestLimits{1, 1 << 20};
@@ -101,7 +105,7 @@ TEST_F(CipherTest, WrongPasswordIsRefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(Check("wrong"));
   EXPECT_FALSE(Check(""));
   dir.Write("out.BOX", "existing");
-  EXPECT_EQ(test::RaisedMessage([&] { Decipher("wrong"); }), "Incorrect Password");
+  EXPECT_EQ(test::RaisedMessage([&] { Decipher("wrong"); }), kWrongPassword);
   EXPECT_EQ(dir.Read("out.BOX"), "existing");
 }
 
@@ -120,7 +124,8 @@ TEST_F(CipherTest, DamageIsDetectedAndThePartialOutputRemoved) {
     std::function<void(std::string&)> damage;
     std::string expected;
   };
-  const std::string damaged = "The encrypted mailbox is damaged: " + dir.File("box.BO~");
+  const std::string damaged =
+      LoadFormat(text::kErrorEncryptedMailboxDamaged, {dir.File("box.BO~")});
   const std::vector<Case> cases = {
       {"flipped byte in the second chunk",
        [](std::string& s) { s[kHeader + kTag + kChunk + kTag + 10] ^= 1; }, damaged},
@@ -138,12 +143,12 @@ TEST_F(CipherTest, DamageIsDetectedAndThePartialOutputRemoved) {
        damaged},
       // The header is authenticated by the key-check chunk: a changed header reads as a
       // wrong password, and limits beyond the caps are refused before hashing.
-      {"changed salt", [](std::string& s) { s[30] ^= 1; }, "Incorrect Password"},
-      {"changed chunk size", [](std::string& s) { s[65] ^= 1; }, "Incorrect Password"},
+      {"changed salt", [](std::string& s) { s[30] ^= 1; }, kWrongPassword},
+      {"changed chunk size", [](std::string& s) { s[65] ^= 1; }, kWrongPassword},
       {"memory limit beyond the cap", [](std::string& s) { s[16 + 5] = 0x7f; }, damaged},
       {"zero operations", [](std::string& s) { s.replace(8, 8, std::string(8, '\0')); }, damaged},
       {"other version", [](std::string& s) { s[4] = 5; },
-       "Unsupported encrypted file version: " + dir.File("box.BO~")},
+       LoadFormat(text::kErrorEncryptedVersionUnsupported, {dir.File("box.BO~")})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,12 +172,12 @@ TEST_F(CipherTest, FileErrorsKeepTheirTexts) {
   EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "short.BO~"); }),
             EFileException(EFileException::kRead, dir.File("short.BO~")).Message());
   EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "missing.BO~"); }),
-            "Can not open file: " + dir.File("missing.BO~"));
+            LoadFormat(text::kErrorCannotOpenFile, {dir.File("missing.BO~")}));
   dir.Write("box.BOX", "x");
   TMailboxCipher cipher(TMailboxCipher::kEncipher, "pw", dir.File("box.BOX"),
                         dir.File("no/such/dir.BO~"));
   EXPECT_EQ(test::RaisedMessage([&] { cipher.Process(); }),
-            "Can not create file: " + dir.File("no/such/dir.BO~"));
+            LoadFormat(text::kErrorCannotCreateFile, {dir.File("no/such/dir.BO~")}));
 }
 
 TEST_F(CipherTest, ProgressClimbsToHundred) {
@@ -221,9 +226,9 @@ TEST_F(MailboxCipherTest, EncryptThenDecryptRestoresTheBoxFile) {
   TMemoryStream text("x");
   EXPECT_THROW(box.AppendMessage(head, text), EOperateOnEncrypted);
   EXPECT_EQ(test::RaisedMessage([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }),
-            "Mailbox Already encrypted");
+            std::string(LoadText(text::kErrorMailboxAlreadyEncrypted)));
 
-  EXPECT_EQ(test::RaisedMessage([&] { DecryptMailbox(box, "wrong"); }), "Incorrect Password");
+  EXPECT_EQ(test::RaisedMessage([&] { DecryptMailbox(box, "wrong"); }), kWrongPassword);
   EXPECT_TRUE(Encrypted());
   EXPECT_TRUE(FileExists(base + ".BO~"));
 
@@ -231,7 +236,8 @@ TEST_F(MailboxCipherTest, EncryptThenDecryptRestoresTheBoxFile) {
   EXPECT_FALSE(Encrypted());
   EXPECT_FALSE(FileExists(base + ".BO~"));
   EXPECT_EQ(dir.Read("work.BOX"), plainBox);
-  EXPECT_EQ(test::RaisedMessage([&] { DecryptMailbox(box, "pw"); }), "Mailbox is not encrypted");
+  EXPECT_EQ(test::RaisedMessage([&] { DecryptMailbox(box, "pw"); }),
+            LoadText(text::kErrorMailboxNotEncrypted));
 }
 
 // Each state a kill can leave between the file steps, and what the next open makes of it.
@@ -282,7 +288,7 @@ TEST_F(MailboxCipherTest, RecoveryLeavesAMailboxAloneWhileItsLockIsHeld) {
   EXPECT_TRUE(FileExists(base + ".BO~"));
   TMailBox box(base);
   EXPECT_EQ(test::RaisedMessage([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }),
-            "The mailbox is in use: " + base + ".IND");
+            LoadFormat(text::kErrorMailboxInUse, {base + ".IND"}));
 }
 
 }  // namespace

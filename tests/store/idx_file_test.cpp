@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "store/day_count.h"
 #include "tests/support/temp_dir.h"
 
@@ -186,7 +188,7 @@ TEST_F(IdxFileTest, DeleteAnswersWhetherARecordWasFound) {
     box.GetLocation(1);
     FAIL() << "a deleted message has no location";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "The message has been deleted");
+    EXPECT_EQ(e.Message(), LoadText(text::kErrorMessageDeleted));
   }
   EXPECT_FALSE(box.GetLocation(42));
 }
@@ -236,7 +238,7 @@ TEST_F(IdxFileTest, EditHeadOverwritesInPlaceOrRefuses) {
       box.WriteHead(head);
       FAIL() << id;
     } catch (const EIdxFileError& e) {
-      EXPECT_EQ(e.Message(), "Can not find record head in EditHead");
+      EXPECT_EQ(e.Message(), LoadText(text::kErrorMessageDeleted));
     }
   }
   EXPECT_EQ(Index(), before);
@@ -409,7 +411,7 @@ TEST_F(IdxFileTest, EncryptedBoxRefusesAppendsAndChangesNothing) {
     box.Append(record, stream, 0, 1);
     FAIL();
   } catch (const EOperateOnEncrypted& e) {
-    EXPECT_EQ(e.Message(), "Error: Operate on encrypted data");
+    EXPECT_EQ(e.Message(), LoadText(text::kErrorMailboxEncryptedNoOperation));
   }
   EXPECT_THROW(box.BeginAppend(), EOperateOnEncrypted);
   TMailBox other(Base("other"));

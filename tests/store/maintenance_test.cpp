@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "store/file_handle.h"
@@ -245,13 +247,13 @@ TEST_F(MaintenanceTest, AChangeDuringCompressAbortsIt) {
       {"a message appended and a summary changed",
        [&] {
          EXPECT_EQ(test::RaisedMessage([&] { Add("arrived meanwhile"); }),
-                   "The mailbox is in use: " + base + ".IND");
+                   LoadFormat(text::kErrorMailboxInUse, {base + ".IND"}));
          TMailBox(base).EditHeads({2}, [](TMailHead& head) {
            head.label = 3;
            return true;
          });
        },
-       "The mailbox changed while it was compressed: " + base + ".IND"},
+       LoadFormat(text::kErrorMailboxChangedWhileCompressing, {base + ".IND"})},
       // Behind the change check's back (the time stamp put back), as a bad disk would:
       // the byte-for-byte verification finds it.
       {"a copied text overwritten unseen",
@@ -265,7 +267,7 @@ TEST_F(MaintenanceTest, AChangeDuringCompressAbortsIt) {
          const timespec times[2] = {st.st_atim, st.st_mtim};
          ::utimensat(AT_FDCWD, (base + ".BOX").c_str(), times, 0);
        },
-       "The compressed mailbox does not match the original: " + base + ".IND"},
+       LoadFormat(text::kErrorCompressMismatch, {base + ".IND"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +307,7 @@ TEST_F(MaintenanceTest, ACompressedCopyThatDiffersIsNotCommitted) {
       copy.WriteAt(at, "#");
     };
     EXPECT_EQ(test::RaisedMessage([&] { Compress(); }),
-              "The compressed mailbox does not match the original: " + base + ".IND");
+              LoadFormat(text::kErrorCompressMismatch, {base + ".IND"}));
     EXPECT_EQ(dir.Read("box.IND"), index);
     EXPECT_EQ(dir.Read("box.BOX"), box);
     EXPECT_TRUE(Leftovers().empty());

@@ -235,15 +235,15 @@ TEST_F(Pop3DovecotTest, CertificateChecksRefuseTheServerBeforeAnyPassword) {
     bool implicitPort;
     const char* host;
     bool wrongCa;
-    const char* reason;
+    uint32_t reason;
   };
   const Case cases[] = {
       {"implicit TLS, unknown CA", TConnectionSecurity::kImplicitTls, true, "localhost", true,
-       "unable to get local issuer certificate"},
+       text::kReasonCertificateUnknownIssuer},
       {"STLS, unknown CA", TConnectionSecurity::kStartTls, false, "127.0.0.1", true,
-       "unable to get local issuer certificate"},
+       text::kReasonCertificateUnknownIssuer},
       {"implicit TLS, address not in the certificate", TConnectionSecurity::kImplicitTls, true,
-       "127.0.0.3", false, "IP address mismatch"},
+       "127.0.0.3", false, text::kReasonCertificateWrongHost},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -254,9 +254,8 @@ TEST_F(Pop3DovecotTest, CertificateChecksRefuseTheServerBeforeAnyPassword) {
       pop->ReceiveMail();
       ADD_FAILURE() << "the server was accepted";
     } catch (const ETlsError& error) {
-      EXPECT_NE(error.Message().find(std::string("\"") + row.host + "\""), std::string::npos)
-          << error.Message();
-      EXPECT_NE(error.Message().find(row.reason), std::string::npos) << error.Message();
+      EXPECT_EQ(error.Message(),
+                LoadFormat(text::kErrorCertificateNotTrusted, {row.host, LoadText(row.reason)}));
     }
     EXPECT_FALSE(TraceMentions("USER"));
     EXPECT_FALSE(TraceMentions("PASS"));
@@ -274,9 +273,7 @@ TEST_F(Pop3DovecotTest, AnUnreadableCaFileIsNamedBeforeAnyPassword) {
     pop->ReceiveMail();
     ADD_FAILURE() << "the server was accepted";
   } catch (const ETlsError& error) {
-    EXPECT_NE(error.Message().find("The CA file \"" + missing + "\" could not be read"),
-              std::string::npos)
-        << error.Message();
+    EXPECT_EQ(error.Message(), LoadFormat(text::kErrorCaFileUnreadable, {missing}));
   }
   EXPECT_FALSE(TraceMentions("PASS"));
   EXPECT_TRUE(fetched.empty());
@@ -289,8 +286,7 @@ TEST_F(Pop3DovecotTest, StartTlsRequiredButNotOfferedEndsBeforeTheLogin) {
     pop->ReceiveMail();
     FAIL() << "a server without STLS was used";
   } catch (const EMailError& error) {
-    EXPECT_NE(error.Message().find("does not offer STLS"), std::string::npos) << error.Message();
-    EXPECT_NE(error.Message().find("\"127.0.0.1\""), std::string::npos);
+    EXPECT_EQ(error.Message(), LoadFormat(text::kErrorNoStls, {"127.0.0.1"}));
   }
   EXPECT_FALSE(TraceMentions("USER"));
   EXPECT_FALSE(TraceMentions("PASS"));

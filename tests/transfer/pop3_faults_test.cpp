@@ -396,8 +396,7 @@ TEST_F(Pop3FaultsTest, SizeThatIsNoNumberIsWarnedAboutAndTheMessageStillFetched)
   prompt.Expect(msgresult::kOK);
   pop->ReceiveMail();
   ASSERT_EQ(prompt.asked().size(), 1u);
-  EXPECT_EQ(prompt.asked()[0].text,
-            "Message Size \"huge\" is not integer\r\nThe server reply is error");
+  EXPECT_EQ(prompt.asked()[0].text, LoadFormat(text::kWarningMessageSizeNotNumber, {"huge"}));
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], kMessage);
   EXPECT_FALSE(tempFiles[0].empty()) << "a size of 2147483647 goes to a temporary file";
@@ -486,10 +485,12 @@ struct FaultRow {
   const char* name;
   std::function<void(ScriptedServer&)> script;
   std::string message;
+  // For a reason that names the server's port, which each row's server gets anew.
+  std::function<std::string(uint16_t port)> messageAt = nullptr;
 };
 
 std::string Retrieval(std::string_view text) {
-  return "Can not retrieve message: " + std::string(text);
+  return LoadFormat(text::kErrorCannotRetrieveMessage, {text});
 }
 
 TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
@@ -500,20 +501,24 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
        [](ScriptedServer& s) {
          OneMessageListed(s).Expect("RETR 1").Send("+OK\r\nFrom: a\r\n").Stall();
        },
-       Retrieval(receiveFailed + "\r\n\r\nWinSock Error: [10060] Connection timed out")},
+       "",
+       [&](uint16_t port) {
+         return Retrieval(receiveFailed + "\r\n\r\n" +
+                          LoadFormat(text::kReasonTimedOut, {"127.0.0.1", int64_t{port}}));
+       }},
       {"stall instead of a reply",
        [](ScriptedServer& s) {
          s.Send("+OK ready\r\n").Expect("CAPA").Send("-ERR\r\n").Expect("USER test").Stall();
        },
-       "Time Out! The Operation Will Be Canceled"},
+       std::string(LoadText(text::kErrorTimedOut))},
       {"closed in the middle of a message",
        [](ScriptedServer& s) {
          OneMessageListed(s).Expect("RETR 1").Send("+OK\r\npartial li").Close();
        },
-       Retrieval("The connection has been closed by server")},
+       Retrieval(LoadText(text::kErrorClosedByServer))},
       {"closed instead of a reply",
        [](ScriptedServer& s) { s.Send("+OK ready\r\n").Expect("CAPA").Close(); },
-       "The connection has been closed by server"},
+       std::string(LoadText(text::kErrorClosedByServer))},
       // Answers that say no, or nothing usable.
       {"user refused",
        [](ScriptedServer& s) {
@@ -521,17 +526,19 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
        },
        std::string(LoadText(text::kErrorInvalidUserAccountName)) + ": test"},
       {"statistics refused", [](ScriptedServer& s) { LoggedIn(s).Expect("STAT").Send("-ERR\r\n"); },
-       "Can not get the mail statistics"},
+       std::string(LoadText(text::kErrorCannotGetStatistics)) + "\r\n\r\n-ERR"},
       {"statistics in words",
        [](ScriptedServer& s) { LoggedIn(s).Expect("STAT").Send("+OK lots\r\n"); },
-       "'lots' is not a valid integer value"},
+       LoadFormat(text::kErrorReplyCountNotNumber, {"lots"})},
       {"retrieval refused",
        [](ScriptedServer& s) { OneMessageListed(s).Expect("RETR 1").Send("-ERR gone\r\n"); },
-       Retrieval(std::string(LoadText(text::kErrorServerCannotFetchHeaders)) +
-                 "\r\n\r\n-ERR gone")},
+       Retrieval(std::string(LoadText(text::kErrorServerRefusedMessage)) + "\r\n\r\n-ERR gone")},
+      {"retrieval answered with neither +OK nor -ERR",
+       [](ScriptedServer& s) { OneMessageListed(s).Expect("RETR 1").Send("* garbled\r\n"); },
+       Retrieval(std::string(LoadText(text::kErrorGarbledReply)) + "\r\n\r\n* garbled")},
       {"endless reply line",
        [](ScriptedServer& s) { s.Send("+OK\r\n").Expect("CAPA").Send(std::string(20000, 'x')); },
-       "The server's reply line is longer than 8192 bytes"},
+       std::string(LoadText(text::kErrorReplyTooLong))},
       {"deletion refused",
        [](ScriptedServer& s) {
          OneMessageListed(s)
@@ -540,7 +547,7 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
              .Expect("DELE 1")
              .Send("-ERR locked\r\n");
        },
-       "Can not Delete messages"},
+       std::string(LoadText(text::kErrorCannotDeleteMessages))},
       {"log out refused",
        [](ScriptedServer& s) {
          OneMessageListed(s)
@@ -551,7 +558,7 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
              .Expect("QUIT")
              .Send("-ERR\r\n");
        },
-       "Error occured while log out"},
+       std::string(LoadText(text::kErrorLogoutFailed))},
   };
   for (const FaultRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -563,7 +570,7 @@ TEST_F(Pop3FaultsTest, FaultsEndTheSessionWithTheStepsError) {
       pop->ReceiveMail();
       ADD_FAILURE() << "no error";
     } catch (const Exception& error) {
-      EXPECT_EQ(error.Message(), row.message);
+      EXPECT_EQ(error.Message(), row.messageAt ? row.messageAt(server.Port()) : row.message);
     }
     EXPECT_FALSE(pop->IsConnected());
     EXPECT_TRUE(NoMailLost(server));
@@ -577,20 +584,18 @@ TEST_F(Pop3FaultsTest, OnlyARefusedPasswordAsksForItAgain) {
   struct Row {
     const char* command;  // the login command the server refuses
     const char* answer;
-    const char* refusal;  // null: the user is asked whether to type the password again
+    uint32_t refusal;  // 0: the user is asked whether to type the password again
   };
   const Row rows[] = {
       {"PASS secret", "-ERR [IN-USE] Do you have another POP session running?",
-       "The mailbox is in use by another session on the server; try again later"},
-      {"PASS secret", "-ERR [LOGIN-DELAY] Wait a while",
-       "The server allows no new login yet; try again later"},
+       text::kErrorPop3MailboxInUse},
+      {"PASS secret", "-ERR [LOGIN-DELAY] Wait a while", text::kErrorPop3LoginDelay},
       {"PASS secret", "-ERR [SYS/TEMP] Temporary authentication failure.",
-       "The server has a temporary problem; try again later"},
-      {"USER test", "-ERR [SYS/TEMP] Temporary failure",
-       "The server has a temporary problem; try again later"},
-      {"PASS secret", "-ERR [sys/perm] Broken", "The server has a problem and refuses the login"},
-      {"PASS secret", "-ERR [AUTH] Authentication failed.", nullptr},
-      {"PASS secret", "-ERR Bad password", nullptr},
+       text::kErrorPop3TemporaryProblem},
+      {"USER test", "-ERR [SYS/TEMP] Temporary failure", text::kErrorPop3TemporaryProblem},
+      {"PASS secret", "-ERR [sys/perm] Broken", text::kErrorPop3PermanentProblem},
+      {"PASS secret", "-ERR [AUTH] Authentication failed.", 0},
+      {"PASS secret", "-ERR Bad password", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.answer);
@@ -599,16 +604,16 @@ TEST_F(Pop3FaultsTest, OnlyARefusedPasswordAsksForItAgain) {
     if (std::string_view(row.command) == "PASS secret")
       server.Send("+OK\r\n").Expect("PASS secret");
     server.Send(std::string(row.answer) + "\r\n");
-    if (row.refusal == nullptr) server.Expect("QUIT").Send("+OK\r\n");
+    if (row.refusal == 0) server.Expect("QUIT").Send("+OK\r\n");
     server.Run();
     auto pop = Client(server);
-    if (row.refusal == nullptr) prompt.Expect(msgresult::kCancel);
+    if (row.refusal == 0) prompt.Expect(msgresult::kCancel);
     try {
       pop->ReceiveMail();
-      EXPECT_EQ(row.refusal, nullptr) << "no error";
+      EXPECT_EQ(row.refusal, 0u) << "no error";
     } catch (const EMailError& error) {
-      ASSERT_NE(row.refusal, nullptr) << error.Message();
-      EXPECT_EQ(error.Message(), std::string(row.refusal) + "\r\n\r\n" + row.answer);
+      ASSERT_NE(row.refusal, 0u) << error.Message();
+      EXPECT_EQ(error.Message(), std::string(LoadText(row.refusal)) + "\r\n\r\n" + row.answer);
     }
     EXPECT_FALSE(pop->IsConnected());
     EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();

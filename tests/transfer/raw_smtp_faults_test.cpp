@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "message/base64.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
+#include "settings/password_store.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/transfer/scripted_smtp_server.h"
 #include "tests/transfer/smtp_test_outbox.h"
@@ -113,7 +116,9 @@ TEST_F(SmtpFaults, GarbageReplyAnsweredNoSendsNothingMore) {
   EXPECT_THROW(session->SendRun(), ECanceledError);
   EXPECT_EQ(server.ReceivedLines(), Lines({"EHLO client.test", "MAIL FROM:<w@example.test>"}));
   ASSERT_EQ(prompt.asked().size(), 1u);
-  EXPECT_EQ(prompt.asked()[0].text, "The server says: \r\nwhat?\r\nContinue?");
+  EXPECT_EQ(prompt.asked()[0].text, std::string(LoadText(text::kLabelServerSays)) +
+                                        "\r\nwhat?\r\n" +
+                                        std::string(LoadText(text::kConfirmContinue)));
   EXPECT_EQ(prompt.asked()[0].buttons, msgbtn::kYesNo);
   EXPECT_EQ(session->Status(), mailstatus::kCanceled);
   EXPECT_TRUE(sent.empty());
@@ -158,7 +163,7 @@ TEST_F(SmtpFaults, StalledServerTimesOut) {
     session->SendRun();
     ADD_FAILURE() << "no time-out";
   } catch (const ETimedOutError& e) {
-    EXPECT_EQ(e.Message(), "Time Out! The Operation Will Be Canceled");
+    EXPECT_EQ(e.Message(), LoadText(text::kErrorTimedOut));
   }
   EXPECT_TRUE(sent.empty());
   EXPECT_EQ(server.ReceivedLines(), Lines({"EHLO client.test"}));
@@ -214,12 +219,11 @@ TEST_F(SmtpFaults, TextRefusedForNowAnsweredYesGoesOnWithTheNext) {
 
 TEST_F(SmtpFaults, DataRefusedForNowAnsweredYesNeverSendsTheText) {
   int32_t id = outbox.Add(kText);
-  ScriptedSmtpServer server(
-      Script({Greet(),
-              {ScriptedSmtpServer::Reply("250 ok\r\n"), ScriptedSmtpServer::Reply("250 ok\r\n"),
-               ScriptedSmtpServer::Reply("451 not now\r\n"),
-               ScriptedSmtpServer::Reply("250 reset\r\n")},
-              Quit()}));
+  ScriptedSmtpServer server(Script(
+      {Greet(),
+       {ScriptedSmtpServer::Reply("250 ok\r\n"), ScriptedSmtpServer::Reply("250 ok\r\n"),
+        ScriptedSmtpServer::Reply("451 not now\r\n"), ScriptedSmtpServer::Reply("250 reset\r\n")},
+       Quit()}));
   auto session = Session(server, {id});
   prompt.Expect(msgresult::kYes);
   session->SendRun();
@@ -247,8 +251,11 @@ TEST_F(SmtpFaults, MessageRefusedForGoodIsReportedAndTheNextSent) {
     Lines lines;  // what the client sends for the refused message
     std::string reason;
   } rows[] = {
-      {"at MAIL", kText, {ScriptedSmtpServer::Reply("550 5.7.1 sender refused\r\n"), reset},
-       {"MAIL FROM:<w@example.test>", "RSET"}, "550 5.7.1 sender refused"},
+      {"at MAIL",
+       kText,
+       {ScriptedSmtpServer::Reply("550 5.7.1 sender refused\r\n"), reset},
+       {"MAIL FROM:<w@example.test>", "RSET"},
+       "550 5.7.1 sender refused"},
       {"every recipient",
        twoRecipients,
        {ok, ScriptedSmtpServer::Reply("550 no a\r\n"), ScriptedSmtpServer::Reply("553 no b\r\n"),
@@ -260,7 +267,9 @@ TEST_F(SmtpFaults, MessageRefusedForGoodIsReportedAndTheNextSent) {
        {ok, ok, ScriptedSmtpServer::Reply("550-no such\r\n550 user b\r\n"), reset},
        Join({envelopeOfTwo, {"RSET"}}),
        "550-no such\r\n550 user b"},
-      {"at DATA", kText, {ok, ok, ScriptedSmtpServer::Reply("554 no valid recipients\r\n"), reset},
+      {"at DATA",
+       kText,
+       {ok, ok, ScriptedSmtpServer::Reply("554 no valid recipients\r\n"), reset},
        {"MAIL FROM:<w@example.test>", "RCPT TO:<a@example.test>", "DATA", "RSET"},
        "554 no valid recipients"},
       {"after the text",
@@ -282,7 +291,8 @@ TEST_F(SmtpFaults, MessageRefusedForGoodIsReportedAndTheNextSent) {
       refusals.emplace_back(id, reason);
     };
     session->SendRun();
-    EXPECT_EQ(server.ReceivedLines(), Join({{"EHLO client.test"}, row.lines, OneMessage(), {"QUIT"}}));
+    EXPECT_EQ(server.ReceivedLines(),
+              Join({{"EHLO client.test"}, row.lines, OneMessage(), {"QUIT"}}));
     EXPECT_EQ(refusals, (std::vector<std::pair<int32_t, std::string>>{{refused, row.reason}}));
     EXPECT_EQ(sent, std::vector<int32_t>{next});
     EXPECT_TRUE(prompt.asked().empty());
@@ -316,7 +326,7 @@ TEST_F(SmtpFaults, SecondMessageWithoutRecipientsEndsTheRun) {
     session->SendRun();
     ADD_FAILURE() << "the run went on";
   } catch (const ERawSmtpError& e) {
-    EXPECT_EQ(e.Message(), "None recipient specified");
+    EXPECT_EQ(e.Message(), LoadText(text::kErrorNoRecipientGiven));
   }
   // The first message was accepted before the run failed: it counts as sent.
   EXPECT_EQ(sent, std::vector<int32_t>{first});
@@ -329,7 +339,8 @@ TEST_F(SmtpFaults, MissingMessageEndsTheRun) {
   struct Row {
     int32_t id;
     std::string message;
-  } rows[] = {{42, "Can not find out mail: 42"}, {deleted, "The message has been deleted"}};
+  } rows[] = {{42, LoadFormat(text::kErrorMessageNotFound, {42})},
+              {deleted, std::string(LoadText(text::kErrorMessageDeleted))}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
     ScriptedSmtpServer server(Greet());
@@ -369,7 +380,7 @@ TEST_F(SmtpFaults, StartTlsRequiredButNotOfferedSendsNoPassword) {
     session->SendRun();
     ADD_FAILURE() << "the run went on";
   } catch (const ERawSmtpError& e) {
-    EXPECT_NE(e.Message().find("does not offer STARTTLS"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message(), LoadFormat(text::kErrorNoStartTls, {"127.0.0.1"}));
   }
   EXPECT_EQ(server.ReceivedLines(), Lines({"EHLO client.test"}));
 }
@@ -433,7 +444,7 @@ TEST_F(SmtpFaults, MissingPasswordIsAskedFor) {
     } else {
       EXPECT_THROW(session->SendRun(), ECanceledError);
     }
-    EXPECT_EQ(asked, row.login ? Lines({"test on 127.0.0.1"}) : Lines());
+    EXPECT_EQ(asked, row.login ? Lines({AccountOnServer("test", "127.0.0.1")}) : Lines());
     EXPECT_EQ(server.ReceivedLines(), row.expected);
   }
 }

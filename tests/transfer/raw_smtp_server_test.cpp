@@ -9,6 +9,8 @@
 
 #include "message/base64.h"
 #include "message/header_fields.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "tests/message/msg_test_util.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/scripted_seams.h"
@@ -149,7 +151,8 @@ TEST_F(SmtpServer, WrongPasswordIsRefusedBeforeAnyMessage) {
     session->SendRun();
     ADD_FAILURE() << "the run went on";
   } catch (const ERawSmtpError& e) {
-    EXPECT_NE(e.Message().find("refused the login of test"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find(LoadFormat(text::kErrorSmtpLoginRefused, {"127.0.0.1", "test"})),
+              std::string::npos);
     EXPECT_NE(e.Message().find("535"), std::string::npos) << e.Message();
   }
   EXPECT_TRUE(sent.empty());

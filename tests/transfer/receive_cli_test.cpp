@@ -55,8 +55,7 @@ TEST_F(ReceiveCliTest, AMissingMailDirectoryEndsWithExitCodeTwo) {
   const Outcome outcome = RunCombined("-d " + other.path() + " list inbox");
   EXPECT_EQ(outcome.exitCode, 2);
   // The terminal gets the text's CR LF as its own line end.
-  EXPECT_NE(outcome.output.find("Can not find mail directory: " + other.File("gone") +
-                                "\nPlease check the INI file."),
+  EXPECT_NE(outcome.output.find("找不到邮件目录：" + other.File("gone") + "\n请检查设置文件。"),
             std::string::npos)
       << outcome.output;
 }
@@ -78,7 +77,7 @@ TEST_F(ReceiveCliTest, WithoutAPasswordAndNoTerminalTheLoginFailsWithAnError) {
   server->ResetMailbox({TestMessage("Kept")});
   Outcome outcome = RunCombined("-d " + dir.path() + " receive");
   EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
-  EXPECT_NE(outcome.output.find("No password is stored"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("也没有终端可以询问口令"), std::string::npos) << outcome.output;
   EXPECT_EQ(outcome.output.find("对不起，没有新邮件"), std::string::npos) << outcome.output;
   EXPECT_EQ(server->MessageFiles(), 1u);
 }
@@ -92,6 +91,10 @@ TEST_F(ReceiveCliTest, ARefusedLoginEndsWithExitCodeOneAndNoNoNewMail) {
   Outcome outcome = RunCombined("-d " + dir.path() + " receive");
   EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
   EXPECT_EQ(outcome.output.find("对不起，没有新邮件"), std::string::npos) << outcome.output;
+  // Without a terminal nobody could answer whether to type the password again: the
+  // refusal is reported and no question is put.
+  EXPECT_NE(outcome.output.find("口令不正确"), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find("重新输入口令吗"), std::string::npos) << outcome.output;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/box_registry.h"
 #include "settings/password_list.h"
+#include "settings/password_store.h"
 #include "settings/root_files.h"
 #include "text/charset.h"
 #include "resources/text_ids.h"
@@ -280,7 +281,7 @@ TEST_F(ReceiveDovecotTest, RulesFileIntoUserMailboxesAndAMissingBoxFallsBackToTh
   prompt.Expect();  // the missing box
   prompt.Expect();  // the result
   EXPECT_EQ(Receive(), 3);
-  EXPECT_EQ(prompt.asked()[0].text, "Assistence: box \"Gone\" not exist!");
+  EXPECT_EQ(prompt.asked()[0].text, LoadFormat(text::kWarningAssistantBoxMissing, {"Gone"}));
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kWarning);
   EXPECT_EQ(Subjects(workBase), std::vector<std::string>{"Report for work"});
   EXPECT_EQ(Subjects(), (std::vector<std::string>{"Holiday", "Lost and found"}));
@@ -303,7 +304,7 @@ TEST_F(ReceiveDovecotTest, ARefusedPasswordCancelledAtThePromptQuitsWithoutAnErr
               return false;
             }),
             0);
-  EXPECT_EQ(addresses, std::vector<std::string>{server->user + " on 127.0.0.1"});
+  EXPECT_EQ(addresses, std::vector<std::string>{AccountOnServer(server->user, "127.0.0.1")});
   EXPECT_TRUE(prompt.asked().empty());
   EXPECT_EQ(server->MessageFiles(), 1u);
   EXPECT_FALSE(manager->Passwords().Lookup("127.0.0.1", server->user));

@@ -221,7 +221,7 @@ TEST_F(ReceiveRunTest, AConnectionWithoutIdentifierFileIsRefusedBeforeConnecting
   request.connections = &list;
   prompt.Expect();
   EXPECT_EQ(run.ConnectionLoop(session, request), 0);
-  EXPECT_EQ(prompt.asked()[0].text, kNoUidlFileText + std::string("bare"));
+  EXPECT_EQ(prompt.asked()[0].text, LoadFormat(text::kErrorNoUidlFile, {"bare"}));
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kError);
   EXPECT_EQ(session.ConnectCount(), 0);
 }

@@ -242,7 +242,8 @@ TEST_F(SendQueueTest, RefusedMessageKeepsItsReasonUntilItIsSent) {
   ASSERT_EQ(prompt.asked().size(), 1u);
   EXPECT_EQ(prompt.asked()[0].text,
             LoadFormat(text::kResultSentAndRefused, {int64_t{2}, int64_t{1}}) + "\r\n" +
-                LoadFormat(text::kRefusedMessageLine, {std::string_view("held"), std::string_view(reason)}));
+                LoadFormat(text::kRefusedMessageLine,
+                           {std::string_view("held"), std::string_view(reason)}));
 
   // Put right as the compose window does (the same message, now to a recipient the
   // server takes), it goes.
@@ -279,7 +280,7 @@ TEST_F(SendQueueTest, NoServerNameEndsTheRunAtOnce) {
     queue.SendQueue();
     ADD_FAILURE() << "the run went on";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Server name not set");
+    EXPECT_EQ(e.Message(), LoadText(text::kErrorNoServerName));
   }
   EXPECT_EQ(StateOf(id), sendstate::kQueued);
   EXPECT_FALSE(manager->CheckState().sending);

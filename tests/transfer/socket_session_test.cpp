@@ -80,15 +80,17 @@ TEST_F(SocketSessionTest, DottedAddressIsUsedAsItIsAndTracedWithThePort) {
   EXPECT_EQ(statuses, (std::vector<uint8_t>{mailstatus::kResolving, mailstatus::kConnecting}));
 }
 
-TEST_F(SocketSessionTest, RefusedConnectionNamesTheSocketError) {
+TEST_F(SocketSessionTest, RefusedConnectionSaysSoWithTheHostAndPort) {
+  const uint16_t port = UnusedPort();
   pop.SetHost("127.0.0.1");
-  pop.SetEndpoint({TConnectionSecurity::kNone, UnusedPort(), {}});
+  pop.SetEndpoint({TConnectionSecurity::kNone, port, {}});
   try {
     pop.ReceiveMail();
     FAIL() << "connected to a closed port";
   } catch (const ESocketError& error) {
-    EXPECT_EQ(error.Message(), std::string(LoadText(text::kErrorConnectingServerFailedServerMay)) +
-                                   "\r\n\r\nWinSock Error: [10061] Connection refused");
+    EXPECT_EQ(error.Message(),
+              std::string(LoadText(text::kErrorConnectingServerFailedServerMay)) + "\r\n\r\n" +
+                  LoadFormat(text::kReasonConnectionRefused, {"127.0.0.1", int64_t{port}}));
   }
   EXPECT_FALSE(pop.IsConnected());
 }
@@ -112,7 +114,14 @@ TEST_F(SocketSessionTest, ConnectThatIsNeverAnsweredTimesOut) {
   pop.SetHost("127.0.0.1");
   pop.SetEndpoint({TConnectionSecurity::kNone, ntohs(address.sin_port), {}});
   pop.SetTimeOut(2);
-  EXPECT_THROW(pop.Connect(), ETimedOutError);
+  try {
+    pop.Connect();
+    FAIL() << "the connect was answered";
+  } catch (const ETimedOutError& error) {
+    EXPECT_NE(error.Message().find(LoadFormat(text::kReasonTimedOut,
+                                              {"127.0.0.1", int64_t{ntohs(address.sin_port)}})),
+              std::string::npos);
+  }
   EXPECT_TRUE(pop.TimedOut());
   EXPECT_GT(pump.calls, 10) << "the pump ran while the connect waited";
   for (int fd : queued) ::close(fd);
@@ -124,7 +133,7 @@ TEST_F(SocketSessionTest, EmptyHostIsNotLookedUp) {
     pop.Connect();
     FAIL();
   } catch (const Exception& error) {
-    EXPECT_EQ(error.Message(), "Server name not set");
+    EXPECT_EQ(error.Message(), LoadText(text::kErrorNoServerName));
   }
 }
 
@@ -136,24 +145,32 @@ TEST_F(SocketSessionTest, DefaultPortFollowsTheSecurity) {
   EXPECT_EQ(pop.DefaultPort(), 110);
 }
 
-TEST(SocketErrorTest, TextsOfTheTable) {
-  EXPECT_EQ(SocketErrorText(0), "");
-  EXPECT_EQ(SocketErrorText(10061), "WinSock Error: [10061] Connection refused");
-  EXPECT_EQ(SocketErrorText(11001), "WinSock Error: [11001] Host not found");
-  EXPECT_EQ(SocketErrorText(12345), "Winsock Error No. 12345");
-}
-
-TEST(SocketErrorTest, SystemErrorsMapOntoTheTable) {
-  const std::pair<int, int> errnoRows[] = {
-      {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},   {ECONNRESET, 10054}, {EPIPE, 10054},
-      {EHOSTUNREACH, 10065}, {ENETUNREACH, 10051}, {EINTR, 10004},      {ENOTCONN, 10057},
-      {EADDRINUSE, 10048},   {ENOENT, ENOENT},
+// The system's reason in the interface's words, with the server it concerns; nothing of
+// another system's error numbering.
+TEST(SocketErrorTest, TheReasonNamesTheServer) {
+  const std::string_view host = "mail.example.test";
+  const struct {
+    int code;
+    std::string text;
+  } rows[] = {
+      {0, ""},
+      {SocketErrorFromErrno(ECONNREFUSED), LoadFormat(text::kReasonConnectionRefused, {host, 110})},
+      {SocketErrorFromErrno(ETIMEDOUT), LoadFormat(text::kReasonTimedOut, {host, 110})},
+      {SocketErrorFromErrno(EPIPE), LoadFormat(text::kReasonConnectionReset, {host, 110})},
+      {SocketErrorFromErrno(EHOSTUNREACH), LoadFormat(text::kReasonNetworkUnreachable, {host})},
+      {SocketErrorFromResolver(EAI_NONAME), LoadFormat(text::kReasonHostNotFound, {host})},
+      {SocketErrorFromResolver(EAI_NODATA), LoadFormat(text::kReasonHostNotFound, {host})},
+      {SocketErrorFromResolver(EAI_AGAIN), LoadFormat(text::kReasonResolverTryAgain, {host})},
+      {SocketErrorFromResolver(EAI_FAIL), LoadFormat(text::kReasonResolverFailed, {host})},
+      {SocketErrorFromErrno(EADDRINUSE),
+       LoadFormat(text::kReasonSystemError, {host, 110, int64_t{EADDRINUSE}})},
   };
-  for (auto [system, table] : errnoRows) EXPECT_EQ(SocketErrorFromErrno(system), table) << system;
-  const std::pair<int, int> resolverRows[] = {
-      {EAI_NONAME, 11001}, {EAI_AGAIN, 11002}, {EAI_FAIL, 11003}, {EAI_NODATA, 11004}, {0, 0},
-  };
-  for (auto [code, table] : resolverRows) EXPECT_EQ(SocketErrorFromResolver(code), table) << code;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code);
+    const std::string shown = SocketErrorText(row.code, host, 110);
+    EXPECT_EQ(shown, row.text);
+    EXPECT_EQ(shown.find("Sock"), std::string::npos);
+  }
 }
 
 TEST(ConnectionSecurityTest, SettingValues) {

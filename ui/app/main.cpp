@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "app/system_manager.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/file_io.h"
 #include "settings/prompt.h"
 #include "settings/startup.h"
@@ -51,7 +53,8 @@ int Run(int argc, char** argv, QApplication& app) {
   }
   const std::string mailRoot = frame->Manager().Setup().MailRoot();
   if (!DirectoryExists(mailRoot)) {
-    prompt.Ask("Directory not find: " + mailRoot, TMsgKind::kError, msgbtn::kOK);
+    prompt.Ask(LoadFormat(text::kErrorDirectoryNotFound, {mailRoot}), TMsgKind::kError,
+               msgbtn::kOK);
     return kExitAlreadyRunning;
   }
   if (!RunCommand(prompt, [&] { frame->CreateMailboxWindow(); })) return kExitAlreadyRunning;

@@ -27,9 +27,9 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
   icon_->setFixedSize(kIconSize, kIconSize);
   icon_->setPixmap(
       QApplication::windowIcon().pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
-  L_version = new QLabel(QStringLiteral("Version " KESTREL_FILE_VERSION), this);
+  L_version = new QLabel(T(text::kLabelVersion) + QStringLiteral(KESTREL_FILE_VERSION), this);
   L_version->setObjectName(QStringLiteral("L_version"));
-  L_author = new QLabel(QStringLiteral("The Kestrel developers"), this);
+  L_author = new QLabel(T(text::kAboutAuthors), this);
   L_author->setObjectName(QStringLiteral("L_author"));
   Memo = new QPlainTextEdit(this);
   Memo->setObjectName(QStringLiteral("Memo"));

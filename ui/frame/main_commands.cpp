@@ -146,8 +146,8 @@ void TMainWindow::SendOne(int32_t number) {
 }
 
 void TMainWindow::SaveAs() {
-  const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                    QStringLiteral("Text Files (*.TXT)"));
+  const QString file =
+      QFileDialog::getSaveFileName(this, QString(), QString(), T(text::kFilterTextFiles));
   if (file.isEmpty()) return;
   std::vector<int32_t> numbers;
   const std::optional<std::string> box = Selection(numbers);

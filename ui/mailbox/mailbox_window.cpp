@@ -349,7 +349,8 @@ void TMailboxWindow::ShowPreview() {
       text.attachments = !view.attachments.empty();
       const std::string& body = view.body;
       text.body = body.size() > kMaxPreviewBytes
-                      ? QStringLiteral("<<< Message may be too large to view >>>")
+                      ? QStringLiteral("<<< ") + T(text::kNoticeMessageTooBigShowFull) +
+                            QStringLiteral(" >>>")
                       : ToQt(body);
       preview_->Show(text, !skipText_);
     }
@@ -506,8 +507,8 @@ void TMailboxWindow::UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& 
         break;
     }
     for (int32_t number : missing) {
-      manager_.Prompt().Ask("Error find mail. ID: " + std::to_string(number), TMsgKind::kWarning,
-                            msgbtn::kOK);
+      manager_.Prompt().Ask(LoadFormat(text::kErrorMessageNotFound, {int64_t{number}}),
+                            TMsgKind::kWarning, msgbtn::kOK);
     }
     ShowStatus();
     boxModel_->SetUnread(outline_->currentIndex().row(), listModel_->UnreadCount());

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 
 namespace kestrel::ui {
@@ -22,7 +24,7 @@ std::string FailureText() {
   } catch (const std::exception& error) {
     return error.what();
   } catch (...) {
-    return "Unknown error";
+    return std::string(LoadText(text::kErrorUnknown));
   }
 }
 

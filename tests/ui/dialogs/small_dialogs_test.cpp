@@ -17,6 +17,7 @@
 
 #include "app/box_registry.h"
 #include "kestrel_version.h"
+#include "resources/text_table.h"
 #include "settings/setup_manager.h"
 #include "settings/startup.h"
 #include "tests/support/scripted_seams.h"
@@ -217,7 +218,8 @@ TEST_F(BoxNameDialogTest, RefusesAnEmptyOrExistingNameAndKeepsTheDialogOpen) {
 TEST(AboutDialog, ShowsTheBuildsVersionAndTheThanks) {
   TAboutDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About"));
-  EXPECT_EQ(dialog.L_version->text(), QStringLiteral("Version " KESTREL_FILE_VERSION));
+  EXPECT_EQ(dialog.L_version->text(),
+            T(text::kLabelVersion) + QStringLiteral(KESTREL_FILE_VERSION));
   EXPECT_EQ(dialog.Memo->toPlainText(), T(text::kAboutThankYouUsingProgram) + QLatin1Char('\n') +
                                             T(text::kAboutPleaseSendOpinionsSuggestionsAuthor));
   EXPECT_TRUE(dialog.Memo->isReadOnly());

@@ -93,12 +93,10 @@ TEST_F(ProgressScreenTest, AnErrorWithALongTextAndAQuestion) {
                              : QStringLiteral("message-box-question"));
     QTest::keyClick(&box, Qt::Key_Escape);
   });
-  const std::string error =
-      "Can not connect to the server \"pop.example.test\"\r\n\r\n" +
-      std::string(LoadText(text::kErrorSetUpServerInformationFirst)) +
-      " Connection refused (10061): the server did not "
-      "accept the connection; it may be down, or a firewall may stand between it and this "
-      "computer.";
+  // A refused connection as the session words it: the step, then the system's reason.
+  const std::string error = std::string(LoadText(text::kErrorConnectingServerFailedServerMay)) +
+                            "\r\n\r\n" +
+                            LoadFormat(text::kReasonConnectionRefused, {"pop.example.test", 110});
   EXPECT_EQ(windowPrompt.Ask(error, TMsgKind::kError, msgbtn::kOK), msgresult::kOK);
   EXPECT_EQ(windowPrompt.Ask("550 5.1.1 <nobody@example.test>: Recipient address rejected\r\n\r\n"
                              "\xBC\xCC\xD0\xF8\xA3\xBF",

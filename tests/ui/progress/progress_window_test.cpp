@@ -16,6 +16,7 @@
 
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
+#include "settings/password_store.h"
 #include "tests/transfer/receive_fixture.h"
 #include "tests/transfer/smtp_test_server.h"
 #include "tests/ui/progress/progress_driver.h"
@@ -142,7 +143,7 @@ TEST_F(ProgressWindowTest, AWrongPasswordIsAnsweredInThePasswordBoxAndCanBeKept)
   windowPrompt.Expect();                 // the new mail
   EXPECT_EQ(ReceiveFromTheWindow(), 1);
 
-  const QString address = ui::ToQt(server->user) + QStringLiteral(" on 127.0.0.1");
+  const QString address = ui::ToQt(AccountOnServer(server->user, "127.0.0.1"));
   EXPECT_EQ(addresses, (std::vector<QString>{address, address}));
   ASSERT_EQ(windowPrompt.asked.size(), 2u);
   EXPECT_EQ(windowPrompt.asked[0].kind, TMsgKind::kWarning);
@@ -305,8 +306,8 @@ TEST_F(ProgressSendTest, TheSmtpPasswordIsAskedInThePasswordBox) {
   });
   EXPECT_TRUE(ui::SendQueue(Context()));
 
-  EXPECT_EQ(addresses, std::vector<QString>{ui::ToQt(smtp.Value("SMTP_USER")) +
-                                            QStringLiteral(" on 127.0.0.1")});
+  EXPECT_EQ(addresses,
+            std::vector<QString>{ui::ToQt(AccountOnServer(smtp.Value("SMTP_USER"), "127.0.0.1"))});
   EXPECT_EQ(Delivered(), std::vector<std::string>{"first"});
   EXPECT_EQ(StateOf(first), sendstate::kSent);
   EXPECT_EQ(store->Read(slot), smtp.Value("SMTP_PASSWORD"));

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "tests/support/scripted_seams.h"
 #include "ui/shared/window_pump.h"
@@ -25,7 +27,7 @@ TEST(CommandRunner, ShowsEveryFailureAsAnErrorBoxAndGoesOn) {
       {"core exception", [] { throw Exception("Can not get the mail statistics"); },
        "Can not get the mail statistics"},
       {"library exception", [] { throw std::runtime_error("bad thing"); }, "bad thing"},
-      {"anything else", [] { throw 42; }, "Unknown error"},
+      {"anything else", [] { throw 42; }, std::string(LoadText(text::kErrorUnknown))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
