@@ -27,7 +27,7 @@ struct TCommandLine {
   std::vector<std::string> args;  // without the program name
   std::string executableDir;      // the directory of the running executable
   std::string configHome;         // $XDG_CONFIG_HOME, or ~/.config
-  std::string dataHome;           // $XDG_DATA_HOME, or ~/.local/share
+  std::string dataHome{};         // $XDG_DATA_HOME, or ~/.local/share
   bool fromBuildTree = false;     // the executable runs where the build put it
 };
 
@@ -35,12 +35,14 @@ struct TCommandLine {
 TCommandLine CurrentCommandLine(int argc, char** argv);
 
 struct TSettingsLocation {
-  std::string directory;      // the settings directory
-  std::string filePath;       // directory + "/kestrel.INI"
+  std::string directory;  // the settings directory
+  std::string filePath;   // directory + "/kestrel.INI"
   // Where the first start's mail directory and the address books go when that is not the
   // settings directory (an installed program's); empty: the settings directory.
-  std::string separateData;
-  const std::string& DataDirectory() const { return separateData.empty() ? directory : separateData; }
+  std::string separateData{};
+  const std::string& DataDirectory() const {
+    return separateData.empty() ? directory : separateData;
+  }
 };
 
 // The first "mailto:" argument (either letter case), which the desktop hands the program

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "store/line_io.h"
 #include "store/stream.h"
@@ -19,7 +21,8 @@ constexpr size_t kDigestBytes = 16;
 }  // namespace
 
 std::string HeaderDigest(TStream& text) {
-  if (sodium_init() < 0) throw Exception("The digest library cannot be used");
+  if (sodium_init() < 0)
+    throw Exception(std::string(LoadText(text::kErrorCipherLibraryUnavailable)));
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, kDigestBytes);
   text.SetPosition(0);
