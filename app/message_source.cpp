@@ -1,5 +1,7 @@
 #include "app/message_source.h"
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 #include "store/idx_file.h"
 #include "store/line_io.h"
@@ -8,7 +10,7 @@ namespace kestrel {
 
 TMessageSource::TMessageSource(const std::string& basePath, int32_t number)
     : stream_(TMailBox(basePath).OpenMessage(number)) {
-  if (!stream_) throw Exception(kMessageDeletedText);
+  if (!stream_) throw Exception(std::string(LoadText(text::kErrorMessageDeleted)));
 }
 
 TMessageSource::~TMessageSource() = default;

@@ -15,7 +15,7 @@ namespace kestrel {
 
 class TMessageSource {
  public:
-  // Raises Exception(kMessageDeletedText) for a deleted or absent message.
+  // Raises Exception(text::kErrorMessageDeleted) for a deleted or absent message.
   TMessageSource(const std::string& basePath, int32_t number);
   ~TMessageSource();
 

@@ -53,7 +53,7 @@ class TMsgDecode {
   void Decode();
 
   // Decodes attachment `index` into the file `fileName` (created or replaced). Raises
-  // Exception kSaveAttachIndexText for an index out of range; on a codec failure the
+  // An internal error (text::kErrorInternal) for an index out of range; on a codec failure the
   // partly written file remains and the failure is raised.
   void SaveAttachFile(size_t index, const std::string& fileName);
   // Saves attachment `index` in `directory` under its name made safe (DiskFileName, in

@@ -40,7 +40,7 @@ class TPairLock {
   TPairLock& operator=(const TPairLock&) = delete;
 
   // Waits for the lock (or shares this thread's hold). Raises EFileException kOpen when
-  // the index file cannot be opened, Exception(kMailboxInUseText) for a refused nested
+  // the index file cannot be opened, Exception(text::kErrorMailboxInUse) for a refused nested
   // append, and what recovering leftovers raises.
   void Acquire(TUse use);
   // Takes the lock without waiting and without sharing a hold of this thread; false when
@@ -51,7 +51,7 @@ class TPairLock {
   // being written by the caller).
   void RefuseNestedAppends();
   // For a hold kept across many appends (TIdxFile::TAppendBatch): raises
-  // Exception(kMailboxInUseText) when appends nested in it are refused now, as Acquire
+  // Exception(text::kErrorMailboxInUse) when appends nested in it are refused now, as Acquire
   // would for a nested append.
   void CheckAppendAllowed() const;
   bool Held() const { return held_; }
