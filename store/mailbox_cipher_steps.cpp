@@ -34,7 +34,7 @@ void EncryptMailbox(TIdxFile& box, std::string_view password,
                     TMailboxCipher::TProgressEvent progress, TPwHashLimits limits) {
   RecoverMailboxFiles(box.BasePath());
   if (box.IsEncrypted())
-    throw Exception(std::string(LoadText(text::kErrorMailboxAlreadyEncrypted)));
+    throw Exception(std::string(LoadText(text::kErrorMailboxFileAlreadyEncrypted)));
   TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
   TMailboxCipher cipher(TMailboxCipher::kEncipher, password, box.BoxFileName(),
@@ -47,7 +47,8 @@ void EncryptMailbox(TIdxFile& box, std::string_view password,
 void DecryptMailbox(TIdxFile& box, std::string_view password,
                     TMailboxCipher::TProgressEvent progress) {
   RecoverMailboxFiles(box.BasePath());
-  if (!box.IsEncrypted()) throw Exception(std::string(LoadText(text::kErrorMailboxNotEncrypted)));
+  if (!box.IsEncrypted())
+    throw Exception(std::string(LoadText(text::kErrorMailboxFileNotEncrypted)));
   TPairLock lock(box.IndexFileName());
   TakeLock(lock, box);
   TMailboxCipher cipher(TMailboxCipher::kDecipher, password, EncipheredFileOf(box),

@@ -226,7 +226,7 @@ TEST_F(MailboxCipherTest, EncryptThenDecryptRestoresTheBoxFile) {
   TMemoryStream text("x");
   EXPECT_THROW(box.AppendMessage(head, text), EOperateOnEncrypted);
   EXPECT_EQ(test::RaisedMessage([&] { EncryptMailbox(box, "pw", {}, kTestLimits); }),
-            std::string(LoadText(text::kErrorMailboxAlreadyEncrypted)));
+            std::string(LoadText(text::kErrorMailboxFileAlreadyEncrypted)));
 
   EXPECT_EQ(test::RaisedMessage([&] { DecryptMailbox(box, "wrong"); }), kWrongPassword);
   EXPECT_TRUE(Encrypted());
@@ -237,7 +237,7 @@ TEST_F(MailboxCipherTest, EncryptThenDecryptRestoresTheBoxFile) {
   EXPECT_FALSE(FileExists(base + ".BO~"));
   EXPECT_EQ(dir.Read("work.BOX"), plainBox);
   EXPECT_EQ(test::RaisedMessage([&] { DecryptMailbox(box, "pw"); }),
-            LoadText(text::kErrorMailboxNotEncrypted));
+            LoadText(text::kErrorMailboxFileNotEncrypted));
 }
 
 // Each state a kill can leave between the file steps, and what the next open makes of it.
