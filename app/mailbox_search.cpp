@@ -1,6 +1,7 @@
 #include "app/mailbox_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/message_text_operations.h"
 #include "settings/exception.h"
 #include "settings/pump.h"
+#include "store/box_texts.h"
 #include "store/file_handle.h"
 #include "store/idx_file.h"
 
@@ -23,17 +25,20 @@ constexpr size_t kBlockRecords = 16384;
 constexpr int32_t kMaxReadWhole = 1 << 20;
 // A thread is started only for this many messages of a block, and never more than these.
 constexpr size_t kRecordsPerThread = 2048;
+// Messages a thread takes at a time.
+constexpr size_t kChunkRecords = 256;
 constexpr unsigned kMaxThreads = 8;
 // What a search of one message marks in its block's list.
 constexpr char kHit = 1;
 constexpr char kUndecodable = 2;
 
-// One thread's part of a block: the messages [first, end).
-struct TSlice {
+// A run of messages of a block [first, end), searched by whichever thread takes it next, so
+// that a thread slowed down by a busy machine holds up only the run it has.
+struct TChunk {
   size_t first = 0;
   size_t end = 0;
   std::exception_ptr failure;
-  size_t failedAt = 0;  // the message whose reading failed; the slice stops there
+  size_t failedAt = 0;  // the message whose reading failed; the run stops there
 };
 
 class TBlockSearch {
@@ -41,22 +46,27 @@ class TBlockSearch {
   TBlockSearch(const TFileHandle& box, std::string_view text)
       : box_(box), text_(text), prefilter_(PrefilterApplies(text)) {}
 
-  // Marks in `hits` the matching messages of `records`, on up to `threads` threads.
+  // Marks in `hits` the matching messages of `records`, on as many threads as it is worth.
   void Run(const std::vector<TIdxRecord>& records, std::vector<char>& hits,
-           std::vector<TSlice>& slices) {
+           std::vector<TChunk>& chunks) {
     hits.assign(records.size(), 0);
-    const size_t count =
-        std::max<size_t>(1, std::min<size_t>(Threads(), records.size() / kRecordsPerThread));
-    slices.clear();
-    slices.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-      slices[k].first = records.size() * k / count;
-      slices[k].end = records.size() * (k + 1) / count;
+    chunks.clear();
+    chunks.resize((records.size() + kChunkRecords - 1) / kChunkRecords);
+    for (size_t k = 0; k < chunks.size(); ++k) {
+      chunks[k].first = k * kChunkRecords;
+      chunks[k].end = std::min(records.size(), (k + 1) * kChunkRecords);
     }
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+      TScanScratch scratch;
+      TBoxTexts texts(box_);
+      for (size_t k = next++; k < chunks.size(); k = next++)
+        Search(records, hits, chunks[k], texts, scratch);
+    };
+    const size_t helpers = std::min<size_t>(Threads(), records.size() / kRecordsPerThread + 1) - 1;
     std::vector<std::thread> threads;
-    for (size_t k = 1; k < count; ++k)
-      threads.emplace_back([&, k] { Search(records, hits, slices[k]); });
-    Search(records, hits, slices[0]);
+    for (size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
+    work();
     for (std::thread& thread : threads) thread.join();
   }
 
@@ -65,32 +75,30 @@ class TBlockSearch {
     return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
   }
 
-  void Search(const std::vector<TIdxRecord>& records, std::vector<char>& hits,
-              TSlice& slice) const {
-    TScanScratch scratch;
-    std::string bytes;
-    for (size_t i = slice.first; i < slice.end; ++i) {
+  void Search(const std::vector<TIdxRecord>& records, std::vector<char>& hits, TChunk& chunk,
+              TBoxTexts& texts, TScanScratch& scratch) const {
+    texts.Restart();
+    for (size_t i = chunk.first; i < chunk.end; ++i) {
       try {
-        hits[i] = Matches(records[i], bytes, scratch);
+        hits[i] = Matches(records[i], texts, scratch);
       } catch (...) {
-        slice.failure = std::current_exception();
-        slice.failedAt = i;
+        chunk.failure = std::current_exception();
+        chunk.failedAt = i;
         return;
       }
     }
   }
 
   // kHit, with kUndecodable added when the decoder refused the message.
-  char Matches(const TIdxRecord& record, std::string& bytes, TScanScratch& scratch) const {
+  char Matches(const TIdxRecord& record, TBoxTexts& texts, TScanScratch& scratch) const {
     std::unique_ptr<TStream> stream;
     if (record.Length() > kMaxReadWhole) {
       auto file = std::make_unique<TFileStream>(box_.FileName(), TFileStream::TMode::kRead);
       stream = std::make_unique<TWindowStream>(std::move(file), record.Offset(), record.Length());
     } else {
-      bytes.resize(static_cast<size_t>(record.Length()));
-      bytes.resize(box_.ReadAt(record.Offset(), bytes.data(), bytes.size()));
+      const std::string_view bytes = texts.Text(record);
       if (prefilter_ && !MayHoldText(bytes, text_, scratch)) return 0;
-      stream = std::make_unique<TMemoryStream>(bytes);
+      stream = std::make_unique<TMemoryStream>(std::string(bytes));
     }
     const TMessageMatch match =
         MessageMatches(std::move(stream), text_, false, false, TNullPump::Instance());
@@ -114,14 +122,14 @@ size_t SearchMailbox(TMailBox& box, std::string_view text,
   std::vector<TIdxRecord> block;
   block.reserve(kBlockRecords);
   std::vector<char> hits;
-  std::vector<TSlice> slices;
+  std::vector<TChunk> chunks;
   // Reports a searched block in file order; a failure ends the search where it happened.
   const auto report = [&] {
-    search.Run(block, hits, slices);
-    for (const TSlice& slice : slices) {
-      const size_t end = slice.failure ? slice.failedAt : slice.end;
-      for (size_t i = slice.first; i <= end && i < slice.end; ++i) {
-        if (slice.failure && i == slice.failedAt) std::rethrow_exception(slice.failure);
+    search.Run(block, hits, chunks);
+    for (const TChunk& chunk : chunks) {
+      const size_t end = chunk.failure ? chunk.failedAt : chunk.end;
+      for (size_t i = chunk.first; i <= end && i < chunk.end; ++i) {
+        if (chunk.failure && i == chunk.failedAt) std::rethrow_exception(chunk.failure);
         if (hits[i] & kUndecodable) ++undecodable;
         if (hits[i] & kHit) hit(block[i]);
       }

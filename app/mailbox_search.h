@@ -2,10 +2,10 @@
 // The search of a whole mailbox for a text, as the command line runs it: every present
 // message tested as TMessageSearch::Matches tests it (case ignored, body included).
 //
-// Nothing is held per message: the index is read in blocks, each message read once into a
-// buffer that is used again, and most messages are ruled out on their raw bytes
-// (MayHoldText) without decoding. A large mailbox is searched on several threads, each on
-// one slice of every block; what they find is reported on the calling thread in file
+// Nothing is held per message: the index is read in blocks, the texts through a buffer
+// that is used again (TBoxTexts), and most messages are ruled out on their raw bytes
+// (MayHoldText) without decoding. A large mailbox is searched on several threads, each
+// taking runs of every block in turn; what they find is reported on the calling thread in file
 // order, as a search on one thread reports it.
 
 #include <cstddef>

@@ -73,7 +73,19 @@ bool IsStatefulSetName(std::string_view name) {
                      [&](std::string_view m) { return Holds(name, m); });
 }
 
-size_t FindFoldedFrom(std::string_view haystack, std::string_view needle, size_t from);
+// The first line at or after `from` that begins with "content-" in either case.
+size_t NextContentField(std::string_view raw, size_t from) {
+  constexpr std::string_view kContent = "content-";
+  for (size_t at = from; at < raw.size(); ++at) {
+    if (at > 0 && raw[at - 1] != '\n') {
+      at = FindByte(raw, '\n', at);
+      if (at == std::string_view::npos) return at;
+      continue;  // the loop steps past the line feed
+    }
+    if (StartsWithNoCase(raw.substr(at), kContent)) return at;
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -103,16 +115,6 @@ size_t FindBytes(std::string_view haystack, std::string_view needle, bool ignore
   });
 }
 
-namespace {
-
-size_t FindFoldedFrom(std::string_view haystack, std::string_view needle, size_t from) {
-  if (from > haystack.size()) return std::string_view::npos;
-  const size_t hit = FindBytes(haystack.substr(from), needle, true);
-  return hit == std::string_view::npos ? hit : from + hit;
-}
-
-}  // namespace
-
 bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart) {
   const std::string_view body = raw.substr(std::min(bodyStart, raw.size()));
   const bool eightBit = !charset::IsSevenBit(body);
@@ -120,10 +122,8 @@ bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart) {
   if (Holds(body, "~{")) return true;
   bool multipart = false;
   bool systemSet = false;  // the message declares its text in the system set
-  constexpr std::string_view kContent = "content-";
-  for (size_t at = FindFoldedFrom(raw, kContent, 0); at != std::string_view::npos;
-       at = FindFoldedFrom(raw, kContent, at + 1)) {
-    if (at > 0 && raw[at - 1] != '\n') continue;
+  for (size_t at = NextContentField(raw, 0); at != std::string_view::npos;
+       at = NextContentField(raw, at + 1)) {
     const std::string field = FieldAt(raw, at);
     if (field.starts_with("content-transfer-encoding")) {
       if (Holds(field, "base64") || Holds(field, "quoted-printable")) return true;
@@ -171,7 +171,9 @@ bool SearchedFieldLines(std::string_view header, std::string& fields) {
     const std::string_view line = header.substr(0, end);
     header.remove_prefix(end == std::string_view::npos ? header.size() : end + 2);
     if (line.size() >= kLongestHeaderLine) return false;
-    const bool starts = std::any_of(kSearchedFieldNames.begin(), kSearchedFieldNames.end(),
+    const char first = line.empty() ? '\0' : AsciiLower(line.front());
+    const bool starts = (first == 'f' || first == 't' || first == 'c' || first == 's') &&
+                        std::any_of(kSearchedFieldNames.begin(), kSearchedFieldNames.end(),
                                     [&](std::string_view n) { return StartsWithNoCase(line, n); });
     const bool continues = inField && (line.starts_with(' ') || line.starts_with('\t') ||
                                        line.find(':') == std::string_view::npos);
@@ -187,13 +189,10 @@ bool SearchedFieldLines(std::string_view header, std::string& fields) {
 // Whether the message is one text part in quoted-printable whose set keeps ASCII as it is:
 // its display text is then the decoded body, converted.
 bool IsQuotedPrintableText(std::string_view raw, size_t bodyStart) {
-  if (Holds(raw.substr(bodyStart), "~{")) return false;
+  const std::string_view header = raw.substr(0, bodyStart);
   bool quotedPrintable = false;
-  constexpr std::string_view kContent = "content-";
-  for (size_t at = FindFoldedFrom(raw, kContent, 0); at != std::string_view::npos;
-       at = FindFoldedFrom(raw, kContent, at + 1)) {
-    if (at > 0 && raw[at - 1] != '\n') continue;
-    if (at >= bodyStart) return false;  // a part's header, or text that reads as one
+  for (size_t at = NextContentField(header, 0); at != std::string_view::npos;
+       at = NextContentField(header, at + 1)) {
     const std::string field = FieldAt(raw, at);
     if (field.starts_with("content-transfer-encoding")) {
       quotedPrintable = Holds(field, "quoted-printable");
@@ -204,43 +203,57 @@ bool IsQuotedPrintableText(std::string_view raw, size_t bodyStart) {
       if (set != kNoParameter && !charset::KeepsAscii(set)) return false;
     }
   }
-  return quotedPrintable;
+  // A part's header in the body, or text that reads as one, is left to the decoder.
+  // Nor is a body that holds HZ, or what may be a uuencoded file, left to this look.
+  const std::string_view body = raw.substr(bodyStart);
+  return quotedPrintable && NextContentField(raw, bodyStart) == std::string_view::npos &&
+         !Holds(body, "~{") && !Holds(body, "begin ");
 }
 
-// The body's quoted-printable decoded as the decoder decodes it (a line ending in "=" and
-// blanks is soft, "=" and two hexadecimal digits of either case are that byte, any other
-// "=" stays), its hard line breaks kept as they stand.
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  const char lower = AsciiLower(c);
-  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
+// The value of a hexadecimal digit of either case, -1 for any other byte.
+constexpr std::array<int8_t, 256> kHexDigits = [] {
+  std::array<int8_t, 256> digits{};
+  digits.fill(-1);
+  for (int c = 0; c < 10; ++c) digits['0' + c] = static_cast<int8_t>(c);
+  for (int c = 0; c < 6; ++c) digits['a' + c] = digits['A' + c] = static_cast<int8_t>(10 + c);
+  return digits;
+}();
+
+int HexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
 void DecodeQuotedPrintableBody(std::string_view body, std::string& out) {
-  out.clear();
-  while (!body.empty()) {
-    const size_t lf = body.find('\n');
-    const size_t end = lf == std::string_view::npos ? body.size() : lf + 1;
-    const std::string_view line = body.substr(0, end);
-    body.remove_prefix(end);
-    std::string_view text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    const size_t last = text.find_last_not_of(" \t");
-    const bool soft = last != std::string_view::npos && text[last] == '=';
-    const std::string_view lineEnd = line.substr(text.size());
-    if (soft) text = text.substr(0, last);
-    for (size_t i = 0; i < text.size(); ++i) {
-      const int high = text[i] == '=' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
-      const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
-      if (low >= 0) {
-        out += static_cast<char>(high << 4 | low);
-        i += 2;
-      } else {
-        out += text[i];
-      }
+  out.resize(body.size());
+  char* to = out.data();
+  const char* at = body.data();
+  const char* const end = at + body.size();
+  while (at < end) {
+    if (*at != '=') {
+      // A run without escapes (a text in quoted-printable is mostly escapes or mostly not).
+      const void* escape = std::memchr(at, '=', static_cast<size_t>(end - at));
+      const char* runEnd = escape == nullptr ? end : static_cast<const char*>(escape);
+      std::memcpy(to, at, static_cast<size_t>(runEnd - at));
+      to += runEnd - at;
+      at = runEnd;
+      continue;
     }
-    if (!soft) out += lineEnd;
+    const int high = end - at > 2 ? HexDigit(at[1]) : -1;
+    const int low = high >= 0 ? HexDigit(at[2]) : -1;
+    if (low >= 0) {
+      *to++ = static_cast<char>(high << 4 | low);
+      at += 3;
+      continue;
+    }
+    // "=" and blanks at the end of a line: a soft break, gone with the line end.
+    const char* after = at + 1;
+    while (after < end && (*after == ' ' || *after == '\t')) ++after;
+    if (after < end && *after == '\r' && after + 1 < end && after[1] == '\n') ++after;
+    if (after == end || *after == '\n') {
+      at = after == end ? end : after + 1;
+    } else {
+      *to++ = *at++;
+    }
   }
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 }  // namespace
@@ -250,18 +263,21 @@ bool PrefilterApplies(std::string_view text) {
 }
 
 bool MayHoldText(std::string_view raw, std::string_view text, TScanScratch& scratch) {
+  // Anywhere in the stored bytes: where the text stands as it is (a field, a body shown as
+  // stored), and where the search of a message the decoder refuses looks. A text without
+  // blanks cannot be made by the blanks that join folded lines.
+  if (FindBytes(raw, text, true) != std::string_view::npos) return true;
   const size_t bodyStart = BodyStart(raw);
   if (!SearchedFieldLines(raw.substr(0, bodyStart), scratch.fields)) return true;
-  if (FindBytes(scratch.fields, text, true) != std::string_view::npos) return true;
   if (Holds(scratch.fields, "=?") && (!HeaderWordBytes(scratch.fields, scratch.words) ||
                                       FindBytes(scratch.words, text, true) != std::string_view::npos)) {
     return true;
   }
-  const std::string_view body = raw.substr(bodyStart);
-  if (!BodyNeedsDecoding(raw, bodyStart)) return FindBytes(body, text, true) != std::string_view::npos;
-  if (!IsQuotedPrintableText(raw, bodyStart)) return true;
-  DecodeQuotedPrintableBody(body, scratch.body);
-  return FindBytes(scratch.body, text, true) != std::string_view::npos;
+  if (IsQuotedPrintableText(raw, bodyStart)) {
+    DecodeQuotedPrintableBody(raw.substr(bodyStart), scratch.body);
+    return FindBytes(scratch.body, text, true) != std::string_view::npos;
+  }
+  return BodyNeedsDecoding(raw, bodyStart);
 }
 
 }  // namespace kestrel

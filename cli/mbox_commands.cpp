@@ -7,6 +7,7 @@
 #include "resources/text_table.h"
 #include "message/mbox_file.h"
 #include "settings/exception.h"
+#include "store/box_texts.h"
 #include "store/file_handle.h"
 #include "settings/file_io.h"
 #include "store/idx_file.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int32_t kWholeTextBytes = 1 << 20;
 
 void WriteMessages(TMailBox& box, TMboxWriter& writer) {
-  std::string text;
+  std::unique_ptr<TBoxTexts> texts;
   box.ForEachMessage([&](const TIdxRecord& record, const TFileHandle& file) {
     const double date = LoadDouble(&record.bytes[kHeadDateAt]);
     if (record.Length() > kWholeTextBytes) {
@@ -32,8 +33,9 @@ void WriteMessages(TMailBox& box, TMboxWriter& writer) {
       writer.Write(window, date);
       return;
     }
-    text.resize(static_cast<size_t>(record.Length()));
-    if (file.ReadAt(record.Offset(), text.data(), text.size()) < text.size())
+    if (!texts) texts = std::make_unique<TBoxTexts>(file);
+    const std::string_view text = texts->Text(record);
+    if (text.size() < static_cast<size_t>(record.Length()))
       RaiseFileError(EFileException::kRead, file.FileName());
     writer.Write(text, date);
   });

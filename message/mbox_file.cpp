@@ -5,6 +5,7 @@
 #include "message/mail_date.h"
 #include "message/msg_sections.h"
 #include "store/day_count.h"
+#include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {
@@ -62,6 +63,28 @@ class TLineSource {
   size_t& used_;
 };
 
+// The lines of the header block that MboxFromLine looks at (the Return-Path and From
+// fields with their continuation lines), as GetHeaderField finds them in the whole block:
+// the rest of the block would only be read and dropped. False for a header whose lines do
+// not read plainly (a zero byte, a line that ReadLine gives in pieces).
+bool SenderLines(std::string_view text, THeaderLines& lines) {
+  constexpr size_t kLongestLine = 64 * 1024;
+  lines.clear();
+  bool inField = false;
+  while (!text.empty()) {
+    const size_t end = text.find("\r\n");
+    const std::string_view line = text.substr(0, end);
+    if (line.empty()) break;  // the end of the block
+    if (line.size() >= kLongestLine || line.find('\0') != std::string_view::npos) return false;
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
+    const bool starts = StartsWithNoCase(line, "Return-Path:") || StartsWithNoCase(line, "From:");
+    inField = starts || (inField && (line.front() == ' ' || line.front() == '\t' ||
+                                     FindChar(line, ':') == kNotFound));
+    if (inField) lines.emplace_back(line);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string MboxFromLine(const THeaderLines& headers, double date) {
@@ -84,13 +107,16 @@ std::string MboxFromLine(const THeaderLines& headers, double date) {
   std::string line = "From " + sender + " " + kDays[static_cast<size_t>(weekday)] + " " +
                      kMonths[static_cast<size_t>(parts.month - 1)] + " ";
   if (parts.day < 10) line += ' ';
-  line += std::to_string(parts.day) + " ";
+  line += std::to_string(parts.day);
+  line += ' ';
   AppendTwoDigits(line, parts.hour);
   line += ':';
   AppendTwoDigits(line, parts.minute);
   line += ':';
   AppendTwoDigits(line, parts.second);
-  line += " " + std::to_string(year) + "\n";
+  line += ' ';
+  line += std::to_string(year);
+  line += '\n';
   return line;
 }
 
@@ -156,11 +182,14 @@ void TMboxWriter::Write(TStream& text, double date) {
 }
 
 void TMboxWriter::Write(std::string_view text, double date) {
-  // The header block ends with its empty line (ReadHeaderBlock stops there).
-  const size_t blank = text.starts_with("\r\n") ? 0 : text.find("\r\n\r\n");
-  header_.Clear();
-  header_.Write(text.substr(0, blank == std::string_view::npos ? blank : blank + 2));
-  WriteFromLine(header_, date);
+  THeaderLines& senders = senderLines_;
+  if (SenderLines(text, senders)) {
+    gathered_ += MboxFromLine(senders, date);
+  } else {
+    header_.Clear();
+    header_.Write(text);
+    WriteFromLine(header_, date);
+  }
   AddText(text);
   EndMessage();
 }

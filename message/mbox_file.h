@@ -43,7 +43,8 @@ class TMboxWriter {
   TStream& out_;
   std::string gathered_;  // for out_: many small lines go down in a few large writes
   std::string partLine_;  // the start of a line whose end is still to come
-  TMemoryStream header_;  // a message's header block, for its "From " line
+  TMemoryStream header_;       // a message's header block, for its "From " line
+  THeaderLines senderLines_;   // the lines of it that name the sender
 };
 
 class TMboxReader {

@@ -97,6 +97,8 @@ TEST(MayHoldText, NeverRulesOutWhatTheSearchFinds) {
       {"8-bit text in a field", "Subject: \xD6\xD0 needle\n\nx\n", true},
       {"a quoted-printable escape of either case", qp + "nee=64=6Ce\n", true},
       {"a soft line break with blanks after it", qp + "nee= \t\ndle\n", true},
+      {"quoted-printable that is not decoded without MIME",
+       "Content-Transfer-Encoding: quoted-printable\n\nneedle=\n\n", true},
       {"a Base64 body", "Content-Transfer-Encoding: base64\n\nbmVlZGxl\n", true},
       {"HTML", "Content-Type: text/html\n\nnee<b></b>dle\n", true},
       {"a multipart body", "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nneedle\n--b--\n",
