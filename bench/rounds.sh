@@ -13,6 +13,7 @@
 #                               times (BENCH_ROUNDS, at least 5) and one row is printed:
 #                               median (min..max) of each side in milliseconds and Kestrel's
 #                               speed as a multiple of the peer's (above 1: Kestrel is faster).
+#                               The two medians (ms) are left in ROUNDS_MEDIANS.
 #   rounds_alone NAME FIGURE    the same for one side alone (a figure without a peer, or a
 #                               peer's start-up): median (min..max) of $ROUNDS runs
 ROUNDS=${BENCH_ROUNDS:-5}
@@ -62,6 +63,7 @@ rounds_row() {
   local out k p ratio
   out=$(rounds_collect "$2" "$4") || return 1
   { read -r k; read -r p; } <<<"$out"
+  ROUNDS_MEDIANS="${k%% *} ${p%% *}"
   ratio=$(awk -v a="${k%% *}" -v b="${p%% *}" 'BEGIN { printf "%5.2fx", b / a }')
   printf "%-34s %s   %-24s %s   %s\n" "$1" "$(rounds_cell $k)" "$3" "$(rounds_cell $p)" "$ratio"
 }

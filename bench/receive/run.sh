@@ -71,4 +71,4 @@ run_case() {  # run_case COUNT BYTES LABEL
 
 rounds_header
 run_case "$small" 4096 "~4 KB"
-run_case "$large" 1048576 "~1 MB"
+[ "$large" -eq 0 ] || run_case "$large" 1048576 "~1 MB"
