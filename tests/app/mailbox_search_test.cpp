@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/message_text_operations.h"
+#include "settings/file_io.h"
 #include "store/idx_file.h"
 #include "tests/message/msg_test_util.h"
 #include "tests/support/temp_dir.h"
@@ -78,6 +82,51 @@ TEST(MailboxSearchTest, ARecordOutsideTheBoxEndsTheSearchAfterTheHitsBeforeIt) {
       SearchMailbox(box, "needle", [&](const TIdxRecord& r) { found.push_back(r.Identity()); }),
       EFileException);
   EXPECT_EQ(found, std::vector<int32_t>{1});
+}
+
+// Real mail of every kind (encoded words in many sets, Base64, quoted-printable, HTML,
+// nested and broken multiparts): the look at the raw bytes never costs a hit.
+TEST(MailboxSearchTest, TheCorpusGivesWhatTheSearchOfEachMessageGives) {
+  const std::string shared = test::SharedDir();
+  if (shared.empty()) GTEST_SKIP() << "no shared corpus";
+  test::TempDir dir;
+  const std::string base = dir.File("in");
+  std::vector<int32_t> numbers;
+  {
+    TMailBox box(base);
+    TIdxFile::TAppendBatch batch(box);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(JoinPath(JoinPath(shared, "corpus"), "messages"))) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string stored;  // with the CR LF line ends of stored mail
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) stored += '\r';
+        stored += text[i];
+      }
+      TMailHead head;
+      head.number = kNoMessage;
+      TMemoryStream stream(stored);
+      box.AppendMessage(head, stream, /*durable=*/false);
+      numbers.push_back(head.number);
+    }
+    box.Sync();
+  }
+  for (const char* word : {"the", "a", "html", "http", "mail", "Subject", "charset", "=", "?",
+                           "foo", "base64", "utf", "zip", "png", "begin", "~{", "=?", "x"}) {
+    SCOPED_TRACE(word);
+    TMessageSearch one(base);
+    std::vector<int32_t> expected;
+    for (int32_t n : numbers) {
+      if (one.Matches(n, word, false, false)) expected.push_back(n);
+    }
+    std::vector<int32_t> found;
+    TMailBox box(base);
+    const size_t undecodable =
+        SearchMailbox(box, word, [&](const TIdxRecord& r) { found.push_back(r.Identity()); });
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(undecodable, one.Undecodable());
+  }
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ TEST(MayHoldText, NeverRulesOutWhatTheSearchFinds) {
        "+AG4AZQBlAGQAbABl-\n",
        true},
       // Ruled out on the raw bytes
-      {"only in a field that is not searched", "X-Note: needle\nSubject: s\n\nx\n", false},
+      // where a message the decoder refuses is searched
+      {"in a field that is not searched", "X-Note: needle\nSubject: s\n\nx\n", true},
       {"Chinese words and a quoted-printable body without it",
        "From: =?GB2312?B?1tDOxA==?= <a@b.test>\nSubject: =?gb2312?Q?=D6=D0?=\n"
        "Content-Transfer-Encoding: quoted-printable\n\n=D6=D0=CE=C4 nee=\ndl\n",
