@@ -7,7 +7,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QApplication>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -17,7 +20,10 @@
 #include "tests/message/msg_test_util.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
+#include "ui/print/print_preview_dialog.h"
+#include "ui/print/printing_dialog.h"
 #include "ui/shared/setting_font.h"
+#include "ui/shared/window_pump.h"
 
 namespace kestrel::ui {
 namespace {
@@ -136,6 +142,24 @@ TEST_F(PrintToPdfTest, CancelEndsTheJobAfterTheCurrentLine) {
   EXPECT_TRUE(page.contains(QStringLiteral("two1")));
   EXPECT_FALSE(page.contains(QStringLiteral("two2")));
   EXPECT_TRUE(page.contains(QStringLiteral(u"第1页")));
+}
+
+TEST_F(PrintToPdfTest, ThePrintingWindowsCancelButtonStopsThePreviewsPdf) {
+  const std::vector<int32_t> numbers = {Store("first", Lines(200, "one")),
+                                        Store("second", Lines(3, "two"))};
+  TWindowPump pump;
+  TPrintPreviewDialog preview({base, numbers}, printer, setup, prompt, pump);
+  // Pressed as soon as the printing window lets events through: after the first line.
+  QTimer::singleShot(0, [] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* printing = qobject_cast<TPrintingDialog*>(window)) printing->CancelButton()->click();
+    }
+  });
+  EXPECT_FALSE(preview.PrintToPdf(pdf));
+  EXPECT_EQ(Pages(), 1);
+  EXPECT_TRUE(Page(1).contains(QStringLiteral("li@example.com")));
+  EXPECT_FALSE(Page(1).contains(QStringLiteral("first")));
+  EXPECT_TRUE(Page(1).contains(QStringLiteral(u"第1页")));
 }
 
 }  // namespace
