@@ -93,7 +93,6 @@ bool TMessagePrinter::Print(const TPrintJob& job, QPagedPaintDevice& device) {
     std::vector<std::string> lines;
     MessageAsText(job.basePath, number, lines, prompt_);
     run(layout.BeginMessage());
-    if (OnPage) OnPage(layout.Page());
     for (const std::string& bytes : lines) {
       QString text = ToQt(bytes);
       text.replace(QLatin1Char('\t'), QStringLiteral("        "));

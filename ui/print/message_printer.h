@@ -26,7 +26,8 @@ class TMessagePrinter {
  public:
   TMessagePrinter(const TSetupManager& setup, TPrompt& prompt) : setup_(setup), prompt_(prompt) {}
 
-  // Heard when a new page begins, with its number within its message.
+  // Heard when a new sheet begins, with its page number within its message (the first
+  // sheet of the job is page 1 and is not announced).
   std::function<void(int page)> OnPage;
   // Asked after every line: false ends the job there (the page gets its footer).
   std::function<bool()> GoOn;

@@ -35,11 +35,11 @@ QString ChooseWithDialog(const QString& link) {
 }  // namespace
 
 TLinkOpener::TLinkOpener(QPlainTextEdit* text, TSetupManager& setup, TPrompt& prompt)
-    : QObject(text), text_(text), setup_(setup), prompt_(prompt) {
+    : QObject(text), text_(text), viewport_(text->viewport()), setup_(setup), prompt_(prompt) {
   Start = StartDetached;
   ChooseProgram = ChooseWithDialog;
-  text_->viewport()->setMouseTracking(true);
-  text_->viewport()->installEventFilter(this);
+  viewport_->setMouseTracking(true);
+  viewport_->installEventFilter(this);
 }
 
 QString TLinkOpener::LinkAt(QPoint pos) const {
@@ -104,10 +104,12 @@ QString TLinkOpener::ProgramFor(int kind, const QString& link, bool& chosen) {
 }
 
 bool TLinkOpener::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != text_->viewport()) return false;
+  // The viewport still hears events while the text control is being destroyed, when the
+  // control must no longer be asked anything: only the mouse's events are looked at.
+  if (watched != viewport_) return false;
   if (event->type() == QEvent::MouseMove) {
     const bool over = !LinkAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isEmpty();
-    text_->viewport()->setCursor(over ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    viewport_->setCursor(over ? Qt::PointingHandCursor : Qt::IBeamCursor);
   } else if (event->type() == QEvent::MouseButtonDblClick) {
     const QString link = LinkAt(static_cast<QMouseEvent*>(event)->position().toPoint());
     if (!link.isEmpty()) {

@@ -51,6 +51,7 @@ class TLinkOpener final : public QObject {
   QString ProgramFor(int kind, const QString& link, bool& chosen);
 
   QPlainTextEdit* text_;
+  QWidget* viewport_;
   TSetupManager& setup_;
   TPrompt& prompt_;
 };

@@ -150,11 +150,11 @@ void TMessageWindow::BuildLayout() {
   L_mreceiver = Field("L_mreceiver", 20, P_envelop);
   L_mdate = Field("L_mdate", 36, P_envelop);
   L_msubject = Field("L_msubject", 52, P_envelop);
-  const QLineEdit* fields[] = {L_msender, L_mreceiver, L_mdate, L_msubject};
+  QLineEdit* const fields[] = {L_msender, L_mreceiver, L_mdate, L_msubject};
   for (int i = 0; i < 4; ++i) {
     QLabel* title = Title(captions[i], fields[i]->y(), titles);
-    title->setBuddy(const_cast<QLineEdit*>(fields[i]));
-    const_cast<QLineEdit*>(fields[i])->setAccessibleName(title->text());
+    title->setBuddy(fields[i]);
+    fields[i]->setAccessibleName(title->text());
   }
   PaintBox = new QLabel(P_envelop);
   PaintBox->setObjectName(QStringLiteral("PaintBox"));
@@ -407,12 +407,6 @@ void TMessageWindow::closeEvent(QCloseEvent* event) {
     MarkRead();
   }
   QWidget::closeEvent(event);
-}
-
-void TMessageWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isActiveWindow())
-    manager_.Hub().UpdateCommands();
-  QWidget::changeEvent(event);
 }
 
 bool TMessageWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -6,7 +6,8 @@
 //
 // The viewer shows what the core decodes and changes stored mail only through the system
 // manager: it marks its message read when it closes or moves on to another one, and
-// closes itself when its message is removed.
+// closes itself when its message is removed. (The frame re-evaluates its commands when a
+// child is activated.)
 
 #include <QWidget>
 
@@ -77,7 +78,6 @@ class TMessageWindow final : public QWidget, public TChildWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
