@@ -3,15 +3,18 @@
 // a local socket, both in the user's runtime directory and named after the settings
 // directory; a later start finds the lock held, hands its arguments over the socket, waits
 // until the first copy has them and ends (exit code 1). A lock left by a copy that died is
-// taken over.
+// taken over. The socket is the system's own (a Unix domain socket watched by the event
+// loop): Qt's network library, for this one socket, would cost the program more memory
+// than anything else it loads at start.
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace kestrel::ui {
 
@@ -32,11 +35,16 @@ class TSingleInstance final : public QObject {
   void Started(const std::vector<std::string>& args);
 
  private:
-  void Receive();
+  struct TConnection;
+  void Accept();
+  void Receive(TConnection& connection);
+  void Drop(const TConnection& connection);
 
-  QString socketPath_;
+  std::string socketPath_;
   QLockFile lock_;
-  QLocalServer server_;
+  int listener_ = -1;
+  QSocketNotifier* accepting_ = nullptr;
+  std::vector<std::unique_ptr<TConnection>> connections_;
 };
 
 }  // namespace kestrel::ui
