@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/support/screenshot.h"
 #include "ui/print/print_preview_dialog.h"
+#include "ui/print/printing_dialog.h"
 #include "ui/shared/window_pump.h"
 
 namespace kestrel::ui {
@@ -43,6 +44,13 @@ TEST(PrintPreviewScreen, TwoMessages) {
   preview.show();
   QCoreApplication::processEvents();
   EXPECT_FALSE(test::SaveScreenshot(preview, QStringLiteral("print-preview")).isEmpty());
+}
+
+TEST(PrintPreviewScreen, ThePrintingWindow) {
+  TPrintingDialog printing(QStringLiteral("HP-LaserJet-M404"));
+  printing.SetPage(3);
+  printing.show();
+  EXPECT_FALSE(test::SaveScreenshot(printing, QStringLiteral("printing-window")).isEmpty());
 }
 
 }  // namespace
