@@ -14,7 +14,7 @@ namespace kestrel {
 
 class TFileHandle;
 class TIdxFile;
-class TIdxRecord;
+struct TIdxRecord;
 class TPump;
 
 struct TBoxStatistics {

@@ -2,8 +2,6 @@
 // failure), every section lies inside the message, and every attachment can be saved or
 // fails with a named error.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,24 +13,11 @@
 #include "message/msg_decode.h"
 #include "store/idx_record.h"
 #include "store/stream.h"
-
-namespace {
-
-const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/kestrel-msg-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    return std::string(made);
-  }();
-  return dir;
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kestrel;
-  const std::string box = ScratchDir() + "/fuzz.BOX";
+  const std::string box = fuzz::ScratchDir() + "/fuzz.BOX";
   const std::string message(reinterpret_cast<const char*>(data), size);
   {
     // The message between two others' separators, as it lies in a box file.
@@ -58,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < decoder.Attachments().size(); ++i) {
     try {
       // The sender's name never takes a file out of the directory.
-      if (DirectoryOf(decoder.SaveAttachToDirectory(i, ScratchDir())) != ScratchDir()) std::abort();
+      if (DirectoryOf(decoder.SaveAttachToDirectory(i, fuzz::ScratchDir())) != fuzz::ScratchDir())
+        std::abort();
     } catch (const Exception&) {
     }
   }
