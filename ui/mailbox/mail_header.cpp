@@ -23,7 +23,12 @@ TMailHeader::TMailHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) 
 }
 
 void TMailHeader::ShowSortMark(int section, bool ascending) {
-  setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  // The view switches the arrow off when it is given this header (the view itself never
+  // sorts); the window's sort shows it again.
+  setSortIndicatorShown(section >= 0);
+  // The arrow points up for an ascending list; Qt's header draws its up arrow for the
+  // order it calls descending.
+  setSortIndicator(section, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TMailHeader::mousePressEvent(QMouseEvent* event) {

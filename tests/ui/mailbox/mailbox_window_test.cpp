@@ -93,6 +93,10 @@ TEST_F(MailboxWindowTest, SortsByEachColumnBothWaysKeepingFocusAndSelection) {
       std::sort(now.begin(), now.end());
       EXPECT_EQ(now, selected);
       EXPECT_EQ(tree->List()->header()->sortIndicatorSection(), section);
+      EXPECT_TRUE(tree->List()->header()->isSortIndicatorShown()) << "the arrow is drawn";
+      EXPECT_EQ(tree->List()->header()->sortIndicatorOrder(),
+                ascending ? Qt::DescendingOrder : Qt::AscendingOrder)
+          << "the arrow points up for an ascending list";
     }
   }
 }
