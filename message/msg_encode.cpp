@@ -82,6 +82,13 @@ void WriteAddressField(TStream& out, std::string_view field,
   }
 }
 
+// Why mail cannot go to `item`, resolved as `mailbox`; empty when it can.
+std::string FaultOf(std::string_view item, const std::optional<TMailAddress>& mailbox) {
+  if (mailbox && IsMailboxAddress(mailbox->address)) return {};
+  const bool eightBit = mailbox && HasEightBit(mailbox->address);
+  return LoadFormat(eightBit ? text::kRecipientNotAscii : text::kRecipientNotAnAddress, {item});
+}
+
 }  // namespace
 
 TOutgoingSet ReadOutgoingSet(const TSetupManager& setup) {
@@ -193,20 +200,27 @@ std::vector<std::string> TMsgEncode::ExpandRecipients(const std::vector<std::str
 }
 
 std::optional<TMailAddress> TMsgEncode::RecipientOf(const std::string& item) const {
+  return ResolveRecipient(item, lookup_);
+}
+
+void TMsgEncode::CheckRecipient(const std::string& item,
+                                const std::optional<TMailAddress>& mailbox) {
+  const std::string fault = FaultOf(item, mailbox);
+  if (!fault.empty()) throw Exception(fault);
+}
+
+std::optional<TMailAddress> ResolveRecipient(std::string_view text, const TAddressLookup& lookup) {
+  const std::string item(text);
   const TMailAddress parsed = ParseAddressItem(item);
   if (FindChar(item, '<') != kNotFound && !parsed.address.empty()) return parsed;
-  const std::string address = lookup_ ? lookup_(item) : (HasAtSign(item) ? item : std::string());
+  const std::string address = lookup ? lookup(item) : (HasAtSign(item) ? item : std::string());
   if (address.empty() && !HasAtSign(parsed.address)) return std::nullopt;
   if (address.empty() || address == item) return parsed;  // "a@b", or "a@b (Name)"
   return TMailAddress{item, address};
 }
 
-void TMsgEncode::CheckRecipient(const std::string& item,
-                                const std::optional<TMailAddress>& mailbox) {
-  if (mailbox && IsMailboxAddress(mailbox->address)) return;
-  const bool eightBit = mailbox && HasEightBit(mailbox->address);
-  throw Exception(LoadFormat(eightBit ? text::kRecipientNotAscii : text::kRecipientNotAnAddress,
-                             {std::string_view(item)}));
+std::string RecipientFault(std::string_view item, const TAddressLookup& lookup) {
+  return FaultOf(item, ResolveRecipient(item, lookup));
 }
 
 void TMsgEncode::WriteHeaders(TStream& out, const TRecipients& recipients) {

@@ -95,6 +95,13 @@ class TMsgEncode {
 // without the hyphen), the system set otherwise.
 TOutgoingSet ReadOutgoingSet(const TSetupManager& setup);
 
+// The mailbox a typed recipient item names, looked up as the encoder looks it up; none when
+// it names none.
+std::optional<TMailAddress> ResolveRecipient(std::string_view item, const TAddressLookup& lookup);
+// Why the encoder refuses to send to `item` (text::kRecipientNotAnAddress,
+// text::kRecipientNotAscii), in the user's words; empty when it takes it.
+std::string RecipientFault(std::string_view item, const TAddressLookup& lookup);
+
 // "=====_Condor" + ten random digits from 0..8 + "_=====".
 std::string NewBoundary();
 
