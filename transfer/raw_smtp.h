@@ -74,8 +74,7 @@ class TRawSMTP : public TSocketSession {
   // Raised with a message's identity and the reason (the server's reply, or the local
   // text naming a recipient that is no address) when the message is refused for good; it
   // was not sent to anyone, and the session goes on with the next message.
-  std::function<void(TRawSMTP& sender, int32_t identity, std::string_view reason)>
-      OnMessageRefused;
+  std::function<void(TRawSMTP& sender, int32_t identity, std::string_view reason)> OnMessageRefused;
   // Asked for the password when the server offers a login, login is on and no password is
   // set: `address` is "<account> on <host>"; false when the user cancelled (the session
   // then ends with ECanceledError). `keep` set asks that the password be kept in the

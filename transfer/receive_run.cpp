@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 #include "settings/file_io.h"
 #include "settings/prompt.h"
 #include "settings/root_files.h"
@@ -175,8 +174,8 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
     if (request.headersOnly) {
       session.ReceiveHeaders();
     } else {
-      const bool toldBefore = std::any_of(session.KnownUidls().begin(),
-                                          session.KnownUidls().end(), IsHeaderDigest);
+      const bool toldBefore =
+          std::any_of(session.KnownUidls().begin(), session.KnownUidls().end(), IsHeaderDigest);
       session.ReceiveMail();
       log_->Rewrite(session.KnownUidls());
       ReportUnidentified(session, connection, toldBefore);
@@ -212,9 +211,9 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
 void TReceiveRun::ReportUnidentified(const TPOP3& session, const TOneConnection& connection,
                                      bool toldBefore) {
   if (session.IdentifiedByHeader() && !toldBefore) {
-    manager_.Prompt().Ask(
-        LoadFormat(text::kNoticeServerWithoutIdentifiers, {std::string_view(connection.POP3Server)}),
-        TMsgKind::kInformation, msgbtn::kOK);
+    manager_.Prompt().Ask(LoadFormat(text::kNoticeServerWithoutIdentifiers,
+                                     {std::string_view(connection.POP3Server)}),
+                          TMsgKind::kInformation, msgbtn::kOK);
   }
   if (const int32_t left = session.LeftUnidentified(); left > 0) {
     manager_.Prompt().Ask(LoadFormat(text::kWarningMessagesLeftUnidentified,

@@ -142,8 +142,7 @@ class TReceiveRun {
  private:
   void ReceiveConnection(TReceiveSession& session, TReceiveRequest& request, size_t index,
                          int& total);
-  void ReportUnidentified(const TPOP3& session, const TOneConnection& connection,
-                          bool toldBefore);
+  void ReportUnidentified(const TPOP3& session, const TOneConnection& connection, bool toldBefore);
   void ConfigureSession(TReceiveSession& session, const TOneConnection& connection);
   // The password the user asked to keep, into the password store.
   void KeepPassword(const TOneConnection& connection, const std::string& password);

@@ -93,11 +93,12 @@ void TSendQueue::Configure(TRawSMTP& session) {
 
 void TSendQueue::ReportRefused() const {
   if (refused_.empty()) return;
-  std::string text = LoadFormat(text::kResultSentAndRefused,
-                                {static_cast<int64_t>(sent_), static_cast<int64_t>(refused_.size())});
+  std::string text =
+      LoadFormat(text::kResultSentAndRefused,
+                 {static_cast<int64_t>(sent_), static_cast<int64_t>(refused_.size())});
   for (const TRefused& message : refused_) {
-    text += "\r\n" + LoadFormat(text::kRefusedMessageLine,
-                                 {std::string_view(message.subject), std::string_view(message.reason)});
+    text += "\r\n" + LoadFormat(text::kRefusedMessageLine, {std::string_view(message.subject),
+                                                            std::string_view(message.reason)});
   }
   manager_.Prompt().Ask(text, TMsgKind::kWarning, msgbtn::kOK);
 }

@@ -76,8 +76,8 @@ class TSendQueue {
   std::unique_ptr<TMailBox> outbox_;  // of the run under way, where its marks go
   std::unique_ptr<TSentMarkFlush> flush_;
   std::unique_ptr<TSendRefusals> refusals_;  // of the outbox, for the run under way
-  std::vector<TRefused> refused_;             // in this run
-  size_t sent_ = 0;                           // in this run
+  std::vector<TRefused> refused_;            // in this run
+  size_t sent_ = 0;                          // in this run
 };
 
 }  // namespace kestrel

@@ -40,8 +40,8 @@ TEST(DecodeHeaderWord, Table) {
       {"HZ set", "=?HZ-GB-2312?B?fntEYzpDfn0=?=", kNihaoGb},
       {"UTF-16 word: zero bytes are half a character", "=?utf-16be?B?AFMAYQ==?=", "Sa"},
       {"text ends at a zero character", "=?utf-8?Q?ab=00cd?=", "ab"},
-      {"name cut inside its last character", "=?UTF-8?B?546L5bCP5pg=?=",
-       "\xCD\xF5\xD0\xA1\x84\x31\xA4\x37"},  // 王小 and U+FFFD
+      {"name cut inside its last character",
+       "=?UTF-8?B?546L5bCP5pg=?=", "\xCD\xF5\xD0\xA1\x84\x31\xA4\x37"},  // 王小 and U+FFFD
       // Undeclared 8-bit text
       {"raw gb2312 stays", "Re: " + kNihaoGb, "Re: " + kNihaoGb},
       {"raw utf-8 converted", "Re: " + kNihaoUtf8, "Re: " + kNihaoGb},

@@ -37,13 +37,14 @@ TEST(Charset, ConvertsDeclaredSetsToTheSystemSet) {
       {"cut UTF-16 at the end", std::string("\0S\x4E", 3), "UTF-16BE", "S\x84\x31\xA4\x37"},
       // Without a byte-order mark UTF-16 and UTF-32 are big-endian, unless their zero bytes
       // plainly say otherwise.
-      {"UTF-16 without a mark", std::string("\x4E\x2D\0A", 4), "utf-16", "\xD6\xD0" "A"},
+      {"UTF-16 without a mark", std::string("\x4E\x2D\0A", 4), "utf-16",
+       "\xD6\xD0"
+       "A"},
       {"UTF-16 CJK only without a mark", "\x4E\x2D\x65\x87", "UTF-16", kGb},
       {"UTF-16 without a mark, zeros after ASCII", std::string("-N\0\0A\0", 6), "UTF-16",
        std::string("\xD6\xD0\0A", 4)},
       {"UTF-32 without a mark", std::string("\0\0\x4E\x2D", 4), "UTF-32", "\xD6\xD0"},
-      {"UTF-32 without a mark, zeros at the end", std::string("-N\0\0", 4), "UTF-32",
-       "\xD6\xD0"},
+      {"UTF-32 without a mark, zeros at the end", std::string("-N\0\0", 4), "UTF-32", "\xD6\xD0"},
       {"UTF-16 little-endian by its mark", std::string("\xFF\xFE\x2D\x4E", 4), "UTF-16",
        "\xD6\xD0"},
       // An 8-bit text labelled ASCII, or not labelled, is sniffed.

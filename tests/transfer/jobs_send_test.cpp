@@ -176,7 +176,8 @@ TEST_F(JobsSendTest, AMessageTheServerRefusesStaysQueuedAndTheRunGoesOn) {
   EXPECT_EQ(StateOf(last), sendstate::kSent);
   // "已发出 2 封邮件，1 封被服务器拒收" and the message with its reason.
   EXPECT_NE(outcome.err.find("\xE5\xB7\xB2\xE5\x8F\x91\xE5\x87\xBA 2 \xE5\xB0\x81\xE9\x82\xAE"
-                             "\xE4\xBB\xB6\xEF\xBC\x8C" "1 \xE5\xB0\x81"),
+                             "\xE4\xBB\xB6\xEF\xBC\x8C"
+                             "1 \xE5\xB0\x81"),
             std::string::npos)
       << outcome.err;
   EXPECT_NE(outcome.err.find("two"), std::string::npos) << outcome.err;

@@ -257,7 +257,8 @@ TEST_F(Pop3FaultsTest, WithoutLeaveOnServerOnlyTheMessagesKestrelHasAreDeleted) 
 // Two messages of one header are told apart by their order.
 TEST_F(Pop3FaultsTest, ServerWithoutUidlKnowsTheMessagesLeftOnItByTheirHeaders) {
   const std::string other = "From: wang@example.test\r\nSubject: Other\r\n\r\nmore\r\n";
-  const std::string header = "+OK\r\nFrom: \"Li Si\" <li@example.test>\r\nSubject: Hello\r\n\r\n.\r\n";
+  const std::string header =
+      "+OK\r\nFrom: \"Li Si\" <li@example.test>\r\nSubject: Hello\r\n\r\n.\r\n";
   const std::string otherHeader = "+OK\r\nFrom: wang@example.test\r\nSubject: Other\r\n\r\n.\r\n";
   // STAT of three messages (two of one header), no UIDL in either form.
   auto noUidl = [](ScriptedServer& s) -> ScriptedServer& {
@@ -275,13 +276,20 @@ TEST_F(Pop3FaultsTest, ServerWithoutUidlKnowsTheMessagesLeftOnItByTheirHeaders) 
   {
     ScriptedServer server;
     noUidl(server)
-        .Expect("TOP 1 0").Send(header)
-        .Expect("TOP 2 0").Send(header)
-        .Expect("TOP 3 0").Send(otherHeader)
-        .Expect("RETR 1").Send(kRetrAnswer)
-        .Expect("RETR 2").Send(kRetrAnswer)
-        .Expect("RETR 3").Send("+OK\r\n" + other + ".\r\n")
-        .Expect("QUIT").Send("+OK\r\n")
+        .Expect("TOP 1 0")
+        .Send(header)
+        .Expect("TOP 2 0")
+        .Send(header)
+        .Expect("TOP 3 0")
+        .Send(otherHeader)
+        .Expect("RETR 1")
+        .Send(kRetrAnswer)
+        .Expect("RETR 2")
+        .Send(kRetrAnswer)
+        .Expect("RETR 3")
+        .Send("+OK\r\n" + other + ".\r\n")
+        .Expect("QUIT")
+        .Send("+OK\r\n")
         .Run();
     auto pop = Client(server);
     pop->SetLeaveOnServer(true);
@@ -305,29 +313,43 @@ TEST_F(Pop3FaultsTest, ServerWithoutUidlKnowsTheMessagesLeftOnItByTheirHeaders) 
       {"every header known: nothing is fetched",
        [&](ScriptedServer& s) {
          noUidl(s)
-             .Expect("TOP 1 0").Send(header)
-             .Expect("TOP 2 0").Send(header)
-             .Expect("TOP 3 0").Send(otherHeader);
+             .Expect("TOP 1 0")
+             .Send(header)
+             .Expect("TOP 2 0")
+             .Send(header)
+             .Expect("TOP 3 0")
+             .Send(otherHeader);
        },
-       known, {}},
+       known,
+       {}},
       {"one of a pair known: the other is fetched",
        [&](ScriptedServer& s) {
          noUidl(s)
-             .Expect("TOP 1 0").Send(header)
-             .Expect("TOP 2 0").Send(header)
-             .Expect("TOP 3 0").Send(otherHeader)
-             .Expect("RETR 2").Send(kRetrAnswer);
+             .Expect("TOP 1 0")
+             .Send(header)
+             .Expect("TOP 2 0")
+             .Send(header)
+             .Expect("TOP 3 0")
+             .Send(otherHeader)
+             .Expect("RETR 2")
+             .Send(kRetrAnswer);
        },
-       {known[0], known[2]}, {kMessage}},
+       {known[0], known[2]},
+       {kMessage}},
       {"no TOP: the header is read from the message",
        [&](ScriptedServer& s) {
          noUidl(s)
-             .Expect("TOP 1 0").Send("-ERR no such command\r\n")
-             .Expect("RETR 1").Send(kRetrAnswer)
-             .Expect("RETR 2").Send(kRetrAnswer)
-             .Expect("RETR 3").Send("+OK\r\n" + other + ".\r\n");
+             .Expect("TOP 1 0")
+             .Send("-ERR no such command\r\n")
+             .Expect("RETR 1")
+             .Send(kRetrAnswer)
+             .Expect("RETR 2")
+             .Send(kRetrAnswer)
+             .Expect("RETR 3")
+             .Send("+OK\r\n" + other + ".\r\n");
        },
-       {known[0], known[1]}, {other}},
+       {known[0], known[1]},
+       {other}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

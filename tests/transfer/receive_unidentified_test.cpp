@@ -116,9 +116,8 @@ TEST_F(ReceiveUnidentifiedTest, MessagesLeftForWantOfAnIdentifierAreCounted) {
   EXPECT_EQ(Receive(), 1);
   EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
   ASSERT_EQ(prompt.asked().size(), 2u);
-  EXPECT_EQ(prompt.asked()[0].text,
-            LoadFormat(text::kWarningMessagesLeftUnidentified,
-                       {std::string_view("127.0.0.1"), int64_t{2}}));
+  EXPECT_EQ(prompt.asked()[0].text, LoadFormat(text::kWarningMessagesLeftUnidentified,
+                                               {std::string_view("127.0.0.1"), int64_t{2}}));
   EXPECT_EQ(prompt.asked()[0].kind, TMsgKind::kWarning);
   EXPECT_EQ(prompt.asked()[1].text, LoadFormat(text::kResultNewMessagesReceived, {int64_t{1}}));
 }
