@@ -1,6 +1,7 @@
 #include "store/send_refusals.h"
 
 #include <charconv>
+#include <unordered_set>
 
 #include "settings/file_io.h"
 
@@ -60,6 +61,13 @@ void TSendRefusals::Set(int32_t number, std::string_view reply) {
     replies_[number] = line;
   }
   Write();
+}
+
+void TSendRefusals::Retain(const std::vector<int32_t>& present) {
+  const std::unordered_set<int32_t> kept(present.begin(), present.end());
+  if (std::erase_if(replies_, [&](const auto& entry) { return kept.count(entry.first) == 0; }) > 0) {
+    Write();
+  }
 }
 
 void TSendRefusals::Write() const {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel {
 
@@ -22,6 +23,10 @@ class TSendRefusals {
   // Keeps `reply` for `number` in place of any earlier one, or forgets it when `reply` is
   // empty; the file is rewritten atomically when that changes it.
   void Set(int32_t number, std::string_view reply);
+  // True when no reply is kept.
+  bool Empty() const { return replies_.empty(); }
+  // Forgets the replies of messages that are no longer among `present` (deleted ones).
+  void Retain(const std::vector<int32_t>& present);
 
  private:
   void Write() const;

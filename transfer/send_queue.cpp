@@ -107,6 +107,11 @@ void TSendQueue::SendQueued(const std::vector<int32_t>& identities) {
   const std::string outboxPath = manager_.Registry().GetBoxPath(boxkind::kOutbox);
   outbox_ = std::make_unique<TMailBox>(outboxPath);
   refusals_ = std::make_unique<TSendRefusals>(outboxPath);
+  if (!refusals_->Empty()) {
+    std::vector<int32_t> present;
+    outbox_->LoadIdentities(present);
+    refusals_->Retain(present);
+  }
   refused_.clear();
   sent_ = 0;
   flush_ = std::make_unique<TSentMarkFlush>(*outbox_);

@@ -255,6 +255,7 @@ TEST_F(SendQueueTest, RefusedMessageKeepsItsReasonUntilItIsSent) {
   encoder.Subject = "held";
   encoder.Encode(true);
   ASSERT_EQ(encoder.Head.number, held);
+  TSendRefusals(dir.File("out")).Set(held + 100, "550 of a message since deleted");
   queue.SendQueue();
   EXPECT_EQ(StateOf(held), sendstate::kSent);
   EXPECT_EQ(TSendRefusals(dir.File("out")).Find(held), "");
