@@ -463,16 +463,17 @@ TEST_F(MailboxWindowTest, AScreenReaderHearsWhatThePicturesShow) {
   EXPECT_EQ(cell(queued, mailcol::kLabel), ToQt(manager->Settings().labels[2].name));
   EXPECT_EQ(cell(queued, mailcol::kSubject), QStringLiteral("Plan"));
 
-  QAccessibleTableCellInterface* first = table->cellAt(0, mailcol::kAttr)->tableCellInterface();
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->columnHeaderCells().value(0)->text(QAccessible::Name),
-            T(text::kColumnMessageState));
-  EXPECT_EQ(table->cellAt(0, mailcol::kLabel)
-                ->tableCellInterface()
-                ->columnHeaderCells()
-                .value(0)
-                ->text(QAccessible::Name),
-            T(text::kColumnLabel));
+  const auto headerName = [&](int column) {
+    const QList<QAccessibleInterface*> cells =
+        table->cellAt(0, column)->tableCellInterface()->columnHeaderCells();
+    const QString name = cells.isEmpty() ? QString() : cells[0]->text(QAccessible::Name);
+    // Qt makes header cells for the asker and keeps none: registered, they can be let go.
+    for (QAccessibleInterface* made : cells)
+      QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(made));
+    return name;
+  };
+  EXPECT_EQ(headerName(mailcol::kAttr), T(text::kColumnMessageState));
+  EXPECT_EQ(headerName(mailcol::kLabel), T(text::kColumnLabel));
 
   QAccessibleTableInterface* outline =
       QAccessible::queryAccessibleInterface(tree->Outline())->tableInterface();
