@@ -182,9 +182,8 @@ void TMboxWriter::Write(TStream& text, double date) {
 }
 
 void TMboxWriter::Write(std::string_view text, double date) {
-  THeaderLines& senders = senderLines_;
-  if (SenderLines(text, senders)) {
-    gathered_ += MboxFromLine(senders, date);
+  if (SenderLines(text, senderLines_)) {
+    gathered_ += MboxFromLine(senderLines_, date);
   } else {
     header_.Clear();
     header_.Write(text);
