@@ -15,12 +15,19 @@
 
 namespace kestrel::cli {
 
+namespace {
+
+// Heads listed at a time: the rows of a block are made on several threads (list_writer.h).
+constexpr size_t kListBlockHeads = 16384;
+
+}  // namespace
+
 int List(TCore& core, const TOperands& operands) {
   const std::optional<std::string> path = core.BoxPath(operands[0]);
   if (!path) return kExitFailed;
-  THeadList heads;
-  TMailBox(*path).LoadHeads(heads);
-  WriteListRows(heads, core.Terminal(), stdout);
+  TMailBox(*path).LoadHeadsInBlocks(kListBlockHeads, [&](const THeadList& heads) {
+    WriteListRows(heads, core.Terminal(), stdout);
+  });
   return kExitNormal;
 }
 

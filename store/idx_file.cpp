@@ -907,6 +907,26 @@ void TMailBox::LoadHeads(THeadList& list) {
   });
 }
 
+void TMailBox::LoadHeadsInBlocks(size_t blockHeads,
+                                 const std::function<void(const THeadList&)>& visit) {
+  const TFileHandle index(IndexFileName(), TAccess::kRead);
+  THeadList heads;
+  heads.reserve(blockHeads);
+  auto texts = std::make_unique<THeadTextPool>(blockHeads);
+  const auto hand = [&] {
+    visit(heads);
+    heads.clear();
+    texts = std::make_unique<THeadTextPool>(blockHeads);
+  };
+  ForEachRecord(index, [&](const TIdxRecord& r, int64_t) {
+    if (r.Deleted()) return true;
+    ReadHeadOf(r, heads.emplace_back(), texts.get());
+    if (heads.size() == blockHeads) hand();
+    return true;
+  });
+  if (!heads.empty()) visit(heads);
+}
+
 size_t TMailBox::CountUnread() {
   size_t count = 0;
   ScanRecords([&](const TIdxRecord& r, int64_t) {

@@ -305,6 +305,9 @@ class TMailBox : public TIdxFile {
                      const TAppendNotice& notice = {}, TAppendFiles* kept = nullptr);
   // One head per present record, in file order, appended to the list.
   void LoadHeads(THeadList& list);
+  // The same heads handed to `visit` a block of at most `blockHeads` at a time (the list
+  // is emptied between blocks), so that memory does not grow with the mailbox.
+  void LoadHeadsInBlocks(size_t blockHeads, const std::function<void(const THeadList&)>& visit);
   // CountUnread of LoadHeads, read from the records without building their summaries.
   size_t CountUnread();
   void LoadIdentities(std::vector<int32_t>& list);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include "settings/exception.h"
@@ -84,24 +83,48 @@ int32_t CheckIndex(TIdxFile& box) {
   const int64_t size = file.Size();
   int32_t bad = 0;
   // Lookups find the first record of an identity only: a later one is listed but can be
-  // neither read nor changed.
-  std::unordered_set<int32_t> seen;
+  // neither read nor changed. Each record's identity with its slot, and its present flag.
+  struct TListed {
+    int32_t id;
+    uint32_t slot;
+    bool present;
+    bool operator<(const TListed& other) const {
+      return id != other.id ? id < other.id : slot < other.slot;
+    }
+  };
+  std::vector<TListed> listed;
   // The texts of the records that point behind a separator, to find one that runs on into
   // the next: a box file cut inside a text and then appended to looks whole otherwise.
-  std::vector<std::pair<int64_t, int64_t>> texts;
-  box.ScanRecords([&](const TIdxRecord& record, int64_t) {
-    const bool first = seen.insert(record.Identity()).second;
+  struct TText {
+    int32_t offset;
+    int32_t length;
+    uint32_t slot;
+    bool operator<(const TText& other) const { return offset < other.offset; }
+  };
+  std::vector<TText> texts;
+  box.ScanRecords([&](const TIdxRecord& record, int64_t slot) {
+    listed.push_back({record.Identity(), static_cast<uint32_t>(slot), !record.Deleted()});
     if (record.Deleted()) return true;
-    if (!first || !PointsAtText(file, size, record)) {
+    if (!PointsAtText(file, size, record)) {
       ++bad;
     } else {
-      texts.emplace_back(record.Offset(), static_cast<int64_t>(record.Offset()) + record.Length());
+      texts.push_back({record.Offset(), record.Length(), static_cast<uint32_t>(slot)});
     }
     return true;
   });
-  std::sort(texts.begin(), texts.end());
+  std::sort(listed.begin(), listed.end());
+  std::vector<bool> unreachable(listed.size());  // by slot: a later record of an identity
+  for (size_t i = 1; i < listed.size(); ++i) {
+    if (listed[i].present && listed[i].id == listed[i - 1].id) {
+      ++bad;
+      unreachable[listed[i].slot] = true;
+    }
+  }
+  std::erase_if(texts, [&](const TText& text) { return unreachable[text.slot]; });
+  std::stable_sort(texts.begin(), texts.end());
   for (size_t i = 0; i + 1 < texts.size(); ++i) {
-    if (texts[i].second > texts[i + 1].first - static_cast<int64_t>(kSeparatorSize)) ++bad;
+    const int64_t end = static_cast<int64_t>(texts[i].offset) + texts[i].length;
+    if (end > static_cast<int64_t>(texts[i + 1].offset) - static_cast<int64_t>(kSeparatorSize)) ++bad;
   }
   return bad;
 }
