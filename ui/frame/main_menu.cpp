@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include "addressbook/address_import.h"
 #include "app/system_manager.h"
 #include "settings/window_hub.h"
 #include "ui/frame/main_window.h"
@@ -64,9 +65,10 @@ QMenu* TMainWindow::CreateFileMenu() {
   M_file->addSeparator();
   QMenu* import = M_file->addMenu(T(text::kMenuImportAddresses));
   import->menuAction()->setObjectName(QStringLiteral("M_file_importaddr"));
-  Item(import, text::kMenuImportEudora, "M_import_Eudora");
-  Item(import, text::kMenuImportNetscape, "M_import_netscape");
-  import->menuAction()->setEnabled(false);
+  Item(import, text::kMenuImportEudora, "M_import_Eudora",
+       [this] { ImportAddressBook(kImportEudora); });
+  Item(import, text::kMenuImportNetscape, "M_import_netscape",
+       [this] { ImportAddressBook(kImportNetscape); });
   M_file->addSeparator();
   M_file_print = Item(M_file, text::kMenuPrint, "M_file_print", [this] { PrintSelected(); });
   M_file_print->setShortcut(Keys("Ctrl+P"));
@@ -213,7 +215,8 @@ QMenu* TMainWindow::CreateToolsMenu() {
   Item(M_tools, text::kMenuClearPasswords, "M_tools_clearpwd", [this] { ClearPasswords(); });
   M_tools->addSeparator();
   Item(M_tools, text::kMenuMailboxAssistant, "M_tools_assist");
-  Item(M_tools, text::kMenuAddressBook, "M_tools_addressbook")->setShortcut(Keys("Ctrl+A"));
+  Item(M_tools, text::kMenuAddressBook, "M_tools_addressbook", [this] { OpenAddressBook(); })
+      ->setShortcut(Keys("Ctrl+A"));
   Item(M_tools, text::kMenuOptions, "M_tools_setup");
   return M_tools;
 }

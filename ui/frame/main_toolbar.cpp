@@ -74,7 +74,8 @@ void TMainWindow::CreateToolbar() {
   next->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
   previous->setToolTip(T(text::kToolbarPrevious) + QStringLiteral(" (Alt+Up)"));
   next->setToolTip(T(text::kToolbarNext) + QStringLiteral(" (Alt+Down)"));
-  Button(text::kToolbarAddressBook, "Btn_addressbook", "icon_addressbook");
+  Button(text::kToolbarAddressBook, "Btn_addressbook", "icon_addressbook",
+         [this] { OpenAddressBook(); });
 }
 
 void TMainWindow::LayoutToolbar(bool large) {

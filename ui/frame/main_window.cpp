@@ -88,6 +88,7 @@ void TMainWindow::CreateMailboxWindow() {
 
 TMessageWindow* TMainWindow::OpenViewer(const TMsgIdentify& message) {
   auto* viewer = new TMessageWindow(*manager_, message);
+  viewer->SetAddressBookDirectory(AddressBooks().directory);
   QMdiSubWindow* window = AddChild(viewer);
   window->move(window->x(), 10);
   mdiArea_->setActiveSubWindow(window);

@@ -19,12 +19,14 @@
 #include <QRect>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "settings/msg_identify.h"
 #include "settings/startup.h"
+#include "ui/addressbook/address_books.h"
 #include "ui/shared/frame_window.h"
 
 class QLabel;
@@ -78,6 +80,12 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   // A later start handed over its arguments: the frame keeps a mail address among them
   // and comes forward (restored when minimised, otherwise raised).
   void StartedAgain(const std::vector<std::string>& args);
+
+  // Where the address books are, for the windows that show them.
+  TAddressBooks AddressBooks() const;
+  // The file File › Import takes (kind TImportKind); replaced by the tests. Unset, an
+  // open-file dialog asks.
+  std::function<QString(int kind)> ChooseImportFile;
 
   // Large (65 x 39, with captions) or small (32 x 24, pictures only) toolbar buttons.
   void LayoutToolbar(bool large);
@@ -137,6 +145,8 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   void NewBox();
   void RenameCurrentBox();
   void About();
+  void OpenAddressBook();
+  void ImportAddressBook(int kind);
   void EditRequest(const char* slot);
   void SortClicked(QAction* item);
   void StepMessage(bool forward);

@@ -24,6 +24,7 @@
 #include "resources/text_ids.h"
 #include "settings/window_hub.h"
 #include "text/text_bytes.h"
+#include "ui/addressbook/nickname_dialog.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/link_opener.h"
 #include "ui/shared/setting_font.h"
@@ -161,6 +162,7 @@ void TMessageWindow::BuildLayout() {
   PaintBox->setFixedSize(kPictureSize, kPictureSize);
   PaintBox->installEventFilter(this);
   P_envelop->installEventFilter(this);
+  L_msender->installEventFilter(this);
   POPMenu = new QMenu(this);
   POPMenu->setObjectName(QStringLiteral("POPMenu"));
   for (int index = 2; index >= 0; --index) {
@@ -215,6 +217,7 @@ void TMessageWindow::Load() {
 }
 
 void TMessageWindow::ShowEnvelope(const TEnvelopeView& envelope) {
+  sender_ = envelope.from;
   const std::pair<QLineEdit*, const TAddressView*> addresses[] = {{L_msender, &envelope.from},
                                                                   {L_mreceiver, &envelope.to}};
   for (const auto& [field, address] : addresses) {
@@ -409,7 +412,16 @@ void TMessageWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+void TMessageWindow::ShowSender() {
+  TNicknameDialog::Display(this, sender_.names, sender_.addresses,
+                           TAddressBooks{manager_, addressDirectory_});
+}
+
 bool TMessageWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == L_msender && event->type() == QEvent::MouseButtonDblClick) {
+    ShowSender();
+    return true;
+  }
   if (watched == PaintBox && event->type() == QEvent::MouseButtonPress) {
     PriorityPopup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     return true;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_view.h"
 #include "settings/msg_identify.h"
 #include "ui/shared/child_window.h"
 
@@ -27,7 +28,6 @@ class QPlainTextEdit;
 
 namespace kestrel {
 struct TAttachmentView;
-struct TEnvelopeView;
 class TMsgDecode;
 class TSystemManager;
 }  // namespace kestrel
@@ -70,6 +70,13 @@ class TMessageWindow final : public QWidget, public TChildWindow {
   // Opens a file with the desktop's default program; false when there is none.
   std::function<bool(const QString& file)> OpenDocument;
 
+  // Where further address books are, for adding the sender to one (without it, the sender
+  // goes into the default book).
+  void SetAddressBookDirectory(std::string directory) { addressDirectory_ = std::move(directory); }
+  // The sender's names and addresses in the nickname dialog, which offers to add them to
+  // an address book (a double click on the sender does this).
+  void ShowSender();
+
   const TMsgIdentify& Message() const { return message_; }
   QPlainTextEdit* Body() const { return M_body; }
   TAttachmentBar* AttachBar() const { return P_attach; }
@@ -95,6 +102,8 @@ class TMessageWindow final : public QWidget, public TChildWindow {
   TSystemManager& manager_;
   TMsgIdentify message_;
   std::string basePath_;
+  std::string addressDirectory_;
+  TAddressView sender_;
   int priority_ = 1;  // 0 low, 1 normal, 2 high
   bool closed_ = false;
   bool removed_ = false;
