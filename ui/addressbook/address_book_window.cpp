@@ -116,7 +116,7 @@ TAddressBookWindow::TAddressBookWindow(TAddressBooks books, TPage page, QWidget*
   layout->addWidget(BuildBottomPanel());
 
   SetExpanded(!books_.manager.Settings().compactAddress);
-  (SB_expand->isChecked() == Expanded() ? SB_expand : SB_compact)->setChecked(true);
+  (Expanded() ? SB_expand : SB_compact)->setChecked(true);
   Notebook->setCurrentIndex(page == TPage::kToCc ? kPageToCc : kPageProperty);
   if (page == TPage::kToCc) {
     // The picker: recipients only, no entry or book commands.
@@ -412,6 +412,7 @@ int TAddressBookWindow::CurrentRow() const {
 
 void TAddressBookWindow::ClickRow(int row) {
   SelectRow(row);
+  ShowNote();  // also when the cursor was on the row already
   E_input->setText(ToQt(entries_->Head(row).Nickname));  // no search: setText is not an edit
 }
 

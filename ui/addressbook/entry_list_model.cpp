@@ -42,9 +42,19 @@ void TEntryListModel::Remove(int row) {
   endRemoveRows();
 }
 
-int TEntryListModel::Replace(int row, const TAddressHead& head) {
-  Remove(row);
-  return Insert(head);
+// The row moves rather than going and coming, so a view's cursor stays on it.
+int TEntryListModel::Replace(int row, TAddressHead head) {
+  heads_.erase(heads_.begin() + row);
+  const int to = static_cast<int>(InsertPosition(heads_, head));
+  heads_.insert(heads_.begin() + row, std::move(head));
+  emit dataChanged(index(row, 0), index(row, 0));
+  if (to == row) return row;
+  beginMoveRows(QModelIndex(), row, row, QModelIndex(), to > row ? to + 1 : to);
+  TAddressHead moved = std::move(heads_[static_cast<size_t>(row)]);
+  heads_.erase(heads_.begin() + row);
+  heads_.insert(heads_.begin() + to, std::move(moved));
+  endMoveRows();
+  return to;
 }
 
 int TEntryListModel::FirstNotBefore(std::string_view typed) const {

@@ -30,7 +30,7 @@ class TEntryListModel final : public QAbstractListModel {
   int Insert(const TAddressHead& head);
   void Remove(int row);
   // Gives row `row` a new head and moves it to its place; returns where it went.
-  int Replace(int row, const TAddressHead& head);
+  int Replace(int row, TAddressHead head);
   const TAddressHead& Head(int row) const { return heads_[static_cast<size_t>(row)]; }
   // Where the incremental search lands for `typed`; -1 when the list is empty.
   int FirstNotBefore(std::string_view typed) const;

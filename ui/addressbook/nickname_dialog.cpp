@@ -2,7 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,16 +56,18 @@ TNicknameDialog::TNicknameDialog(TForm form, const std::string& name, const std:
   PM_addrbook = new QMenu(this);
   PM_addrbook->setObjectName(QStringLiteral("PM_addrbook"));
   connect(BtnAddAddress, &QPushButton::clicked, this, &TNicknameDialog::AddToBook);
-  auto* row = new QHBoxLayout;
-  row->addWidget(BtnAddAddress);
-  row->addStretch();
-  row->addWidget(buttons.box);
+  // The add button at the left; OK and Cancel at the right, or OK alone in the middle.
+  auto* row = new QGridLayout;
+  row->addWidget(BtnAddAddress, 0, 0, Qt::AlignLeft);
   if (form == TForm::kDisplay) {
-    // The pair is shown, not edited: OK alone, in the middle.
     BtnCancel->hide();
     E_name->setReadOnly(true);
     E_mailaddress->setReadOnly(true);
-    row->insertStretch(0);
+    row->addWidget(buttons.box, 0, 1, Qt::AlignCenter);
+    row->setColumnStretch(0, 1);
+    row->setColumnStretch(2, 1);
+  } else {
+    row->addWidget(buttons.box, 0, 1);
   }
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -11,12 +12,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
+#include "addressbook/address_entries.h"
 #include "message/text_links.h"
 #include "resources/text_ids.h"
 #include "settings/window_hub.h"
 #include "store/msg_attach_list.h"
 #include "tests/ui/viewer/viewer_fixture.h"
+#include "ui/addressbook/nickname_dialog.h"
 #include "ui/shared/link_opener.h"
 #include "ui/shared/text_convert.h"
 #include "ui/viewer/attachment_bar.h"
@@ -50,6 +54,27 @@ TEST_F(ViewerTest, TheEnvelopeOfAChineseMessage) {
   EXPECT_TRUE(Unread(number));
   viewer->close();
   EXPECT_FALSE(Unread(number));
+}
+
+TEST_F(ViewerTest, ADoubleClickOnTheSenderOffersToAddItToTheAddressBook) {
+  std::unique_ptr<TMessageWindow> viewer(
+      Open(Store("From: =?gb2312?B?1cXI/Q==?= <zhang@example.com>\nSubject: s\n\nx\n")));
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    auto* dialog = qobject_cast<TNicknameDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shown = true;
+    EXPECT_EQ(dialog->E_name->text(), QStringLiteral(u"张三"));
+    EXPECT_EQ(dialog->E_mailaddress->text(), QStringLiteral("zhang@example.com"));
+    EXPECT_TRUE(dialog->E_name->isReadOnly());
+    EXPECT_FALSE(dialog->BtnCancel->isVisible());
+    dialog->BtnAddAddress->click();  // the default book is the only one
+    dialog->BtnOK->click();
+  });
+  QLineEdit* sender = viewer->findChild<QLineEdit*>(QStringLiteral("L_msender"));
+  QTest::mouseDClick(sender, Qt::LeftButton);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(FindAddress(manager->DefaultAddressBook(), "\xD5\xC5\xC8\xFD"), "zhang@example.com");
 }
 
 TEST_F(ViewerTest, AnHtmlOnlyMessageIsShownAsText) {

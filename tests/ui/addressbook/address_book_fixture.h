@@ -1,0 +1,86 @@
+#pragma once
+// A mail directory with the system manager over it, its default address book and an
+// address-book directory for further books, and helpers to fill and read books.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addressbook/address_entries.h"
+#include "app/box_registry.h"
+#include "app/system_manager.h"
+#include "tests/support/scripted_seams.h"
+#include "tests/support/temp_dir.h"
+#include "ui/addressbook/address_books.h"
+#include "ui/shared/ui_window_hub.h"
+
+namespace kestrel::ui::test {
+
+class AddressBookTest : public ::testing::Test {
+ protected:
+  AddressBookTest() {
+    std::filesystem::create_directory(dir.File("mail"));
+    std::filesystem::create_directory(dir.File("Address"));
+    dir.Write("kestrel.INI",
+              "[System]\r\nmailroot=" + dir.File("mail") +
+                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    Restart();
+  }
+  // A new run: the manager goes (writing its cached settings back) and comes again.
+  void Restart() {
+    manager.reset();
+    manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
+  }
+  TAddressBooks Books() const { return {*manager, dir.File("Address")}; }
+  std::string DefaultBase() const {
+    return manager->Registry().GetBoxPath(boxkind::kAddressBook);
+  }
+  static void Add(const std::string& base, const std::string& nickname,
+                  const std::string& address) {
+    TAddressBox book(base);
+    TAddressNote note;
+    note.head.Nickname = nickname;
+    note.head.Address = address;
+    AddNote(book, note);
+  }
+  static std::vector<TAddressHead> Heads(const std::string& base) {
+    TAddressBox book(base);
+    std::vector<TAddressHead> heads;
+    LoadEntryHeads(book, heads);
+    return heads;
+  }
+
+  kestrel::test::TempDir dir;
+  TUiWindowHub hub;
+  kestrel::test::ScriptedPrompt prompt;
+  std::unique_ptr<TSystemManager> manager;
+};
+
+// Types `text` into `target` with key events that carry it, as an input method would
+// deliver Chinese.
+inline void Type(QWidget* target, const QString& text) {
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(target, &press);
+  }
+}
+
+// Runs `step` on the modal window that the next blocking call opens.
+inline void OnModal(std::function<void(QWidget&)> step) {
+  QTimer::singleShot(0, [step = std::move(step)] {
+    QWidget* window = QApplication::activeModalWidget();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);  // the offscreen platform activates nothing
+    step(*window);
+  });
+}
+
+}  // namespace kestrel::ui::test
