@@ -4,8 +4,9 @@
 // A message with an identifier is written down in the pending list ("<file>.pending": the
 // record's identity, offset and length, the identifier and the mailbox, one a line) once
 // its text is in the mailbox and before its record is, so a session killed at any moment
-// leaves each message it filed named there. The identifiers go to the file in batches (64
-// messages, or those of 50 ms, whichever is first), each in this order: the pending list
+// leaves each message it filed named there. The identifiers go to the file in batches (512
+// messages, or those of 200 ms, whichever is first: each batch costs a few flushes, which a
+// busy disk makes slow), each in this order: the pending list
 // flushed to disk, the mailboxes it names flushed (`beforeWrite`, told whether the session
 // is done), the identifiers appended and flushed, the pending list emptied. The connection's next
 // session first confirms every pending entry against its mailbox (a present record of that
@@ -26,8 +27,8 @@ struct TIdxRecord;
 class TSetupManager;
 
 struct TIdentifierBatch {
-  size_t messages = 64;
-  std::chrono::milliseconds interval{50};
+  size_t messages = 512;
+  std::chrono::milliseconds interval{200};
 };
 
 class TIdentifierLog {

@@ -6,7 +6,7 @@
 # set its flags, so that no timed client pays for that. The mail goes to the disk (/tmp).
 #
 # Durability differs and both forms are shown: mpop fsyncs the mbox after every message;
-# Kestrel flushes its mailboxes every 64 messages or 50 ms, before it records their
+# Kestrel flushes its mailboxes every 512 messages or 200 ms, before it records their
 # identifiers (so a crash loses nothing and refetches nothing, see transfer/identifier_log.h).
 # The second row of each size runs mpop under eatmydata, which turns its fsyncs into
 # nothing: the same work without any flushing on mpop's side.
