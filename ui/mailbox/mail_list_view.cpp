@@ -1,20 +1,35 @@
 #include "ui/mailbox/mail_list_view.h"
 
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 #include "ui/mailbox/mail_header.h"
 
 namespace kestrel::ui {
+namespace {
 
-TMailListView::TMailListView(QWidget* parent) : QTreeView(parent), header_(new TMailHeader(this)) {
+// The pictures of the state column.
+constexpr int kPictureRow = 18;
+
+}  // namespace
+
+TMailListView::TMailListView(QWidget* parent)
+    : QTableView(parent), header_(new TMailHeader(this)) {
   setObjectName(QStringLiteral("MailList"));
-  setHeader(header_);
-  setRootIsDecorated(false);
-  setItemsExpandable(false);
-  setUniformRowHeights(true);
-  setAllColumnsShowFocus(true);
+  setHorizontalHeader(header_);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  FitRowHeight();
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -25,10 +40,26 @@ TMailListView::TMailListView(QWidget* parent) : QTreeView(parent), header_(new T
   setContextMenuPolicy(Qt::NoContextMenu);
 }
 
+QHeaderView* TMailListView::header() const { return header_; }
+
 void TMailListView::setModel(QAbstractItemModel* model) {
-  QTreeView::setModel(model);
-  // The tree view makes its header clickable only for its own sorting; the window sorts.
+  QTableView::setModel(model);
+  // The view makes its header clickable only for its own sorting; the window sorts.
   header_->setSectionsClickable(true);
+}
+
+// A row is as high as the font's characters with their leading and 2 pixels, or the
+// pictures where they are higher.
+void TMailListView::FitRowHeight() {
+  const QFontMetrics metrics(font());
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(
+      std::max(metrics.height() + metrics.leading() + 2, kPictureRow));
+}
+
+void TMailListView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) FitRowHeight();
+  QTableView::changeEvent(event);
 }
 
 void TMailListView::keyPressEvent(QKeyEvent* event) {
@@ -37,7 +68,7 @@ void TMailListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter: emit EnterPressed(); return;
     case Qt::Key_Delete: emit DeletePressed(); return;
-    default: QTreeView::keyPressEvent(event);
+    default: QTableView::keyPressEvent(event);
   }
 }
 
@@ -45,12 +76,12 @@ void TMailListView::keyReleaseEvent(QKeyEvent* event) {
   // A held key repeats as releases and presses marked auto-repeat; only the real release
   // ends the hold.
   if (!event->isAutoRepeat()) keyHeld_ = false;
-  QTreeView::keyReleaseEvent(event);
+  QTableView::keyReleaseEvent(event);
 }
 
 void TMailListView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::RightButton) {
-    QTreeView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
     return;
   }
   // A right click on another row moves the focus and the selection to it first.
