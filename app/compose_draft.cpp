@@ -109,6 +109,7 @@ void FillRecipients(int mode, const THeaderLines& headers, std::string_view char
 // The attachments of `decoder` written to files of their own names, each in a new
 // directory inside `directory`.
 std::vector<std::string> WriteAttachments(TMsgDecode& decoder, const std::string& directory) {
+  if (directory.empty()) throw EFileException(EFileException::kCreate, directory);
   std::vector<std::string> files;
   for (size_t i = 0; i < decoder.Attachments().size(); ++i) {
     std::string pattern = JoinPath(directory, "fwXXXXXX");

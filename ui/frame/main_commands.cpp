@@ -54,7 +54,8 @@ std::optional<std::string> TMainWindow::Selection(std::vector<int32_t>& numbers)
 void TMainWindow::UpdateCommands() {
   Run([this] {
     const bool selected = manager_->HasSelection();
-    for (QToolButton* button : {Btn_transfer, Btn_delete}) button->setEnabled(selected);
+    for (QToolButton* button : {Btn_reply, Btn_forward, Btn_transfer, Btn_delete})
+      button->setEnabled(selected);
     ApplyMessageRule(selected);
   });
 }

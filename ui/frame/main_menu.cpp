@@ -8,6 +8,7 @@
 #include <QStatusBar>
 
 #include "addressbook/address_import.h"
+#include "app/compose_draft.h"
 #include "app/system_manager.h"
 #include "settings/window_hub.h"
 #include "ui/frame/main_window.h"
@@ -157,11 +158,18 @@ QMenu* TMainWindow::CreateMessageMenu() {
   M_msg = new QMenu(T(text::kMenuMessage), this);
   M_msg->setObjectName(QStringLiteral("M_msg"));
   // Ctrl+W belongs to word wrap, which comes first; this item only shows the keys.
-  QAction* newMessage = Item(M_msg, text::kMenuWriteNewMail, "M_msg_new");
+  QAction* newMessage = Item(M_msg, text::kMenuWriteNewMail, "M_msg_new",
+                             [this] { OpenCompose(composemode::kNew); });
   newMessage->setText(T(text::kMenuWriteNewMail) + QStringLiteral("\tCtrl+W"));
-  Item(M_msg, text::kMenuReply, "M_msg_reply")->setShortcut(Keys("Ctrl+R"));
-  Item(M_msg, text::kMenuForward, "M_msg_forward");
-  Item(M_msg, text::kMenuSendAgain, "M_msg_sendagain");
+  QAction* reply =
+      Item(M_msg, text::kMenuReply, "M_msg_reply", [this] { OpenCompose(composemode::kReply); });
+  reply->setShortcut(Keys("Ctrl+R"));
+  QAction* replyAll = Item(M_msg, text::kMenuReplyAll, "M_msg_replyall",
+                           [this] { OpenCompose(composemode::kReplyAll); });
+  QAction* forward = Item(M_msg, text::kMenuForward, "M_msg_forward",
+                          [this] { OpenCompose(composemode::kForward); });
+  QAction* again = Item(M_msg, text::kMenuSendAgain, "M_msg_sendagain",
+                        [this] { OpenCompose(composemode::kSendAgain); });
   M_msg->addSeparator();
   QAction* unread =
       Item(M_msg, text::kMenuMarkUnread, "M_msg_markunread", [this] { MarkUnread(true); });
@@ -181,7 +189,7 @@ QMenu* TMainWindow::CreateMessageMenu() {
   QAction* remove = Item(M_msg, text::kMenuDeleteMessage, "M_msg_delete", [this] { Delete(); });
   remove->setShortcut(Keys("Ctrl+D"));
   // A PDF file can always be printed, so printing needs a selection only.
-  messageItems_ = {unread, read, M_msg_label->menuAction(), M_msg_transfer->menuAction(), remove,
+  messageItems_ = {reply, replyAll, forward, again, unread, read, M_msg_label->menuAction(), M_msg_transfer->menuAction(), remove,
                    raw, M_file_print};
   return M_msg;
 }

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include "app/compose_draft.h"
 #include "ui/frame/main_window.h"
 #include "ui/shared/text_convert.h"
 #include "resources/text_ids.h"
@@ -56,9 +57,12 @@ void TMainWindow::CreateToolbar() {
   P_toolbar->setStyleSheet(QStringLiteral(
       "QToolButton:focus { border: 1px solid palette(highlight); border-radius: 2px; }"));
   Btn_check = Button(text::kToolbarGetMail, "Btn_check", "icon_check", [this] { GetNewMail(); });
-  Button(text::kToolbarWriteNewMail, "Btn_new", "icon_new");
-  Btn_reply = Button(text::kToolbarReply, "Btn_reply", "icon_reply");
-  Btn_forward = Button(text::kToolbarForward, "Btn_forward", "icon_forward");
+  Button(text::kToolbarWriteNewMail, "Btn_new", "icon_new",
+         [this] { OpenCompose(composemode::kNew); });
+  Btn_reply = Button(text::kToolbarReply, "Btn_reply", "icon_reply",
+                     [this] { OpenCompose(composemode::kReply); });
+  Btn_forward = Button(text::kToolbarForward, "Btn_forward", "icon_forward",
+                       [this] { OpenCompose(composemode::kForward); });
   Btn_transfer = Button(text::kToolbarTransferMail, "Btn_transfer", "icon_transfer");
   Pop_transfer = new QMenu(this);
   Pop_transfer->setObjectName(QStringLiteral("Pop_transfer"));

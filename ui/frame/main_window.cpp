@@ -8,15 +8,19 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "app/compose_draft.h"
 #include "app/system_manager.h"
+#include "message/mailto_url.h"
 #include "settings/file_io.h"
 #include "settings/keyring_password_store.h"
 #include "settings/password_store.h"
 #include "settings/startup.h"
 #include "settings/window_hub.h"
 #include "ui/dialogs/find_dialog.h"
+#include "ui/compose/compose_window.h"
 #include "ui/mailbox/mailbox_window.h"
 #include "ui/shared/child_window.h"
+#include "ui/shared/link_opener.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/text_convert.h"
 #include "ui/shared/ui_window_hub.h"
@@ -73,7 +77,12 @@ void TMainWindow::CreateMailboxWindow() {
   tree_ = new TMailboxWindow(*manager_, *find_, this);
   tree_->SetMessagePopup(M_msg);
   connect(tree_, &TMailboxWindow::OpenMessage, this, [this](const TMsgIdentify& message, bool compose) {
-    if (!compose) OpenViewer(message);  // the compose window comes later
+    if (compose) {
+      OpenCompose({composemode::kEdit, manager_->Registry().PathOfName(message.mailboxName),
+                   message.number});
+    } else {
+      OpenViewer(message);
+    }
   });
   mdiArea_->setActiveSubWindow(AddChild(tree_));
   if (!tree_->RestoreLayout()) {
@@ -84,15 +93,56 @@ void TMainWindow::CreateMailboxWindow() {
   ShowSortMarks();
   M_edit_findagain->setEnabled(true);
   UpdateCommands();
+  OpenPendingMailto();
 }
 
 TMessageWindow* TMainWindow::OpenViewer(const TMsgIdentify& message) {
   auto* viewer = new TMessageWindow(*manager_, message);
   viewer->SetAddressBookDirectory(AddressBooks().directory);
+  viewer->Links()->OpenMailto = [this](const QString& link) {
+    Run([&] { OpenMailto(FromQt(link)); });
+  };
   QMdiSubWindow* window = AddChild(viewer);
   window->move(window->x(), 10);
   mdiArea_->setActiveSubWindow(window);
   return viewer;
+}
+
+TComposeWindow* TMainWindow::OpenCompose(const TDraftSource& source) {
+  auto* compose = new TComposeWindow(*manager_, AddressDirectory(location_), source);
+  QMdiSubWindow* window = AddChild(compose);
+  window->move(window->x(), 10);
+  mdiArea_->setActiveSubWindow(window);
+  return compose;
+}
+
+void TMainWindow::OpenCompose(int mode) {
+  if (mode == composemode::kNew) {
+    OpenCompose(TDraftSource{});
+    return;
+  }
+  std::vector<int32_t> numbers;
+  const std::optional<std::string> box = Selection(numbers);
+  if (!box || numbers.empty()) return;
+  THourglass hourglass;
+  OpenCompose({mode, manager_->Registry().PathOfName(*box), numbers.front()});
+}
+
+void TMainWindow::OpenMailto(const std::string& url) {
+  const std::optional<TMailtoMessage> message = ParseMailto(url);
+  if (message) OpenCompose(TDraftSource{})->Prefill(*message);
+}
+
+void TMainWindow::KeepMailto(const std::string& address) {
+  pendingMailto_ = address;
+  if (tree_) OpenPendingMailto();
+}
+
+void TMainWindow::OpenPendingMailto() {
+  if (!pendingMailto_) return;
+  const std::string url = *pendingMailto_;
+  pendingMailto_.reset();
+  Run([&] { OpenMailto(url); });
 }
 
 QMdiSubWindow* TMainWindow::AddChild(QWidget* child) {

@@ -38,6 +38,7 @@ class QToolButton;
 class QWidget;
 
 namespace kestrel {
+struct TDraftSource;
 class TPasswordStore;
 class TPrompt;
 class TSystemManager;
@@ -45,6 +46,7 @@ class TSystemManager;
 
 namespace kestrel::ui {
 
+class TComposeWindow;
 class TFindDialog;
 class TMailboxWindow;
 class TMessageWindow;
@@ -74,8 +76,14 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   void CreateMailboxWindow();
   TMailboxWindow* MailboxWindow() const { return tree_; }
 
-  // A "mailto:" address handed to the program, kept for the compose window.
-  void KeepMailto(const std::string& address) { pendingMailto_ = address; }
+  // A compose window on `source` (app/compose_draft.h), active in front of the others.
+  TComposeWindow* OpenCompose(const TDraftSource& source);
+  // A new message to the recipients, subject and body of a "mailto:" link.
+  void OpenMailto(const std::string& url);
+
+  // A "mailto:" address handed to the program: a compose window opens on it as soon as
+  // the mailbox window is there (at once when it is).
+  void KeepMailto(const std::string& address);
   const std::optional<std::string>& PendingMailto() const { return pendingMailto_; }
   // A later start handed over its arguments: the frame keeps a mail address among them
   // and comes forward (restored when minimised, otherwise raised).
@@ -170,6 +178,11 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   TPasswordStore& PasswordStore();
   // The active child's selection: the mailbox and its numbers, or nullopt.
   std::optional<std::string> Selection(std::vector<int32_t>& numbers);
+
+  // A compose window in `mode` (composemode::): a new message, or on the first selected
+  // message.
+  void OpenCompose(int mode);
+  void OpenPendingMailto();
 
   // The frame's place (main_place.cpp).
   void RestorePlace();

@@ -42,6 +42,8 @@ bool RunnableType(const QMimeType& type) {
   return false;
 }
 
+}  // namespace
+
 // This run's private directory, made on first use and removed, with what it holds, when
 // the program ends.
 const QString& PrivateDirectory() {
@@ -55,8 +57,6 @@ const QString& PrivateDirectory() {
   static const QString path = directory->isValid() ? directory->path() : QString();
   return path;
 }
-
-}  // namespace
 
 QString AttachmentFileName(const std::string& decodedName) {
   return QString::fromStdString(DiskFileName(decodedName));

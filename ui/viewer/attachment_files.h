@@ -38,6 +38,10 @@ QString UnusedPath(const QString& directory, const QString& fileName);
 // The attachment's name as its file is named (DiskFileName), for the windows.
 QString AttachmentFileName(const std::string& decodedName);
 
+// This run's private directory (readable by the owner only), made on first use and
+// removed with what it holds when the program ends; empty when it cannot be made.
+const QString& PrivateDirectory();
+
 // The path as the file functions of the core take it, and back.
 std::string LocalPath(const QString& path);
 QString QtPath(const std::string& path);

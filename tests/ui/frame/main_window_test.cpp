@@ -73,6 +73,7 @@ TEST_F(MainWindowTest, EveryMenuItemHasItsTextAndShortcut) {
       {"M_tools_title", text::kMenuMailHeaderInformation, ""},
       {"M_tools_largebtn", text::kMenuLargeToolbarIcons, ""},
       {"M_msg_reply", text::kMenuReply, "Ctrl+R"},
+      {"M_msg_replyall", text::kMenuReplyAll, ""},
       {"M_msg_forward", text::kMenuForward, ""},
       {"M_msg_sendagain", text::kMenuSendAgain, ""},
       {"M_msg_markunread", text::kMenuMarkUnread, ""},
@@ -137,11 +138,11 @@ TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
   frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
   frame->UpdateCommands();
   for (const char* item : selectionItems) EXPECT_TRUE(Enabled(item)) << item;
-  EXPECT_TRUE(Find<QToolButton>("Btn_delete")->isEnabled());
-  EXPECT_TRUE(Find<QToolButton>("Btn_transfer")->isEnabled());
-  // Their windows do not exist yet: nothing pretends to reply.
-  EXPECT_FALSE(Find<QToolButton>("Btn_reply")->isEnabled());
-  EXPECT_FALSE(Enabled("M_msg_reply"));
+  for (const char* button : {"Btn_reply", "Btn_forward", "Btn_delete", "Btn_transfer"}) {
+    EXPECT_TRUE(Find<QToolButton>(button)->isEnabled()) << button;
+  }
+  for (const char* item : {"M_msg_reply", "M_msg_replyall", "M_msg_forward", "M_msg_sendagain"})
+    EXPECT_TRUE(Enabled(item)) << item;
 
   Show("M_file");
   EXPECT_TRUE(Enabled("M_file_open"));
@@ -154,11 +155,11 @@ TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
 }
 
 TEST_F(MainWindowTest, WaitingWindowsLeaveTheirItemsDisabled) {
-  for (const char* item : {"M_edit_find", "M_edit_findagain", "M_msg_new",
+  for (const char* item : {"M_edit_find", "M_edit_findagain",
                            "M_tools_remote", "M_tools_assist", "M_tools_setup", "M_help_contents", "M_help_writeauthor"}) {
     EXPECT_FALSE(Enabled(item)) << item;
   }
-  for (const char* item : {"M_import_Eudora", "M_import_netscape", "M_tools_addressbook",
+  for (const char* item : {"M_msg_new", "M_import_Eudora", "M_import_netscape", "M_tools_addressbook",
                            "M_file_getnewmail", "M_file_SendQueue", "M_file_printer_setup",
                            "M_file_exit", "M_tools_clearpwd", "M_box_new", "M_box_emptytrash",
                            "M_help_about", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
