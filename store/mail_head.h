@@ -45,15 +45,17 @@ inline constexpr size_t kHeadTextsAt = 33;
 inline constexpr size_t kHeadTextsSize = 128;
 inline constexpr size_t kHeadLabelAt = 161;
 
+// The fields are ordered by size, so that no padding comes between them: a mailbox window
+// holds one of these for every message of the mailbox it shows.
 struct TMailHead {
+  double date = 0;     // days since 30 December 1899, time of day as fraction
   int32_t number = 0;  // kNoMessage for a message not yet stored
+  int32_t size = 0;
+  uint16_t label = 0;
   uint8_t state = 0;
   uint8_t unread = 0;
   uint8_t attachments = 0;
-  double date = 0;  // days since 30 December 1899, time of day as fraction
   uint8_t priority = 0;
-  int32_t size = 0;
-  uint16_t label = 0;
   THeadText address;  // sender (received) or first recipient (outgoing)
   THeadText subject;
 
