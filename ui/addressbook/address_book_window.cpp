@@ -191,6 +191,11 @@ QWidget* TAddressBookWindow::BuildLeftPanel() {
   auto* panel = new QWidget(this);
   panel->setObjectName(QStringLiteral("LeftPanel"));
   panel->setFixedWidth(kLeftWidth);
+  // Both pages list the entries of the book chosen here.
+  CB_books = new QComboBox(panel);
+  CB_books->setObjectName(QStringLiteral("CB_books"));
+  CB_books->setAccessibleName(T(text::kTitleAddressBook));
+  connect(CB_books, &QComboBox::activated, this, [this] { Run([this] { LoadBookEntries(); }); });
   E_input = Edit("E_input", panel);
   L_listbox = Label(T(text::kLabelList), "L_listbox", E_input, panel);
   connect(E_input, &QLineEdit::textEdited, this, [this] { IncrementalSearch(); });
@@ -228,6 +233,7 @@ QWidget* TAddressBookWindow::BuildLeftPanel() {
 
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(CB_books);
   layout->addWidget(L_listbox);
   layout->addWidget(E_input);
   layout->addWidget(ListBox, 1);
@@ -238,10 +244,6 @@ QWidget* TAddressBookWindow::BuildLeftPanel() {
 QWidget* TAddressBookWindow::BuildPropertyPage() {
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("Property"));
-  CB_books = new QComboBox(page);
-  CB_books->setObjectName(QStringLiteral("CB_books"));
-  CB_books->setAccessibleName(T(text::kTitleAddressBook));
-  connect(CB_books, &QComboBox::activated, this, [this] { Run([this] { LoadBookEntries(); }); });
   TabNotbook = new QTabWidget(page);
   TabNotbook->setObjectName(QStringLiteral("TabNotbook"));
 
@@ -295,7 +297,6 @@ QWidget* TAddressBookWindow::BuildPropertyPage() {
 
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(CB_books);
   layout->addWidget(TabNotbook, 1);
   return page;
 }

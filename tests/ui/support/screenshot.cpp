@@ -3,16 +3,32 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 namespace kestrel::test {
 
-QString SaveScreenshot(QWidget& widget, const QString& name) {
-  QApplication::processEvents();
+namespace {
+
+QString Save(const QPixmap& picture, const QString& name) {
   const QString dir = QStringLiteral(KESTREL_SCREENSHOT_DIR);
   if (!QDir().mkpath(dir)) return {};
   const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-  return widget.grab().save(path, "PNG") ? path : QString();
+  return picture.save(path, "PNG") ? path : QString();
+}
+
+}  // namespace
+
+QString SaveScreenshot(QWidget& widget, const QString& name) {
+  QApplication::processEvents();
+  return Save(widget.grab(), name);
+}
+
+QString SaveScreenArea(const QRect& area, const QString& name) {
+  QApplication::processEvents();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  return Save(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()), name);
 }
 
 }  // namespace kestrel::test

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QRect;
 class QWidget;
 
 namespace kestrel::test {
@@ -11,5 +12,7 @@ namespace kestrel::test {
 // Paints `widget` (shown, with its pending events processed) into NAME.png and returns
 // the file's path; an empty path when it could not be written.
 QString SaveScreenshot(QWidget& widget, const QString& name);
+// What the screen shows in `area` (global coordinates): a window with the dialogs over it.
+QString SaveScreenArea(const QRect& area, const QString& name);
 
 }  // namespace kestrel::test
