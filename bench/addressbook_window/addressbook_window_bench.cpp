@@ -1,0 +1,102 @@
+// addressbook_window_bench COMMAND DIR: one step of the address book window benchmark on
+// the settings directory DIR (kestrel.INI beside the mail directory), whose default book
+// holds the entries; timed inside, printing seconds.
+//   open     the window made and shown with every entry listed
+//   search   the median, over the letters of the typed names, of the time from a letter
+//            typed into the search field to the list shown with its entry selected
+//            (the names are the lines of DIR/typed.txt)
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/system_manager.h"
+#include "settings/exception.h"
+#include "settings/prompt.h"
+#include "settings/window_hub.h"
+#include "ui/addressbook/address_book_window.h"
+
+using namespace kestrel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class TQuietPrompt final : public TPrompt {
+ public:
+  int Ask(std::string_view text, TMsgKind, unsigned) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    return msgresult::kOK;
+  }
+};
+
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Shown: the events handled and the list painted.
+void Show(ui::TAddressBookWindow& window) {
+  QCoreApplication::processEvents();
+  window.ListBox->viewport()->repaint();
+}
+
+double Search(ui::TAddressBookWindow& window, const std::string& typedFile) {
+  std::vector<double> times;
+  std::ifstream in(typedFile);
+  for (std::string name; std::getline(in, name);) {
+    window.E_input->clear();
+    window.E_input->setFocus();
+    for (const char letter : name) {
+      const Clock::time_point start = Clock::now();
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(letter)));
+      QApplication::sendEvent(window.E_input, &press);
+      Show(window);
+      times.push_back(Seconds(start));
+    }
+  }
+  if (times.empty()) return 0;
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: addressbook_window_bench open|search DIR\n");
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  const std::string command = argv[1];
+  const std::string dir = argv[2];
+  TQuietPrompt prompt;
+  TNullWindowHub hub;
+  try {
+    TSystemManager manager(dir + "/kestrel.INI", hub, prompt);
+    const Clock::time_point start = Clock::now();
+    ui::TAddressBookWindow window({manager, dir + "/Address"},
+                                  ui::TAddressBookWindow::TPage::kProperty);
+    window.show();
+    Show(window);
+    const double opened = Seconds(start);
+    if (command == "open") {
+      std::printf("%.6f %d\n", opened, window.ListBox->model()->rowCount());
+    } else if (command == "search") {
+      std::printf("%.6f\n", Search(window, dir + "/typed.txt"));
+    } else {
+      return 2;
+    }
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
