@@ -31,4 +31,10 @@ std::string RuleDisplayText(const TFilterRule& rule) {
                     {std::string_view(conditions), std::string_view(rule.TargetBox)});
 }
 
+bool IsCompleteRule(const TFilterRule& rule) {
+  const bool anyCondition = !rule.FromCond.empty() || !rule.ToCond.empty() ||
+                            !rule.CcCond.empty() || !rule.SubjectCond.empty();
+  return anyCondition && !rule.TargetBox.empty();
+}
+
 }  // namespace kestrel

@@ -34,4 +34,7 @@ struct TFilterRule {
 // Subject) and the target.
 std::string RuleDisplayText(const TFilterRule& rule);
 
+// Whether the rule editor may confirm the rule: some condition, and a target mailbox.
+bool IsCompleteRule(const TFilterRule& rule);
+
 }  // namespace kestrel

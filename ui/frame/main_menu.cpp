@@ -11,6 +11,7 @@
 #include "app/compose_draft.h"
 #include "app/system_manager.h"
 #include "settings/window_hub.h"
+#include "ui/assistant/rule_list_dialog.h"
 #include "ui/frame/main_window.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/text_convert.h"
@@ -222,7 +223,10 @@ QMenu* TMainWindow::CreateToolsMenu() {
   M_tools->addSeparator();
   Item(M_tools, text::kMenuClearPasswords, "M_tools_clearpwd", [this] { ClearPasswords(); });
   M_tools->addSeparator();
-  Item(M_tools, text::kMenuMailboxAssistant, "M_tools_assist");
+  Item(M_tools, text::kMenuMailboxAssistant, "M_tools_assist", [this] {
+    TRuleListDialog dialog(*manager_, this);
+    dialog.exec();
+  });
   Item(M_tools, text::kMenuAddressBook, "M_tools_addressbook", [this] { OpenAddressBook(); })
       ->setShortcut(Keys("Ctrl+A"));
   Item(M_tools, text::kMenuOptions, "M_tools_setup");
