@@ -59,9 +59,9 @@ class TBoxRegistry {
 
   // The mail root joined with the base file name of the kind (boxkind::kInbox ..
   // kAddressBook). Raises Exception: text::kErrorMailDirectoryNotFound when the mail-root setting
-  // is empty, "Directory not find: " + root when it is missing, "err in sysman" for another kind.
+  // is empty, text::kErrorDirectoryNotFound when it is missing, an internal error for another kind.
   std::string GetBoxPath(int kind) const;
-  // The mail-root setting; "Directory not find: " + path when that directory is missing.
+  // The mail-root setting; text::kErrorDirectoryNotFound when that directory is missing.
   std::string MailRootChecked() const;
   // Appends the fixed mailboxes, then one entry per user mailbox in ubi.inf order.
   void BuildBoxList(TBoxList& list) const;

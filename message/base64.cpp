@@ -4,6 +4,8 @@
 
 #include "message/codec_errors.h"
 #include "message/codec_io.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 
 namespace kestrel {
@@ -12,7 +14,6 @@ namespace {
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr size_t kLineBytes = 57;
-constexpr const char* kInvalidCharacter = "Invalid character in the input file";
 
 // Values of the decoding table besides the 64 sextets.
 constexpr uint8_t kPad = 64;
@@ -151,7 +152,8 @@ void TBase64::Decode() {
       if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) break;
       unsigned char* room = reinterpret_cast<unsigned char*>(out.Reserve(line.size() / 4 * 3 + 3));
       const long count = DecodeLine(line, state, room);
-      if (count < 0) throw EUUInvalidCharacter(kInvalidCharacter);
+      if (count < 0)
+        throw EUUInvalidCharacter(std::string(LoadText(text::kErrorInvalidBase64Character)));
       out.Commit(static_cast<size_t>(count));
       written += count;
       LineDone(written, size_ + 1);

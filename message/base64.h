@@ -3,7 +3,7 @@
 // characters when encoding; when decoding the lines are one stream (a line whose length
 // is not a multiple of four continues on the next), "=" ends a group, white space (space,
 // tab, CR, LF) inside and at the end of a line is skipped, and any other character
-// outside the alphabet raises EUUInvalidCharacter "Invalid character in the input file".
+// outside the alphabet raises EUUInvalidCharacter (text::kErrorInvalidBase64Character).
 
 #include <cstdint>
 #include <string>
@@ -25,10 +25,10 @@ class TBase64 final : public TTransferCodec {
 
   // Lines of 76 characters with CR LF; the last line is shorter, and empty when the input
   // length is a multiple of 57 (so an empty input gives one empty line). Raises
-  // Exception "Internal Error: TBase64.Encode" on a codec created for decoding.
+  // An internal error on a codec created for decoding.
   void Encode() override;
   // Ends at an empty line (or a line of white space only), at the end of the range, or
-  // when Cancel is set. Raises Exception "Internal Error: TBase64.Decode" on a codec
+  // when Cancel is set. Raises an internal error on a codec
   // created for encoding.
   void Decode() override;
 };

@@ -9,8 +9,7 @@
 namespace kestrel {
 
 // A character outside the alphabet of the Base64 or the UU codec. The message names
-// the family: "Invalid character in the input file" (Base64) or "Invalid character in
-// UUEncode stream" (UU).
+// the family: text::kErrorInvalidBase64Character or text::kErrorInvalidUUEncodeCharacter.
 class EUUInvalidCharacter : public Exception {
  public:
   using Exception::Exception;

@@ -7,8 +7,7 @@
 namespace kestrel {
 namespace {
 
-constexpr std::array<std::string_view, 4> kPrefixes = {"HTTP://", "FTP://", "GOPHER://",
-                                                       "MAILTO:"};
+constexpr std::array<std::string_view, 4> kPrefixes = {"HTTP://", "FTP://", "GOPHER://", "MAILTO:"};
 
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
 
@@ -46,7 +45,7 @@ std::vector<TLinkSpan> FindLinks(std::u16string_view line) {
 
 TLinkKind LinkKindOf(std::u16string_view link) {
   const int kind = link.empty() ? -1 : KindAt(link, 0);
-  if (kind < 0) throw Exception(kLinkKindErrorText);
+  if (kind < 0) RaiseInternalError("a link without a link's prefix");
   return static_cast<TLinkKind>(kind);
 }
 

@@ -14,7 +14,6 @@ namespace kestrel {
 enum TLinkKind { kLinkHttp = 0, kLinkFtp = 1, kLinkGopher = 2, kLinkMailTo = 3 };
 
 inline constexpr size_t kMaxLinksInLine = 5;
-inline constexpr const char* kLinkKindErrorText = "Error in URL unit";
 
 // One link: the characters [start, end) of the line.
 struct TLinkSpan {
@@ -28,7 +27,7 @@ struct TLinkSpan {
 // and ends before the first NUL, blank or comma after it, or at the end of the line.
 std::vector<TLinkSpan> FindLinks(std::u16string_view line);
 
-// The kind of a link's text by its prefix; Exception(kLinkKindErrorText) when it has none.
+// The kind of a link's text by its prefix; an internal error when it has none.
 TLinkKind LinkKindOf(std::u16string_view link);
 
 }  // namespace kestrel

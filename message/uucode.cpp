@@ -4,6 +4,8 @@
 
 #include "message/codec_errors.h"
 #include "message/codec_io.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 
 namespace kestrel {
@@ -11,7 +13,6 @@ namespace {
 
 constexpr size_t kLineBytes = 45;
 constexpr size_t kFullDataChars = 60;
-constexpr const char* kInvalidCharacter = "Invalid character in UUEncode stream";
 constexpr uint8_t kInvalid = 0xFF;
 
 // The grave accent stands for 0, "!" to "_" for 1 to 63.
@@ -114,7 +115,8 @@ void TUUCode::Decode() {
       if (line.empty() || line == "end") break;
       auto* room = reinterpret_cast<unsigned char*>(out.Reserve(64));
       const long count = DecodeLine(line, room);
-      if (count < 0) throw EUUInvalidCharacter(kInvalidCharacter);
+      if (count < 0)
+        throw EUUInvalidCharacter(std::string(LoadText(text::kErrorInvalidUUEncodeCharacter)));
       out.Commit(static_cast<size_t>(count));
       written += count;
       LineDone(written, size_ + 1);

@@ -20,11 +20,11 @@ class TUUCode final : public TTransferCodec {
 
   // One line per 45 bytes; a last short line is followed by a line of a single grave
   // accent; an input length that is a multiple of 45 ends with the line "``" instead.
-  // Raises Exception "Internal Error: TUUEncode.Encode" on a codec created for decoding.
+  // An internal error (text::kErrorInternal) on a codec created for decoding.
   void Encode() override;
   // Ends at an empty line, at "end", after a line of a single grave accent, at the end of
   // the range, or when Cancel is set. A character outside the alphabet (a space counts
-  // as zero) raises EUUInvalidCharacter "Invalid character in UUEncode stream". A line
+  // as zero) raises EUUInvalidCharacter (text::kErrorInvalidUUEncodeCharacter). A line
   // whose data characters run out before its count (trailing spaces removed in transit)
   // is filled with zero bits; a count above 45 writes that many bytes all the same.
   void Decode() override;

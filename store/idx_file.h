@@ -15,9 +15,9 @@
 // counter that did not reach the disk never issues an identity twice. A record cut short
 // at the end of the index is ignored by readers and overwritten by the next append.
 //
-// Damaged files: an index shorter than its header raises "File Read Error"; a record whose
-// offset or length lies outside the box file makes reading or moving that message raise
-// EFileException kRead naming the box file; an append onto a box file cut inside its last
+// Damaged files: an index shorter than its header raises a read error (EFileException::kRead); a
+// record whose offset or length lies outside the box file makes reading or moving that message
+// raise EFileException kRead naming the box file; an append onto a box file cut inside its last
 // message's text is refused (CheckTail); nothing else is changed by a failed operation.
 
 #include <cstdint>
@@ -122,7 +122,7 @@ class TAppendFiles {
   std::unique_ptr<TFileHandle> box_;
   std::optional<TEnds> ends_;
   std::unique_ptr<TWriteBehind> writeBehind_;  // of box_
-  bool holding_ = false;  // by Hold
+  bool holding_ = false;                       // by Hold
 };
 
 class TIdxFile {

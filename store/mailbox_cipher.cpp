@@ -233,7 +233,8 @@ bool TMailboxCipher::CheckPassword() {
   TSource source(source_);
   TWiped<TStreamState> state;
   TEncipheredHeader header;
-  return OpenStream(source, source_, "Not a encrypted file: ", key_, state.value, header);
+  return OpenStream(source, source_, LoadText(text::kErrorNotEncryptedFile), key_, state.value,
+                    header);
 }
 
 void TMailboxCipher::Report(uint64_t done, uint64_t total) {
@@ -296,7 +297,8 @@ void TMailboxCipher::Decipher() {
   const int64_t size = source.Size();
   TWiped<TStreamState> state;
   TEncipheredHeader header;
-  if (!OpenStream(source, source_, "Not an encrypted file: ", key_, state.value, header))
+  if (!OpenStream(source, source_, LoadText(text::kErrorNotEncryptedFile), key_, state.value,
+                  header))
     throw Exception(std::string(LoadText(text::kErrorIncorrectDecryptionPassword)));
   const uint64_t total = size > static_cast<int64_t>(kHeaderSize + kTagBytes)
                              ? static_cast<uint64_t>(size) - kHeaderSize - kTagBytes

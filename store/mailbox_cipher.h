@@ -88,8 +88,8 @@ class TMailboxCipher {
 // "<base>.BO~", then sets the index flag, then deletes "<base>.BOX"; deciphering writes
 // "<base>.BOX", clears the flag, deletes "<base>.BO~". A crash at any moment leaves the
 // mailbox readable with the password (mailbox_recovery.h settles the leftover file).
-// Raise "Mailbox Already encrypted" / "Mailbox is not encrypted"; a wrong password raises
-// "Incorrect Password" with nothing changed.
+// Raise text::kErrorMailboxFileAlreadyEncrypted / kErrorMailboxFileNotEncrypted; a wrong
+// password raises text::kErrorIncorrectDecryptionPassword with nothing changed.
 void EncryptMailbox(TIdxFile& box, std::string_view password,
                     TMailboxCipher::TProgressEvent progress = {},
                     TPwHashLimits limits = TPwHashLimits::Interactive());

@@ -12,7 +12,7 @@
 // nests (a window's change made while a long operation lets events through), except that
 // no text may be appended to the box while the pair is being rewritten (compressing, the
 // cipher) or while a two-step append has its text half written: that is refused with
-// "The mailbox is in use".
+// text::kErrorMailboxInUse.
 //
 // A pair replaced by renames (compressing) leaves a writer that waited holding the lock of
 // the old index file; the lock is taken again until it is on the file the name shows.

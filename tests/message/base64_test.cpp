@@ -105,7 +105,7 @@ TEST(Base64Decode, CharacterOutsideTheAlphabetFailsKeepingEarlierLines) {
     codec.Decode();
     FAIL() << "no exception";
   } catch (const EUUInvalidCharacter& e) {
-    EXPECT_EQ(e.Message(), "Invalid character in the input file");
+    EXPECT_EQ(e.Message(), LoadText(text::kErrorInvalidBase64Character));
   }
   EXPECT_EQ(out.Bytes(), "abc");
   EXPECT_EQ(finished, 1);

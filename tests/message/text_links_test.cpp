@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/exception.h"
 
 namespace kestrel {
@@ -24,7 +26,9 @@ TEST(FindLinks, EndsAtBlankCommaNulOrLineEnd) {
       {"before a comma", u"http://a.example/x, then", {u"http://a.example/x"}},
       {"before a blank", u"ftp://f.example/p more", {u"ftp://f.example/p"}},
       {"before a NUL", std::u16string(u"gopher://g\0x", 12), {u"gopher://g"}},
-      {"any letter case", u"HtTp://A mAiLtO:li@example.com", {u"HtTp://A", u"mAiLtO:li@example.com"}},
+      {"any letter case",
+       u"HtTp://A mAiLtO:li@example.com",
+       {u"HtTp://A", u"mAiLtO:li@example.com"}},
       {"inside a word", u"\u8bf7\u770bhttp://x\u3002", {u"http://x\u3002"}},
       {"a prefix alone is a link", u"http://", {u"http://"}},
       {"not a prefix", u"http:/x htp://y mailto", {}},
@@ -46,8 +50,8 @@ TEST(FindLinks, AtMostFiveInTheirOrder) {
 
 TEST(FindLinks, OverlappingStartsAreEachALink) {
   // "ftp://" inside a longer link starts a second one that ends where the first does.
-  EXPECT_EQ(LinkTexts(u"http://ftp://x"), (std::vector<std::u16string>{u"http://ftp://x",
-                                                                         u"ftp://x"}));
+  EXPECT_EQ(LinkTexts(u"http://ftp://x"),
+            (std::vector<std::u16string>{u"http://ftp://x", u"ftp://x"}));
 }
 
 TEST(LinkKindOf, ByPrefixOrError) {
@@ -60,7 +64,7 @@ TEST(LinkKindOf, ByPrefixOrError) {
       LinkKindOf(text);
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), kLinkKindErrorText);
+      EXPECT_EQ(e.Message(), LoadText(text::kErrorInternal));
     }
   }
 }

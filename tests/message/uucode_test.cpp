@@ -93,7 +93,7 @@ TEST(UUDecode, InvalidCharacterFails) {
     Decoded("#86)c\r\n");
     FAIL() << "no exception";
   } catch (const EUUInvalidCharacter& e) {
-    EXPECT_EQ(e.Message(), "Invalid character in UUEncode stream");
+    EXPECT_EQ(e.Message(), LoadText(text::kErrorInvalidUUEncodeCharacter));
   }
 }
 

@@ -165,9 +165,9 @@ TEST_F(CipherTest, DamageIsDetectedAndThePartialOutputRemoved) {
 TEST_F(CipherTest, FileErrorsKeepTheirTexts) {
   dir.Write("plain.BOX", "not enciphered at all, long enough for a header ....................");
   EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "plain.BOX"); }),
-            "Not an encrypted file: " + dir.File("plain.BOX"));
+            std::string(LoadText(text::kErrorNotEncryptedFile)) + dir.File("plain.BOX"));
   EXPECT_EQ(test::RaisedMessage([&] { Check("pw", "plain.BOX"); }),
-            "Not a encrypted file: " + dir.File("plain.BOX"));
+            std::string(LoadText(text::kErrorNotEncryptedFile)) + dir.File("plain.BOX"));
   dir.Write("short.BO~", "ENC");
   EXPECT_EQ(test::RaisedMessage([&] { Decipher("pw", "short.BO~"); }),
             EFileException(EFileException::kRead, dir.File("short.BO~")).Message());
