@@ -596,7 +596,8 @@ bool TComposeWindow::ShowsBox(std::string_view boxFileName) {
 }
 
 void TComposeWindow::closeEvent(QCloseEvent* event) {
-  if (modified_) {
+  // Once the window has agreed to close, its frame closing it again asks nothing.
+  if (modified_ && !closing_) {
     raise();
     const int answer = manager_.Prompt().Ask(LoadText(text::kConfirmMessageChangedSaveChanges),
                                              TMsgKind::kConfirmation, msgbtn::kYesNoCancel);
