@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -15,6 +16,7 @@
 #include "message/header_fields.h"
 #include "settings/prompt.h"
 #include "tests/ui/compose/compose_fixture.h"
+#include "ui/addressbook/address_book_window.h"
 #include "ui/compose/address_field.h"
 
 namespace kestrel::ui {
@@ -220,6 +222,31 @@ TEST_F(ComposeTest, FilesDroppedOntoTheWindowBecomeAttachments) {
             QString::fromStdString(first) + QStringLiteral("; ") + QString::fromStdString(second));
   EXPECT_TRUE(window->Body()->toPlainText().isEmpty());
   EXPECT_TRUE(window->Modified());
+  prompt.Expect(msgresult::kNo);
+  window->close();
+  Settle();
+}
+
+// The address book's picker adds its nicknames as lines, and shows the Bcc row when it
+// gave blind copies.
+TEST_F(ComposeTest, PickedRecipientsAreAddedAndShowTheBccRow) {
+  QPointer<TComposeWindow> window = Open();
+  Type(window->ToField(), QStringLiteral("a@example.org"));
+  window->PickRecipients = [](TPickedRecipients& picked) {
+    picked.to = {"laowang", "\xC0\xCF\xC0\xEE"};  // 老李
+    picked.bcc = {"boss"};
+    return true;
+  };
+  QPushButton* to = window->findChild<QPushButton*>(QStringLiteral("BtnTo"));
+  ASSERT_TRUE(to);
+  to->click();
+  EXPECT_EQ(window->ToField()->toPlainText(), QStringLiteral("a@example.org\nlaowang\n老李"));
+  EXPECT_GT(window->ToField()->height(), window->OneLineHeight());
+  EXPECT_EQ(window->BccField()->toPlainText(), QStringLiteral("boss"));
+  EXPECT_FALSE(window->BccField()->isHidden());
+  window->PickRecipients = [](TPickedRecipients&) { return false; };  // cancelled
+  to->click();
+  EXPECT_EQ(window->ToField()->Lines().size(), 3u);
   prompt.Expect(msgresult::kNo);
   window->close();
   Settle();
