@@ -98,6 +98,8 @@ TServicePort TPOP3::ServiceFor(TConnectionSecurity security) const {
 
 void TPOP3::Reset() {
   marks_ = nullptr;
+  markedSeen_.clear();
+  markedDeleted_.clear();
   received_ = 0;
   knownUidls_.clear();
   newUidls_.clear();
@@ -561,10 +563,13 @@ void TPOP3::ProcessMarks() {
   GetStatistics();
   std::unordered_map<std::string, uint8_t> markByUidl;
   for (const TMsgHeader& header : *marks_) markByUidl.emplace(header.Uidl, header.Mark);
+  markedSeen_.clear();
+  markedDeleted_.clear();
   for (int32_t number = 1; number <= messageCount_; ++number) {
     std::string uidl;
     // A message without an identifier cannot be matched to a mark: leave it alone.
     if (!GetUidl(number, uidl) || uidl.empty()) continue;
+    markedSeen_.insert(uidl);
     auto found = markByUidl.find(uidl);
     if (found == markByUidl.end() || found->second == remotemark::kFetched) continue;
     uint8_t mark = found->second;
@@ -580,7 +585,20 @@ void TPOP3::ProcessMarks() {
     if (mark == remotemark::kFetchDelete || mark == remotemark::kDeleteOnly) {
       if (OnBeforeDelete) OnBeforeDelete();
       Dele(number);
+      markedDeleted_.insert(uidl);
     }
+  }
+}
+
+// An entry marked for deletion is gone when its DELE was answered, or when the server
+// did not list it at all (another program deleted it); any other entry is still there.
+void TPOP3::ConfirmMarkedDeletions() {
+  if (marks_ == nullptr) return;
+  for (TMsgHeader& header : *marks_) {
+    const bool deleting =
+        header.Mark == remotemark::kFetchDelete || header.Mark == remotemark::kDeleteOnly;
+    if (!deleting || header.Uidl.empty()) continue;
+    header.Gone = markedDeleted_.count(header.Uidl) != 0 || markedSeen_.count(header.Uidl) == 0;
   }
 }
 
@@ -665,6 +683,7 @@ void TPOP3::ReceiveMail() {
       RetrieveAll();
       DeleteAllOnServer();
       Quit();
+      ConfirmMarkedDeletions();
     }
   } catch (...) {
     DisconnectAfterFailure();

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "transfer/socket_session.h"
@@ -141,6 +142,8 @@ class TPOP3 : public TSocketSession {
   static std::string HeaderIdentity(TStream& text, std::unordered_map<std::string, int>& seen);
   void ListHeaders();
   void ProcessMarks();
+  // After the server confirmed QUIT: the entries of the marks whose deletion took effect.
+  void ConfirmMarkedDeletions();
   void FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind);
   std::unique_ptr<TMessageBody> ReceiveOne(const TFetch& fetch, TFetchKind kind, size_t index,
                                            const std::vector<TFetch>& fetches, size_t window,
@@ -161,6 +164,10 @@ class TPOP3 : public TSocketSession {
   std::vector<std::string> knownUidls_;
   std::vector<TUidlEntry> newUidls_;
   std::vector<TMsgHeader>* marks_ = nullptr;
+  // Of the session carrying out the marks: the identifiers the server listed, and those
+  // it was told to delete. Nothing is deleted before QUIT is answered.
+  std::unordered_set<std::string> markedSeen_;
+  std::unordered_set<std::string> markedDeleted_;
   int32_t messageCount_ = 0;
   int32_t mailboxOctets_ = 0;
   int32_t currentIndex_ = 0;

@@ -22,6 +22,9 @@ struct TMsgHeader {
   uint8_t Priority = 3;
   std::string Uidl;  // empty when the server has no UIDL
   uint8_t Mark = remotemark::kFetched;
+  // Gone from the server: the session that carried out the marks deleted it (or found
+  // it deleted already) and the server confirmed the end of that session.
+  bool Gone = false;
 };
 
 }  // namespace kestrel

@@ -155,9 +155,8 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
       throw;
     }
   };
-  const bool marked =
-      request.markLists != nullptr && request.markLists->size() == request.connections->size();
-  session.SetMarks(marked ? &(*request.markLists)[index] : nullptr);
+  const bool marked = request.markLists.size() == request.connections->size();
+  session.SetMarks(marked ? request.markLists[index] : nullptr);
   // Nothing may depend on a filed message before it is on disk: neither its recorded
   // identifier nor its deletion on the server.
   log_ = std::make_unique<TIdentifierLog>(

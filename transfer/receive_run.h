@@ -96,7 +96,7 @@ using TReceivedMessageHandler =
 struct TReceiveRequest {
   std::vector<TOneConnection>* connections = nullptr;
   bool headersOnly = false;
-  std::vector<std::vector<TMsgHeader>>* markLists = nullptr;
+  std::vector<std::vector<TMsgHeader>*> markLists;  // one per connection, or none
   TReceivedMessageHandler handler;  // empty: FileReceivedMessage
 };
 
@@ -138,6 +138,11 @@ class TReceiveRun {
   void SetSound(TNewMailSound sound) { sound_ = std::move(sound); }
   TSystemManager& Manager() { return manager_; }
   TPump& Pump() { return pump_; }
+  TPasswordStore& PasswordStore() { return passwords_; }
+  // The platform's default beep, through the new-mail sound.
+  void Beep() {
+    if (sound_) sound_({});
+  }
 
  private:
   void ReceiveConnection(TReceiveSession& session, TReceiveRequest& request, size_t index,

@@ -50,9 +50,7 @@ TRemoteMailbox::TExecuteCheck TRemoteMailbox::CheckExecute(size_t server) const 
 
 void TRemoteMailbox::RemoveDeleted(size_t server) {
   std::vector<TMsgHeader>& headers = servers_.at(server).headers;
-  std::erase_if(headers, [](const TMsgHeader& header) {
-    return header.Mark == remotemark::kFetchDelete || header.Mark == remotemark::kDeleteOnly;
-  });
+  std::erase_if(headers, [](const TMsgHeader& header) { return header.Gone; });
 }
 
 }  // namespace kestrel

@@ -2,7 +2,8 @@
 // The logic of the remote mailbox window: for each connection the list of the messages
 // waiting on its server (from a header listing), the marks the user sets on them, the
 // checks before the marks are carried out (by TPOP3 with SetMarks), and the list after.
-// The window draws these lists and runs the sessions; nothing here is stored.
+// The window draws these lists; TRemoteMailboxRun runs the sessions; nothing here is
+// stored.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,8 +49,9 @@ class TRemoteMailbox {
   TExecuteCheck CheckExecute(size_t server) const;
   // The list to give TPOP3::SetMarks for the server.
   std::vector<TMsgHeader>& MarkList(size_t server) { return servers_.at(server).headers; }
-  // After the marks were carried out (also after a failure part-way): the entries marked
-  // for deletion are gone from the server, so from the list too.
+  // After the marks were carried out (also after a failure part-way): the entries that
+  // are gone from the server leave the list; those the server still holds stay, with
+  // their marks.
   void RemoveDeleted(size_t server);
 
  private:

@@ -68,7 +68,7 @@ TEST(RemoteMailboxTest, ExecuteNeedsAListingWithIdentifiers) {
   EXPECT_EQ(remote.CheckExecute(0), TRemoteMailbox::TExecuteCheck::kReady);
 }
 
-TEST(RemoteMailboxTest, AfterExecutionTheDeletedEntriesAreGone) {
+TEST(RemoteMailboxTest, AfterExecutionOnlyTheEntriesGoneFromTheServerAreDropped) {
   TRemoteMailbox remote;
   remote.AddServer("default", "uidl");
   remote.BeginListing(0, {"kept-known"});
@@ -78,11 +78,14 @@ TEST(RemoteMailboxTest, AfterExecutionTheDeletedEntriesAreGone) {
   AddListed(remote, "delete-only", "d");
   remote.Mark(0, {2}, remotemark::kFetchKeep);
   remote.Mark(0, {3}, remotemark::kDeleteOnly);
+  // The session failed after deleting "b": "d" is still on the server, still marked.
+  remote.MarkList(0)[1].Gone = true;
   remote.RemoveDeleted(0);
-  ASSERT_EQ(remote.MarkList(0).size(), 2u);
+  ASSERT_EQ(remote.MarkList(0).size(), 3u);
   EXPECT_EQ(remote.MarkList(0)[0].Subject, "a");
   EXPECT_EQ(remote.MarkList(0)[1].Subject, "c");
   EXPECT_EQ(remote.MarkList(0)[1].Mark, remotemark::kFetchKeep);
+  EXPECT_EQ(remote.MarkList(0)[2].Mark, remotemark::kDeleteOnly);
 }
 
 }  // namespace

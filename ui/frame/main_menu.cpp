@@ -13,9 +13,11 @@
 #include "settings/window_hub.h"
 #include "ui/assistant/rule_list_dialog.h"
 #include "ui/frame/main_window.h"
+#include "ui/remote/remote_mailbox_window.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/text_convert.h"
 #include "ui/shared/ui_window_hub.h"
+#include "ui/shared/window_pump.h"
 #include "resources/text_ids.h"
 
 namespace kestrel::ui {
@@ -219,7 +221,11 @@ QMenu* TMainWindow::CreateBoxMenu() {
 QMenu* TMainWindow::CreateToolsMenu() {
   M_tools = new QMenu(T(text::kMenuTools), this);
   M_tools->setObjectName(QStringLiteral("M_tools"));
-  Item(M_tools, text::kMenuRemoteMailboxManagement, "M_tools_remote");
+  Item(M_tools, text::kMenuRemoteMailboxManagement, "M_tools_remote", [this] {
+    if (pump_.JobRunning()) return;
+    TRemoteMailboxWindow window({this, *manager_, PasswordStore(), pump_});
+    window.exec();
+  });
   M_tools->addSeparator();
   Item(M_tools, text::kMenuClearPasswords, "M_tools_clearpwd", [this] { ClearPasswords(); });
   M_tools->addSeparator();

@@ -50,24 +50,34 @@ bool RunSend(const TTransferContext& context, const std::function<void(TSendQueu
 
 }  // namespace
 
+std::unique_ptr<TReceiveRun> NewReceiveRun(const TTransferContext& context) {
+  TSystemManager& manager = context.manager;
+  auto run = std::make_unique<TReceiveRun>(manager, manager.Assistant(), context.passwords,
+                                           context.pump);
+  run->SetSound(PlayNewMailSound);
+  return run;
+}
+
+TReceiveRunner ProgressRunner(const TTransferContext& context, TReceiveRun& run) {
+  return [&context, &run](TReceiveRequest& request) {
+    int counted = 0;
+    TReceiveJob* job = nullptr;
+    TProgressDialog window(
+        context.parent, TProgressDialog::TMode::kReceive, [&] { counted = job->Run(request); },
+        [&] { job->Cancel(); });
+    TReceiveJob receiveJob(run, window, PasswordBox(window));
+    job = &receiveJob;
+    window.RunModal();
+    return counted;
+  };
+}
+
 int ReceiveNewMail(const TTransferContext& context) {
   TJobScope scope(context.pump);
-  TSystemManager& manager = context.manager;
   int total = 0;
-  RunCommand(manager.Prompt(), [&] {
-    TReceiveRun run(manager, manager.Assistant(), context.passwords, context.pump);
-    run.SetSound(PlayNewMailSound);
-    total = run.Run([&](TReceiveRequest& request) {
-      int counted = 0;
-      TReceiveJob* job = nullptr;
-      TProgressDialog window(
-          context.parent, TProgressDialog::TMode::kReceive, [&] { counted = job->Run(request); },
-          [&] { job->Cancel(); });
-      TReceiveJob receiveJob(run, window, PasswordBox(window));
-      job = &receiveJob;
-      window.RunModal();
-      return counted;
-    });
+  RunCommand(context.manager.Prompt(), [&] {
+    std::unique_ptr<TReceiveRun> run = NewReceiveRun(context);
+    total = run->Run(ProgressRunner(context, *run));
   });
   return total;
 }

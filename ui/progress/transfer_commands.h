@@ -9,7 +9,10 @@
 // command (and the automatic check) off until it returns.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "transfer/receive_run.h"
 
 class QWidget;
 
@@ -33,6 +36,11 @@ struct TTransferContext {
 // "Get new mail" and the automatic check's request: the receive run over every enabled
 // connection. Returns the number of messages that arrived.
 int ReceiveNewMail(const TTransferContext& context);
+
+// A receive run as the windows make it: with the new-mail sound and alerts.
+std::unique_ptr<TReceiveRun> NewReceiveRun(const TTransferContext& context);
+// Runs the connection loop of `run` inside the progress window over context.parent.
+TReceiveRunner ProgressRunner(const TTransferContext& context, TReceiveRun& run);
 
 // "Send queue": every queued message of the outbox in one SMTP session. Returns true when
 // the session completed (the messages sent are marked so, also when it failed part-way).
