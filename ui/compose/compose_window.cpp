@@ -611,11 +611,6 @@ void TComposeWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TComposeWindow::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) manager_.Hub().UpdateCommands();
-}
-
 bool TComposeWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == PaintBox && event->type() == QEvent::MouseButtonPress) {
     PriorityPopup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());

@@ -74,6 +74,8 @@ class TComposeWindow final : public QWidget, public TChildWindow {
   void Queue() { StoreAndClose(true, false); }
   void Save() { StoreAndClose(false, false); }
   void CheckAddresses();
+  // A chosen text file inserted at the caret, in place of the selection.
+  void InsertTextFile();
   void SetRowShown(int row, bool shown);  // 0 sender, 1 reply address, 2 Bcc
   void AddAttachments(const QStringList& files);
   void SetPriorityIndex(int index);
@@ -91,7 +93,6 @@ class TComposeWindow final : public QWidget, public TChildWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -108,7 +109,6 @@ class TComposeWindow final : public QWidget, public TChildWindow {
   void ShowAttachments();
   void ShowRecipient(TAddressField* field);
   void Pick();
-  void InsertTextFile();
   void Attach();
   void ClipboardCommand(const char* slot);
   void PriorityPopup(const QPoint& globalPos);

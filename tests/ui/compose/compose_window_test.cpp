@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QUrl>
 
 #include "addressbook/address_books.h"
@@ -222,6 +223,31 @@ TEST_F(ComposeTest, FilesDroppedOntoTheWindowBecomeAttachments) {
             QString::fromStdString(first) + QStringLiteral("; ") + QString::fromStdString(second));
   EXPECT_TRUE(window->Body()->toPlainText().isEmpty());
   EXPECT_TRUE(window->Modified());
+  prompt.Expect(msgresult::kNo);
+  window->close();
+  Settle();
+}
+
+// A text file goes in at the caret, in place of the selection, read as UTF-8 or in the
+// system set, whichever it is in.
+TEST_F(ComposeTest, ATextFileIsInsertedAtTheCaret) {
+  QPointer<TComposeWindow> window = Open();
+  window->Body()->setPlainText(QStringLiteral("前XX后"));
+  for (const std::string& bytes : {std::string("\xE4\xB8\xAD\xE6\x96\x87"),  // 中文, UTF-8
+                                   std::string("\xD6\xD0\xCE\xC4")}) {           // GB2312
+    const std::string file = dir.Write("text.txt", bytes);
+    window->ChooseTextFile = [&] { return QString::fromStdString(file); };
+    QTextCursor cursor = window->Body()->textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    window->Body()->setTextCursor(cursor);
+    window->InsertTextFile();
+    EXPECT_EQ(window->Body()->toPlainText(), QStringLiteral("前中文后"));
+    window->Body()->setPlainText(QStringLiteral("前XX后"));
+  }
+  window->ChooseTextFile = [] { return QString(); };
+  window->InsertTextFile();
+  EXPECT_EQ(window->Body()->toPlainText(), QStringLiteral("前XX后"));
   prompt.Expect(msgresult::kNo);
   window->close();
   Settle();
