@@ -363,7 +363,11 @@ void TComposeWindow::Prefill(const TMailtoMessage& message) {
 
 void TComposeWindow::ShowDraft() {
   filling_ = true;
-  E_from->setText(ToQt(manager_.SenderAddress()));
+  // The sender as the user wrote it; the encoded form is only for the header.
+  const TSetupManager& setup = manager_.Setup();
+  const std::string name = setup.Read(setting::kName);
+  const std::string address = setup.Read(setting::kMailAddress);
+  E_from->setText(ToQt(name.empty() ? address : name + " <" + address + ">"));
   E_to->AppendLines(draft_.to);
   E_cc->AppendLines(draft_.cc);
   E_bcc->AppendLines(draft_.bcc);

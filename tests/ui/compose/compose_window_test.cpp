@@ -36,6 +36,8 @@ TEST_F(ComposeTest, AReplyShowsTheSenderByNameTheQuoteAndRe) {
   EXPECT_EQ(window->windowTitle(), T(text::kTitleWriteMail) + QStringLiteral(" (王五)"));
   EXPECT_TRUE(window->Body()->toPlainText().endsWith(QStringLiteral("\n>明天见")));
   EXPECT_FALSE(window->Modified());
+  EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("E_from"))->text(),
+            QStringLiteral("我 <me@example.test>"));
   prompt.Expect(msgresult::kOK);
   window->CheckAddresses();
   ASSERT_EQ(prompt.asked().size(), 1u);
