@@ -100,6 +100,7 @@ int TReceiveRun::Run(const TReceiveRunner& runner) {
   } state(*this);
   TReceiveRequest request;
   request.connections = &list;
+  firstSender_.reset();
   const int total = runner(request);
   if (total > 0) AnnounceNewMail(total);
   return total;
@@ -114,6 +115,7 @@ void TReceiveRun::AnnounceNewMail(int total) {
       sound_(settings.soundOnNew);
     }
   }
+  if (notice_) notice_({total, firstSender_.value_or(std::string())});
   manager_.Prompt().Ask(LoadFormat(text::kResultNewMessagesReceived, {int64_t{total}}),
                         TMsgKind::kInformation, msgbtn::kOK);
 }
@@ -285,6 +287,7 @@ void TReceiveRun::FileReceivedMessage(TMailMessage& message, const TOneConnectio
   }
   manager_.NotifyMessages(boxName, {head.number}, TMsgsChange::kAdded);
   if (log_) log_->Add(message.Uidl);
+  if (!firstSender_) firstSender_ = head.address;
 }
 
 }  // namespace kestrel

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,8 +104,15 @@ struct TReceiveRequest {
 // Runs the connection loop inside the progress display and returns the number of
 // messages it counted.
 using TReceiveRunner = std::function<int(TReceiveRequest& request)>;
-// Plays the new-mail sound: the wave file, or the default beep for an empty name.
+// Plays the new-mail sound: the wave file, or the default sound for an empty name.
 using TNewMailSound = std::function<void(const std::string& waveFile)>;
+// What a run that brought mail tells the desktop: how many messages arrived, and the
+// sender of the first (its display name, system character set).
+struct TNewMail {
+  int count = 0;
+  std::string firstSender;
+};
+using TNewMailNotice = std::function<void(const TNewMail& mail)>;
 
 // The automatic mail check, on every tick of the mailbox window's 200 ms timer: once
 // AutoCheckMinutes have passed and no receive or send run is open, the check request is
@@ -136,6 +144,8 @@ class TReceiveRun {
 
   void SetFiler(TMessageFiler& filer) { filer_ = &filer; }
   void SetSound(TNewMailSound sound) { sound_ = std::move(sound); }
+  // Told before the result box when mail arrived.
+  void SetNotice(TNewMailNotice notice) { notice_ = std::move(notice); }
   TSystemManager& Manager() { return manager_; }
   TPump& Pump() { return pump_; }
   TPasswordStore& PasswordStore() { return passwords_; }
@@ -161,6 +171,8 @@ class TReceiveRun {
   TMailboxFiler defaultFiler_;
   TMessageFiler* filer_ = &defaultFiler_;
   TNewMailSound sound_;
+  TNewMailNotice notice_;
+  std::optional<std::string> firstSender_;  // of the run under way
   std::unique_ptr<TMailBox> inbox_;
   // The identifier file of the connection being received, while its session runs.
   std::unique_ptr<TIdentifierLog> log_;

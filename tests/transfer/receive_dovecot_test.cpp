@@ -78,17 +78,29 @@ TEST_F(ReceiveDovecotTest, LeaveOnServerFetchesEachMessageOnceAcrossRuns) {
   EXPECT_EQ(lines->size(), 3u);
   EXPECT_EQ(server->MessageFiles(), 3u);
 
-  // Nothing new: no box, no sound, nothing filed.
+  // Nothing new: no box, no sound, no notice, nothing filed.
   std::vector<std::string> sounds;
   run->SetSound([&sounds](const std::string& file) { sounds.push_back(file); });
+  std::vector<TNewMail> notices;
+  size_t boxesBeforeNotice = 0;
+  run->SetNotice([&](const TNewMail& mail) {
+    notices.push_back(mail);
+    boxesBeforeNotice = prompt.asked().size();
+  });
   EXPECT_EQ(Receive(), 0);
   EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(notices.empty());
   EXPECT_EQ(Heads().size(), 3u);
 
   AddServerMessages(*server, {TestMessage("Later 1"), TestMessage("Later 2")});
+  const size_t boxes = prompt.asked().size();
   prompt.Expect();
   EXPECT_EQ(Receive(), 2);
   EXPECT_EQ(sounds, std::vector<std::string>{""}) << "the default beep";
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].count, 2);
+  EXPECT_EQ(charset::FromSystem(notices[0].firstSender, "UTF-8"), "张三");
+  EXPECT_EQ(boxesBeforeNotice, boxes) << "the desktop hears of it before the result box";
   const std::vector<std::string> subjects = Subjects();
   ASSERT_EQ(subjects.size(), 5u);
   EXPECT_EQ(subjects[3], "Later 1");

@@ -132,7 +132,7 @@ void TMainWindow::OnJobRunning(bool running) {
 
 void TMainWindow::GetNewMail() {
   if (pump_.JobRunning()) return;
-  ReceiveNewMail({this, *manager_, PasswordStore(), pump_});
+  ReceiveNewMail({this, *manager_, PasswordStore(), pump_, notifier_.get()});
 }
 
 void TMainWindow::SendQueue() {

@@ -223,7 +223,7 @@ QMenu* TMainWindow::CreateToolsMenu() {
   M_tools->setObjectName(QStringLiteral("M_tools"));
   Item(M_tools, text::kMenuRemoteMailboxManagement, "M_tools_remote", [this] {
     if (pump_.JobRunning()) return;
-    TRemoteMailboxWindow window({this, *manager_, PasswordStore(), pump_});
+    TRemoteMailboxWindow window({this, *manager_, PasswordStore(), pump_, notifier_.get()});
     window.exec();
   });
   M_tools->addSeparator();

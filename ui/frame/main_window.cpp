@@ -11,6 +11,8 @@
 #include "app/compose_draft.h"
 #include "app/system_manager.h"
 #include "message/mailto_url.h"
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
 #include "settings/file_io.h"
 #include "settings/keyring_password_store.h"
 #include "settings/password_store.h"
@@ -19,6 +21,7 @@
 #include "ui/dialogs/find_dialog.h"
 #include "ui/compose/compose_window.h"
 #include "ui/mailbox/mailbox_window.h"
+#include "ui/progress/new_mail_alert.h"
 #include "ui/shared/child_window.h"
 #include "ui/shared/link_opener.h"
 #include "ui/shared/command_runner.h"
@@ -35,6 +38,7 @@ TMainWindow::TMainWindow(const TSettingsLocation& location, TUiWindowHub& hub, T
   setObjectName(QStringLiteral("F_main"));
   setWindowTitle(ToQt(kProgramTitle));
   manager_ = std::make_unique<TSystemManager>(location_.filePath, hub_, prompt_);
+  notifier_ = std::make_unique<TBusNotifier>();
 
   auto* client = new QWidget(this);
   auto* layout = new QVBoxLayout(client);
@@ -91,6 +95,9 @@ void TMainWindow::CreateMailboxWindow() {
     if (mdiArea_->isVisible()) FillWorkArea();
   }
   ShowSortMarks();
+  connect(tree_, &TMailboxWindow::UnreadChanged, this,
+          [this](qulonglong unread) { ShowUnreadInTitle(unread); });
+  ShowUnreadInTitle(tree_->TotalUnread());
   M_edit_findagain->setEnabled(true);
   UpdateCommands();
   OpenPendingMailto();
@@ -189,6 +196,13 @@ void TMainWindow::SettingChanged(TSettingChange change) {
     case TSettingChange::kMessageFont:
     case TSettingChange::kListFont: break;
   }
+}
+
+void TMainWindow::ShowUnreadInTitle(size_t unread) {
+  setWindowTitle(unread == 0 ? ToQt(kProgramTitle)
+                             : ToQt(LoadFormat(text::kTitleUnreadCount,
+                                               {std::string_view(kProgramTitle),
+                                                static_cast<int64_t>(unread)})));
 }
 
 void TMainWindow::ShowStatusText(const QString& text) { P_info->setText(text); }

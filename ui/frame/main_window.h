@@ -47,6 +47,7 @@ class TSystemManager;
 namespace kestrel::ui {
 
 class TComposeWindow;
+class TDesktopNotifier;
 class TFindDialog;
 class TMailboxWindow;
 class TMessageWindow;
@@ -191,6 +192,8 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   void FillWorkArea();
   // The sort items' marks show the mailbox window's sort.
   void ShowSortMarks();
+  // The title names the count of unread messages in every mailbox, when there are any.
+  void ShowUnreadInTitle(size_t unread);
 
   const TSettingsLocation location_;
   TUiWindowHub& hub_;
@@ -198,6 +201,7 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   TWindowPump& pump_;
   std::unique_ptr<TSystemManager> manager_;
   std::unique_ptr<TPasswordStore> passwords_;  // made at the first transfer
+  std::unique_ptr<TDesktopNotifier> notifier_;
   std::optional<std::string> pendingMailto_;
   // The place of the frame when it is neither maximised nor minimised, as it is saved.
   QRect normalPlace_;

@@ -109,6 +109,12 @@ void TBoxListModel::SetUnread(int row, size_t count) {
   emit dataChanged(index(row), index(row));
 }
 
+size_t TBoxListModel::TotalUnread() const {
+  size_t total = 0;
+  for (const TRow& row : rows_) total += row.unread;
+  return total;
+}
+
 TBoxOutline::TBoxOutline(QWidget* parent) : QListView(parent) {
   setObjectName(QStringLiteral("MailOutline"));
   setUniformItemSizes(true);

@@ -28,6 +28,8 @@ class TBoxListModel : public QAbstractListModel {
   // Reads the unread count of one mailbox again (nothing for an encrypted one).
   void Recount(int row);
   void SetUnread(int row, size_t count);
+  // The unread messages of every mailbox shown.
+  size_t TotalUnread() const;
   bool IsEncrypted(int row) const;
 
  private:

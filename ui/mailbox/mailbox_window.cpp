@@ -178,7 +178,12 @@ void TMailboxWindow::BuildLayout() {
   boxPopup_->setObjectName(QStringLiteral("PM_box"));
 }
 
+size_t TMailboxWindow::TotalUnread() const { return boxModel_->TotalUnread(); }
+
 void TMailboxWindow::ConnectSignals() {
+  const auto unreadChanged = [this] { emit UnreadChanged(boxModel_->TotalUnread()); };
+  connect(boxModel_, &QAbstractItemModel::dataChanged, this, unreadChanged);
+  connect(boxModel_, &QAbstractItemModel::modelReset, this, unreadChanged);
   // Every handler runs through the command runner: a failure is shown, never thrown on.
   const auto guarded = [this](auto&& handler) {
     return [this, handler](auto&&... args) {

@@ -68,6 +68,8 @@ class TMailboxWindow : public QWidget, public TChildWindow {
   // The message popup: a copy of the main window's message menu, set by the frame.
   void SetMessagePopup(QMenu* popup);
   TBoxObject* CurrentBox() const;
+  // The unread messages of every mailbox, as the outline counts them.
+  size_t TotalUnread() const;
 
   // The window's place in the frame, its column widths and pane sizes, as the settings keep
   // them between runs: restored when the frame shows it (false when no place was saved,
@@ -91,6 +93,8 @@ class TMailboxWindow : public QWidget, public TChildWindow {
   void TimerStep();
 
  signals:
+  // The count of unread messages over every mailbox of the outline changed.
+  void UnreadChanged(qulonglong unread);
   // A message is to be opened in a viewer, or in a compose window for one waiting in the
   // outbox (the windows that open them come later).
   void OpenMessage(const TMsgIdentify& message, bool compose);

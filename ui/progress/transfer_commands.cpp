@@ -1,13 +1,12 @@
 #include "ui/progress/transfer_commands.h"
 
-#include <QApplication>
-
 #include "app/system_manager.h"
 #include "transfer/raw_smtp.h"
 #include "transfer/receive_run.h"
 #include "transfer/send_queue.h"
 #include "transfer/transfer_jobs.h"
 #include "ui/dialogs/password_dialog.h"
+#include "ui/progress/new_mail_alert.h"
 #include "ui/progress/progress_dialog.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/text_convert.h"
@@ -16,10 +15,6 @@
 namespace kestrel::ui {
 
 namespace {
-
-// The new-mail sound. The windows link no sound library, so a wave file chosen in the
-// settings sounds as the default beep.
-void PlayNewMailSound(const std::string&) { QApplication::beep(); }
 
 // The password box, over the progress window.
 TPasswordRequest PasswordBox(QWidget& window) {
@@ -55,6 +50,9 @@ std::unique_ptr<TReceiveRun> NewReceiveRun(const TTransferContext& context) {
   auto run = std::make_unique<TReceiveRun>(manager, manager.Assistant(), context.passwords,
                                            context.pump);
   run->SetSound(PlayNewMailSound);
+  if (TDesktopNotifier* notifier = context.notifier) {
+    run->SetNotice([notifier](const TNewMail& mail) { TellNewMail(*notifier, mail); });
+  }
   return run;
 }
 

@@ -23,6 +23,7 @@ class TSystemManager;
 
 namespace kestrel::ui {
 
+class TDesktopNotifier;
 class TWindowPump;
 
 // What every transfer command works with; all of it outlives the command.
@@ -31,6 +32,7 @@ struct TTransferContext {
   TSystemManager& manager;
   TPasswordStore& passwords;  // where a password the user asks to remember is kept
   TWindowPump& pump;
+  TDesktopNotifier* notifier = nullptr;  // told of new mail, when there is one
 };
 
 // "Get new mail" and the automatic check's request: the receive run over every enabled

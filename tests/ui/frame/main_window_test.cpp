@@ -249,6 +249,31 @@ TEST_F(MainWindowTest, EncryptAndDecryptTheCurrentMailboxFromTheMenu) {
   EXPECT_EQ(tree->ListModel()->rowCount(), 1);
 }
 
+TEST_F(MainWindowTest, TheTitleCountsTheUnreadMessages) {
+  frame->Manager().Registry().NewBox("work");
+  std::vector<int32_t> numbers;
+  {
+    TMailBox box(frame->Manager().Registry().PathOfName("work"));
+    for (int i = 0; i < 2; ++i) {
+      TMailHead head;
+      head.unread = 1;
+      TMemoryStream text{std::string("Subject: s\r\n\r\nbody\r\n")};
+      box.AppendMessage(head, text);
+      numbers.push_back(head.number);
+    }
+  }
+  const QString plain = frame->windowTitle();
+  frame->CreateMailboxWindow();
+  EXPECT_EQ(frame->windowTitle(),
+            ToQt(LoadFormat(text::kTitleUnreadCount,
+                            {std::string_view(FromQt(plain)), int64_t{2}})));
+  TMailboxWindow* tree = frame->MailboxWindow();
+  tree->SelectBox(static_cast<TBoxListModel*>(tree->Outline()->model())->RowOfName("work"));
+  frame->Manager().Operations().SetUnread("work", numbers, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame->windowTitle(), plain);
+}
+
 TEST_F(MainWindowTest, CompressAllLeavesNoWasteInAnyMailbox) {
   frame->Manager().Registry().NewBox("work");
   TMailBox box(frame->Manager().Registry().PathOfName("work"));
