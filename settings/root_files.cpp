@@ -49,7 +49,7 @@ std::string RootFilePath(const TSetupManager& setup, std::string_view fileName) 
 std::vector<std::string> LoadSignature(const TSetupManager& setup, TPrompt& prompt) {
   try {
     switch (setup.Read(setting::kSigType)) {
-      case 1: return LoadLines(RootFilePath(setup, "sig"));
+      case 1: return LoadLines(RootFilePath(setup, kSignatureFileName));
       case 2: return LoadLines(setup.Read(setting::kExternalFile));
       default: return {};
     }
@@ -60,7 +60,7 @@ std::vector<std::string> LoadSignature(const TSetupManager& setup, TPrompt& prom
 }
 
 void SaveSignature(const TSetupManager& setup, const std::vector<std::string>& lines) {
-  WriteFileAtomically(RootFilePath(setup, "sig"), JoinLines(lines));
+  WriteFileAtomically(RootFilePath(setup, kSignatureFileName), JoinLines(lines));
 }
 
 std::vector<std::string> LoadRootList(const TSetupManager& setup, std::string_view fileName) {

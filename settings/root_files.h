@@ -13,6 +13,9 @@ namespace kestrel {
 class TSetupManager;
 class TPrompt;
 
+// The program's own signature in the mail root.
+inline constexpr const char* kSignatureFileName = "sig";
+
 // Larger list files are not the program's: reading one raises EFileException kRead.
 inline constexpr size_t kMaxRootFileBytes = 64u << 20;
 
