@@ -30,6 +30,7 @@
 #include "ui/dialogs/mailbox_name_dialog.h"
 #include "ui/dialogs/find_dialog.h"
 #include "ui/dialogs/source_dialog.h"
+#include "ui/options/options_dialog.h"
 #include "ui/print/print_preview_dialog.h"
 #include "ui/mailbox/mailbox_window.h"
 #include "ui/progress/transfer_commands.h"
@@ -343,6 +344,11 @@ void TMainWindow::EmptyTrash() {
 }
 
 void TMainWindow::ClearPasswords() { manager_->Passwords().Clear(); }
+
+void TMainWindow::ShowOptions() {
+  TOptionsDialog dialog(*manager_, PasswordStore(), prompt_, pump_, this);
+  dialog.exec();
+}
 
 void TMainWindow::ArrangeIcons() {
   // The minimised children in a row along the bottom of the area, left to right.

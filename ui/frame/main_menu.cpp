@@ -235,7 +235,8 @@ QMenu* TMainWindow::CreateToolsMenu() {
   });
   Item(M_tools, text::kMenuAddressBook, "M_tools_addressbook", [this] { OpenAddressBook(); })
       ->setShortcut(Keys("Ctrl+A"));
-  Item(M_tools, text::kMenuOptions, "M_tools_setup");
+  M_tools_setup = Item(M_tools, text::kMenuOptions, "M_tools_setup", [this] { ShowOptions(); });
+  jobItems_.push_back(M_tools_setup);
   return M_tools;
 }
 

@@ -172,6 +172,8 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   void DeleteCurrentBox();
   void EmptyTrash();
   void ClearPasswords();
+  // The options dialog; off while a transfer runs, which reads the settings it changes.
+  void ShowOptions();
   void PrintSelected();
   void PrinterSetup();
   void ShowSource();
@@ -246,6 +248,7 @@ class TMainWindow final : public QMainWindow, public TFrameWindow {
   QAction* M_tools_statusbar = nullptr;
   QAction* M_tools_title = nullptr;
   QAction* M_tools_largebtn = nullptr;
+  QAction* M_tools_setup = nullptr;
   QAction* M_box_rename = nullptr;
   QAction* M_box_delete = nullptr;
   QAction* M_box_encrypt = nullptr;
