@@ -65,8 +65,10 @@ TConnectionDialog::TConnectionDialog(TPrompt& prompt, QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  layout->addStretch(1);
   layout->addWidget(buttons.box);
-  FixDialog(*this);
+  // Room for the warning that a choice of no encryption shows.
+  FixDialog(*this, sizeHint() + QSize(0, 2 * fontMetrics().lineSpacing()));
 }
 
 void TConnectionDialog::Show(const TOneConnection& connection) {

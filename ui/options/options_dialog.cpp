@@ -27,6 +27,7 @@
 #include "transfer/account_fields.h"
 #include "transfer/send_queue.h"
 #include "ui/dialogs/dialog_buttons.h"
+#include "ui/options/page_list_delegate.h"
 #include "ui/options/security_fields.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/dialog_frame.h"
@@ -98,14 +99,9 @@ TOptionsDialog::TOptionsDialog(TSystemManager& manager, TPasswordStore& password
 
   SetList = new QListWidget(this);
   SetList->setObjectName(QStringLiteral("SetList"));
-  SetList->setViewMode(QListView::IconMode);
-  SetList->setFlow(QListView::TopToBottom);
-  SetList->setWrapping(false);
-  SetList->setMovement(QListView::Static);
-  SetList->setIconSize({kPictureSize, kPictureSize});
+  SetList->setItemDelegate(new TPageListDelegate(kPictureSize, SetList));
+  SetList->setFixedWidth(96);
   const int rowHeight = fontMetrics().height() + kPictureSize + 6 + 3;
-  SetList->setGridSize({92, rowHeight});
-  SetList->setFixedWidth(100);
   SetList->setAccessibleName(T(text::kTitleOptions));
   GB_page = new QGroupBox(this);
   GB_page->setObjectName(QStringLiteral("GB_page"));
@@ -122,7 +118,9 @@ TOptionsDialog::TOptionsDialog(TSystemManager& manager, TPasswordStore& password
   AddPage(text::kOptionsPageLabels, "SET_LABEL", LabelsPage());
   AddPage(text::kOptionsPageSignature, "SET_SIGNATURE", SignaturePage());
   AddPage(text::kOptionsPageNetwork, "SET_NETWORK", NetworkPage());
-  SetList->setFixedHeight(rowHeight * kPageCount + 4);
+  SetList->setFixedHeight(rowHeight * kPageCount + 2 * SetList->frameWidth());
+  // Room for the warnings that a choice of no encryption shows.
+  Notebook->setMinimumHeight(Notebook->sizeHint().height() + 2 * fontMetrics().lineSpacing());
   connect(SetList, &QListWidget::currentRowChanged, this, [this](int row) { SelectPage(row); });
 
   const TDialogButtons buttons = MakeOkCancel(*this, false);
@@ -150,9 +148,7 @@ void TOptionsDialog::AddPage(uint32_t caption, const char* picture, QWidget* pag
   page->setObjectName(QStringLiteral("Page_") + QLatin1String(picture));
   Notebook->addWidget(page);
   const QString path = QStringLiteral(":/kestrel/options/") + QLatin1String(picture) + QStringLiteral(".svg");
-  auto* item = new QListWidgetItem(QIcon(SvgPicture(path, {kPictureSize, kPictureSize}, *this)),
-                                   T(caption), SetList);
-  item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  new QListWidgetItem(QIcon(SvgPicture(path, {kPictureSize, kPictureSize}, *this)), T(caption), SetList);
 }
 
 void TOptionsDialog::SelectPage(int page) {

@@ -68,10 +68,6 @@ TConnectionSecurity TSecurityFields::Security() const {
 uint16_t TSecurityFields::Port() const { return static_cast<uint16_t>(E_port->value()); }
 
 void TSecurityFields::SecurityChanged() {
-  // Hidden rather than removed, so the page keeps its size as the choice changes.
-  QSizePolicy policy = L_clear->sizePolicy();
-  policy.setRetainSizeWhenHidden(true);
-  L_clear->setSizePolicy(policy);
   L_clear->setVisible(Security() == TConnectionSecurity::kNone);
 }
 
