@@ -156,12 +156,13 @@ TEST_F(MainWindowTest, MessageCommandsFollowTheSelection) {
 
 TEST_F(MainWindowTest, WaitingWindowsLeaveTheirItemsDisabled) {
   for (const char* item : {"M_edit_find", "M_edit_findagain",
-                           "M_tools_setup", "M_help_contents", "M_help_writeauthor"}) {
+                           "M_help_contents", "M_help_writeauthor"}) {
     EXPECT_FALSE(Enabled(item)) << item;
   }
   for (const char* item : {"M_msg_new", "M_import_Eudora", "M_import_netscape", "M_tools_addressbook",
                            "M_file_getnewmail", "M_file_SendQueue", "M_file_printer_setup",
-                           "M_file_exit", "M_tools_clearpwd", "M_tools_assist", "M_tools_remote", "M_box_new", "M_box_emptytrash",
+                           "M_file_exit", "M_tools_clearpwd", "M_tools_assist", "M_tools_remote", "M_tools_setup",
+                           "M_box_new", "M_box_emptytrash",
                            "M_help_about", "M_win_cascade", "M_win_tile", "M_win_arrange"}) {
     EXPECT_TRUE(Enabled(item)) << item;
   }
