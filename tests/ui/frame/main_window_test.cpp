@@ -208,6 +208,14 @@ void AnswerDialog(const std::vector<std::pair<const char*, QString>>& fields) {
   });
 }
 
+// The tools menu's options item opens the options dialog, whose OK writes the settings.
+TEST_F(MainWindowTest, TheOptionsItemOpensTheOptionsDialog) {
+  AnswerDialog({{"E_name", QStringLiteral(u"张三")}});
+  Find("M_tools_setup")->trigger();
+  EXPECT_EQ(TSetupManager(frame->Manager().Setup().FileName()).Read(setting::kName),
+            "\xD5\xC5\xC8\xFD");
+}
+
 // The menu's encrypt item locks the current mailbox: the outline shows the lock, the list
 // stays empty and the item turns into decrypt, which a wrong password leaves alone.
 TEST_F(MainWindowTest, EncryptAndDecryptTheCurrentMailboxFromTheMenu) {
