@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "resources/text_ids.h"
 #include "ui/shared/text_convert.h"
 
 namespace kestrel::ui {
@@ -19,6 +20,9 @@ QVariant TRuleListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: return ToQt(RuleDisplayText(rule));
     case Qt::CheckStateRole: return rule.Enabled ? Qt::Checked : Qt::Unchecked;
+    // The square is drawn, so a screen reader hears its state as text.
+    case Qt::AccessibleDescriptionRole:
+      return T(rule.Enabled ? text::kAccessibleRuleEnabled : text::kAccessibleRuleDisabled);
     default: return {};
   }
 }

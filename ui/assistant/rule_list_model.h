@@ -17,7 +17,8 @@ class TRuleListModel final : public QAbstractListModel {
   explicit TRuleListModel(std::vector<TFilterRule> rules, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  // The display text, and for Qt::CheckStateRole whether the rule is enabled.
+  // The display text, and for Qt::CheckStateRole whether the rule is enabled (in words
+  // for Qt::AccessibleDescriptionRole).
   QVariant data(const QModelIndex& index, int role) const override;
 
   const std::vector<TFilterRule>& Rules() const { return rules_; }

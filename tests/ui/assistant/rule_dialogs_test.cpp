@@ -192,6 +192,8 @@ TEST_F(RuleDialogsTest, CheckSquareTogglesAndTheRestOfTheRowOnlySelects) {
   QTest::mouseClick(viewport, Qt::LeftButton, {}, RowPoint(dialog, 1, 6));
   EXPECT_FALSE(dialog.Model().Rules()[1].Enabled);
   EXPECT_EQ(dialog.SelectedRow(), 1);
+  EXPECT_EQ(dialog.Model().index(1).data(Qt::AccessibleDescriptionRole).toString(),
+            T(text::kAccessibleRuleDisabled));
   QTest::mouseClick(viewport, Qt::LeftButton, {}, RowPoint(dialog, 0, 40));
   EXPECT_TRUE(dialog.Model().Rules()[0].Enabled);
   EXPECT_EQ(dialog.SelectedRow(), 0);
