@@ -13,6 +13,7 @@
 #include "settings/window_hub.h"
 #include "ui/assistant/rule_list_dialog.h"
 #include "ui/frame/main_window.h"
+#include "ui/mailbox/mailbox_window.h"
 #include "ui/remote/remote_mailbox_window.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/text_convert.h"
@@ -223,7 +224,8 @@ QMenu* TMainWindow::CreateToolsMenu() {
   M_tools->setObjectName(QStringLiteral("M_tools"));
   Item(M_tools, text::kMenuRemoteMailboxManagement, "M_tools_remote", [this] {
     if (pump_.JobRunning()) return;
-    TRemoteMailboxWindow window({this, *manager_, PasswordStore(), pump_, notifier_.get()});
+    TRemoteMailboxWindow window({this, *manager_, PasswordStore(), pump_, notifier_.get()},
+                                tree_ ? tree_->ColumnWidths() : std::vector<int>());
     window.exec();
   });
   M_tools->addSeparator();

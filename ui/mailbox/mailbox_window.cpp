@@ -708,9 +708,14 @@ void TMailboxWindow::ReadSortOrder() {
   if (sort[1] == 0 || sort[1] == 1) ascending_ = sort[1] == 1;
 }
 
-void TMailboxWindow::SaveLayout() {
+std::vector<int> TMailboxWindow::ColumnWidths() const {
   std::vector<int> widths;
   for (int i = 0; i < mailcol::kCount; ++i) widths.push_back(list_->header()->sectionSize(i));
+  return widths;
+}
+
+void TMailboxWindow::SaveLayout() {
+  const std::vector<int> widths = ColumnWidths();
   const QList<int> upper = upper_->sizes();
   const QList<int> vertical = vertical_->sizes();
   TSetupManager& setup = manager_.Setup();

@@ -78,6 +78,8 @@ class TMailboxWindow : public QWidget, public TChildWindow {
   // loads.
   bool RestoreLayout();
   void SaveLayout();
+  // The widths of the message list's columns, in their order.
+  std::vector<int> ColumnWidths() const;
 
   // For the frame and the tests.
   TMailListView* List() const { return list_; }

@@ -32,7 +32,7 @@ namespace {
 constexpr int kMarkWidth = 43;
 // The message list's columns that this window shows, in the setting's order.
 constexpr int kListFrom = 2;
-constexpr int kListColumns = 6;
+constexpr size_t kListColumns = 6;
 
 QPushButton* Button(QWidget* parent, uint32_t caption, const char* name) {
   auto* button = new QPushButton(T(caption), parent);
@@ -42,7 +42,8 @@ QPushButton* Button(QWidget* parent, uint32_t caption, const char* name) {
 
 }  // namespace
 
-TRemoteMailboxWindow::TRemoteMailboxWindow(const TTransferContext& context)
+TRemoteMailboxWindow::TRemoteMailboxWindow(const TTransferContext& context,
+                                           const std::vector<int>& listWidths)
     : QDialog(context.parent), context_(context), run_(NewReceiveRun(context_)) {
   setObjectName(QStringLiteral("TF_RemotePOP"));
   setWindowTitle(T(text::kTitleRemoteMailboxManagement));
@@ -51,7 +52,7 @@ TRemoteMailboxWindow::TRemoteMailboxWindow(const TTransferContext& context)
     if (static_cast<int>(server) == ServerList->currentRow()) ShowServer(ServerList->currentRow());
   };
   BuildLayout();
-  ApplyColumnWidths();
+  ApplyColumnWidths(listWidths);
   const QIcon server = RemotePicture("bm_server");
   for (const TConnData& connection : remote_.Servers()) {
     ServerList->addItem(new QListWidgetItem(server, ToQt(connection.name)));
@@ -131,9 +132,10 @@ void TRemoteMailboxWindow::BuildLayout() {
   resize(760, 420);
 }
 
-void TRemoteMailboxWindow::ApplyColumnWidths() {
-  const std::vector<int> widths =
-      ReadColumnWidths(context_.manager.Setup().Read(setting::kListHead), kListColumns, 100);
+void TRemoteMailboxWindow::ApplyColumnWidths(std::vector<int> widths) {
+  if (widths.size() != kListColumns) {
+    widths = ReadColumnWidths(context_.manager.Setup().Read(setting::kListHead), kListColumns, 100);
+  }
   MsgList->header()->resizeSection(remotecol::kMark, kMarkWidth);
   for (int column = remotecol::kFrom; column < remotecol::kCount; ++column) {
     MsgList->header()->resizeSection(

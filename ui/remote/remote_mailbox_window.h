@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 #include "transfer/remote_mailbox.h"
 #include "ui/progress/transfer_commands.h"
@@ -34,7 +35,10 @@ class TRemoteMailboxWindow final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TRemoteMailboxWindow(const TTransferContext& context);
+  // `listWidths`: the widths of the mailbox window's message list, whose sender, subject,
+  // date and size columns this window's take; empty: as the settings keep them.
+  explicit TRemoteMailboxWindow(const TTransferContext& context,
+                                const std::vector<int>& listWidths = {});
   ~TRemoteMailboxWindow() override;
 
   TRemoteMailbox& Remote() { return remote_; }
@@ -56,7 +60,7 @@ class TRemoteMailboxWindow final : public QDialog {
 
  private:
   void BuildLayout();
-  void ApplyColumnWidths();
+  void ApplyColumnWidths(std::vector<int> listWidths);
   void ShowServer(int row);
   void OpenMarkMenu(const QPoint& at);
   void RunOnServer(TRemoteCommand command);

@@ -2,6 +2,7 @@
 // and what it refuses.
 
 #include <QAction>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
@@ -74,6 +75,17 @@ TEST_F(RemoteWindowTest, TheMarkMenuActsOnTheSelectionAndStopsAtAMessageWithoutI
   EXPECT_EQ(Marks(*window), (std::vector<uint8_t>{remotemark::kFetchKeep, 2,
                                                   remotemark::kDeleteOnly}))
       << "marked up to the message without an identifier";
+}
+
+TEST_F(RemoteWindowTest, ColumnsTakeTheMessageListsWidthsBesideTheMarks) {
+  TRemoteMailboxWindow sized(TTransferContext{nullptr, *manager, *passwords, pump},
+                             {20, 20, 111, 222, 133, 44});
+  const QHeaderView* header = sized.MsgList->header();
+  EXPECT_EQ(header->sectionSize(0), 43);
+  EXPECT_EQ(header->sectionSize(1), 111);
+  EXPECT_EQ(header->sectionSize(2), 222);
+  EXPECT_EQ(header->sectionSize(3), 133);
+  EXPECT_EQ(header->sectionSize(4), 44);
 }
 
 TEST_F(RemoteWindowTest, ExecuteBeforeAListingDoesNothing) {
