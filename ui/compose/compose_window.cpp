@@ -40,6 +40,7 @@
 #include "ui/compose/address_field.h"
 #include "ui/compose/attachment_list_dialog.h"
 #include "ui/shared/command_runner.h"
+#include "ui/shared/message_text_settings.h"
 #include "ui/shared/setting_font.h"
 #include "ui/shared/text_convert.h"
 #include "ui/viewer/attachment_files.h"
@@ -118,7 +119,7 @@ TComposeWindow::TComposeWindow(TSystemManager& manager, const std::string& bookD
   M_body->setTabChangesFocus(false);
   M_body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   M_body->setFont(SettingFont(manager_.Setup(), TFontKind::kMessage));
-  ApplyWordwrap(manager_.Settings().wordwrap);
+  ApplyWordwrap(*M_body, manager_.Settings().wordwrap);
   connect(M_body, &QPlainTextEdit::textChanged, this, [this] {
     if (!filling_) modified_ = true;
   });
@@ -135,7 +136,8 @@ TComposeWindow::TComposeWindow(TSystemManager& manager, const std::string& bookD
   const TAddressBooks places{manager_, bookDirectory};
   PickRecipients = [this, places](TPickedRecipients& picked) {
     TArrowCursor arrow;
-    const std::optional<TPickedRecipients> chosen = TAddressBookWindow::PickRecipients(places, this);
+    const std::optional<TPickedRecipients> chosen =
+        TAddressBookWindow::PickRecipients(places, this);
     if (chosen) picked = *chosen;
     return chosen.has_value();
   };
@@ -156,16 +158,17 @@ TComposeWindow::TComposeWindow(TSystemManager& manager, const std::string& bookD
     files = dialog.Files();
     return true;
   };
-  for (QWidget* watched : std::initializer_list<QWidget*>{
-           M_body->viewport(), E_to->viewport(), E_cc->viewport(), E_bcc->viewport(), E_subject,
-           E_attach, E_replyto})
+  for (QWidget* watched :
+       std::initializer_list<QWidget*>{M_body->viewport(), E_to->viewport(), E_cc->viewport(),
+                                       E_bcc->viewport(), E_subject, E_attach, E_replyto})
     watched->installEventFilter(this);
   for (QWidget* field : std::initializer_list<QWidget*>{E_to, E_cc, E_bcc})
     static_cast<TAddressField*>(field)->Complete = [this](const std::string& typed) {
       return Completions(typed);
     };
 
-  RunCommand(manager_.Prompt(), [&] { Fill(source); }, TCursor::kHourglass);
+  RunCommand(
+      manager_.Prompt(), [&] { Fill(source); }, TCursor::kHourglass);
   ShowDraft();
   resize(560, 330);
   oneLineHeight_ = E_to->height();
@@ -216,18 +219,17 @@ void TComposeWindow::BuildToolbar() {
 
   M_headers = new QMenu(this);
   M_headers->setObjectName(QStringLiteral("M_headers"));
-  const std::pair<const char*, uint32_t> items[] = {
-      {"PM_from", text::kMenuSender}, {"PM_replyto", text::kMenuReplyAddress},
-      {"PM_bcc", text::kMenuBlindCopy}};
+  const std::pair<const char*, uint32_t> items[] = {{"PM_from", text::kMenuSender},
+                                                    {"PM_replyto", text::kMenuReplyAddress},
+                                                    {"PM_bcc", text::kMenuBlindCopy}};
   for (int i = 0; i < 3; ++i) {
     QAction* item = M_headers->addAction(T(items[i].second));
     item->setObjectName(QString::fromLatin1(items[i].first));
     item->setCheckable(true);
     connect(item, &QAction::toggled, this, [this, i](bool on) { SetRowShown(i, on); });
   }
-  connect(SB_headers, &QToolButton::clicked, this, [this] {
-    M_headers->popup(SB_headers->mapToGlobal(QPoint(0, SB_headers->height())));
-  });
+  connect(SB_headers, &QToolButton::clicked, this,
+          [this] { M_headers->popup(SB_headers->mapToGlobal(QPoint(0, SB_headers->height()))); });
 }
 
 void TComposeWindow::BuildEnvelope() {
@@ -296,11 +298,11 @@ void TComposeWindow::BuildEnvelope() {
     field->setFixedHeight(oneLine);
     field->document()->setDocumentMargin(2);
     connect(field, &TAddressField::GrowRequested, this, [this, field] {
-      QMetaObject::invokeMethod(this, [this, field] { GrowField(field); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, field] { GrowField(field); }, Qt::QueuedConnection);
     });
-    connect(field, &TAddressField::EntryDoubleClicked, this, [this, field] {
-      RunCommand(manager_.Prompt(), [&] { ShowRecipient(field); });
-    });
+    connect(field, &TAddressField::EntryDoubleClicked, this,
+            [this, field] { RunCommand(manager_.Prompt(), [&] { ShowRecipient(field); }); });
     connect(field, &QPlainTextEdit::textChanged, this, [this] {
       if (!filling_) modified_ = true;
     });
@@ -446,10 +448,6 @@ void TComposeWindow::PriorityPopup(const QPoint& globalPos) {
   POPMenu->popup(globalPos);
 }
 
-void TComposeWindow::ApplyWordwrap(bool wrap) {
-  M_body->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-}
-
 void TComposeWindow::ClipboardCommand(const char* slot) {
   QWidget* focused = QApplication::focusWidget();
   if (focused != nullptr && isAncestorOf(focused) &&
@@ -459,9 +457,8 @@ void TComposeWindow::ClipboardCommand(const char* slot) {
 
 std::vector<TCompletion> TComposeWindow::Completions(const std::string& typed) {
   std::vector<TCompletion> found;
-  RunCommand(manager_.Prompt(), [&] {
-    found = CompleteRecipient(typed, *books_, TAddressField::kMaxSuggestions);
-  });
+  RunCommand(manager_.Prompt(),
+             [&] { found = CompleteRecipient(typed, *books_, TAddressField::kMaxSuggestions); });
   return found;
 }
 
@@ -515,7 +512,8 @@ void TComposeWindow::InsertTextFile() {
     throw EFileException(EFileException::kRead, QFile::encodeName(file).toStdString());
   const QByteArray bytes = in.readAll();
   // Files written here are in the system set; others are often UTF-8.
-  const std::string text = charset::SniffToSystem(std::string_view(bytes.constData(), bytes.size()));
+  const std::string text =
+      charset::SniffToSystem(std::string_view(bytes.constData(), bytes.size()));
   M_body->insertPlainText(ToQt(text));
   modified_ = true;
 }
@@ -584,14 +582,7 @@ void TComposeWindow::UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& 
 }
 
 void TComposeWindow::SettingChanged(TSettingChange change) {
-  switch (change) {
-    case TSettingChange::kMessageFont:
-      M_body->setFont(SettingFont(manager_.Setup(), TFontKind::kMessage));
-      break;
-    case TSettingChange::kWordwrapOn:
-    case TSettingChange::kWordwrapOff: ApplyWordwrap(change == TSettingChange::kWordwrapOn); break;
-    default: break;
-  }
+  FollowSettingChange(*M_body, manager_.Setup(), change);
 }
 
 bool TComposeWindow::ShowsBox(std::string_view boxFileName) {

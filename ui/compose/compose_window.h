@@ -112,7 +112,6 @@ class TComposeWindow final : public QWidget, public TChildWindow {
   void Attach();
   void ClipboardCommand(const char* slot);
   void PriorityPopup(const QPoint& globalPos);
-  void ApplyWordwrap(bool wrap);
   // The checks before storing: the SMTP server, then every recipient; false after
   // telling the user what is wrong.
   bool RecipientsReady();

@@ -27,6 +27,7 @@
 #include "ui/addressbook/nickname_dialog.h"
 #include "ui/shared/command_runner.h"
 #include "ui/shared/link_opener.h"
+#include "ui/shared/message_text_settings.h"
 #include "ui/shared/setting_font.h"
 #include "ui/shared/text_convert.h"
 #include "ui/viewer/attachment_bar.h"
@@ -48,8 +49,8 @@ constexpr int kPictureSize = 32;
 constexpr int64_t kEncodedBytesPerK = 1365;
 
 constexpr const char* kPriorityPictures[] = {":/viewer/pictures/priority_low.svg",
-                                         ":/viewer/pictures/priority_normal.svg",
-                                         ":/viewer/pictures/priority_high.svg"};
+                                             ":/viewer/pictures/priority_normal.svg",
+                                             ":/viewer/pictures/priority_high.svg"};
 constexpr uint32_t kPriorityTexts[] = {text::kPriorityLow, text::kPriorityNormal,
                                        text::kPriorityUrgent};
 
@@ -167,7 +168,9 @@ void TMessageWindow::BuildLayout() {
   POPMenu->setObjectName(QStringLiteral("POPMenu"));
   for (int index = 2; index >= 0; --index) {
     QAction* item = POPMenu->addAction(T(kPriorityTexts[index]));
-    item->setObjectName(QString::fromLatin1(index == 2 ? "POP_High" : index == 1 ? "POP_normal" : "POP_low"));
+    item->setObjectName(QString::fromLatin1(index == 2   ? "POP_High"
+                                            : index == 1 ? "POP_normal"
+                                                         : "POP_low"));
     item->setCheckable(true);
     item->setData(index);
   }
@@ -178,7 +181,7 @@ void TMessageWindow::BuildLayout() {
   M_body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   M_body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   M_body->setFont(SettingFont(manager_.Setup(), TFontKind::kMessage));
-  ApplyWordwrap(manager_.Settings().wordwrap);
+  ApplyWordwrap(*M_body, manager_.Settings().wordwrap);
   links_ = new TLinkOpener(M_body, manager_.Setup(), manager_.Prompt());
 
   P_attach = new TAttachmentBar(this);
@@ -241,8 +244,7 @@ void TMessageWindow::ShowText(const std::string& text) {
   std::string_view shown = text;
   if (shown.size() > kMaxShownBytes) {
     TArrowCursor arrow;
-    manager_.Prompt().Ask(LoadText(text::kWarningMessageTooLarge), TMsgKind::kWarning,
-                          msgbtn::kOK);
+    manager_.Prompt().Ask(LoadText(text::kWarningMessageTooLarge), TMsgKind::kWarning, msgbtn::kOK);
     shown = CutAtCharacter(shown, kShownBytes);
   }
   QString body = ToQt(shown);
@@ -254,10 +256,10 @@ void TMessageWindow::ShowAttachments(const std::vector<TAttachmentView>& attachm
   std::vector<TAttachmentTileText> tiles;
   for (size_t i = 0; i < attachments.size(); ++i) {
     const TAttachmentView& attachment = attachments[i];
-    const std::string known =
-        manager_.Attachments().Find(message_.mailboxName, message_.number, static_cast<uint16_t>(i));
-    tiles.push_back({Caption(attachment), AttachmentIcon(AttachmentFileName(attachment.name),
-                                                         QtPath(known))});
+    const std::string known = manager_.Attachments().Find(message_.mailboxName, message_.number,
+                                                          static_cast<uint16_t>(i));
+    tiles.push_back(
+        {Caption(attachment), AttachmentIcon(AttachmentFileName(attachment.name), QtPath(known))});
   }
   P_attach->SetTiles(tiles);
 }
@@ -275,10 +277,9 @@ void TMessageWindow::OpenAttachment(int index) {
     }
     P_attach->SetIcon(index, AttachmentIcon(file, file));
     if (IsRunnable(file) &&
-        manager_.Prompt().Ask(LoadFormat(text::kWarningRunnableAttachment,
-                                         {FromQt(QFileInfo(file).fileName())}),
-                              TMsgKind::kWarning,
-                              msgbtn::kYesNo | msgbtn::kNoIsDefault) != msgresult::kYes) {
+        manager_.Prompt().Ask(
+            LoadFormat(text::kWarningRunnableAttachment, {FromQt(QFileInfo(file).fileName())}),
+            TMsgKind::kWarning, msgbtn::kYesNo | msgbtn::kNoIsDefault) != msgresult::kYes) {
       return;
     }
     if (!OpenDocument(file)) {
@@ -356,14 +357,7 @@ void TMessageWindow::UpdateMsgsDisplay(TMsgsChange change, const TMsgsIdentify& 
 }
 
 void TMessageWindow::SettingChanged(TSettingChange change) {
-  switch (change) {
-    case TSettingChange::kMessageFont:
-      M_body->setFont(SettingFont(manager_.Setup(), TFontKind::kMessage));
-      break;
-    case TSettingChange::kWordwrapOn:
-    case TSettingChange::kWordwrapOff: ApplyWordwrap(change == TSettingChange::kWordwrapOn); break;
-    default: break;
-  }
+  FollowSettingChange(*M_body, manager_.Setup(), change);
 }
 
 bool TMessageWindow::ShowsBox(std::string_view boxFileName) {
@@ -379,8 +373,9 @@ void TMessageWindow::StepMsg(const TMsgIdentify& message) {
 
 void TMessageWindow::MarkRead() {
   if (removed_) return;
-  RunCommand(manager_.Prompt(),
-             [this] { manager_.Operations().SetUnread(message_.mailboxName, {message_.number}, 0); });
+  RunCommand(manager_.Prompt(), [this] {
+    manager_.Operations().SetUnread(message_.mailboxName, {message_.number}, 0);
+  });
 }
 
 void TMessageWindow::ClosePlace() {
@@ -389,10 +384,6 @@ void TMessageWindow::ClosePlace() {
   } else {
     close();
   }
-}
-
-void TMessageWindow::ApplyWordwrap(bool wrap) {
-  M_body->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void TMessageWindow::PriorityPopup(const QPoint& globalPos) {

@@ -95,7 +95,6 @@ class TMessageWindow final : public QWidget, public TChildWindow {
   void ShowAttachments(const std::vector<TAttachmentView>& attachments);
   void MarkRead();
   void ClosePlace();
-  void ApplyWordwrap(bool wrap);
   std::unique_ptr<TMsgDecode> Decode() const;
   void PriorityPopup(const QPoint& globalPos);
 
