@@ -40,13 +40,18 @@ std::vector<std::string> QuotedPieces(std::string_view value) {
 // `start` (the field up to its ";") followed by `attribute`="`value`" (plain ASCII): on
 // one line when that fits the width, else with the parameter on a line of its own, else
 // as numbered RFC 2231 continuations, each line within the width.
+// The lines are appended to piece by piece: GCC 12 takes a chain of + starting from a
+// literal for an overlapping copy (-Wrestrict).
 std::vector<std::string> AsciiParameterLines(const std::string& start, std::string_view attribute,
                                              std::string_view value) {
   const std::vector<std::string> pieces = QuotedPieces(value);
   std::string quoted = "\"";
   for (const std::string& piece : pieces) quoted += piece;
   quoted += '"';
-  const std::string parameter = " " + std::string(attribute) + "=" + quoted;
+  std::string parameter = " ";
+  parameter += attribute;
+  parameter += '=';
+  parameter += quoted;
   if (start.size() + parameter.size() <= kFoldWidth) return {start + parameter};
   if (parameter.size() <= kFoldWidth) return {start, parameter};
 
@@ -54,8 +59,14 @@ std::vector<std::string> AsciiParameterLines(const std::string& start, std::stri
   std::string part;
   int number = 0;
   auto close = [&](bool last) {
-    lines.push_back(" " + std::string(attribute) + "*" + std::to_string(number++) + "=\"" + part +
-                    "\"" + (last ? "" : ";"));
+    std::string line = " ";
+    line += attribute;
+    line += '*';
+    line += std::to_string(number++);
+    line += "=\"";
+    line += part;
+    line += last ? "\"" : "\";";
+    lines.push_back(std::move(line));
     part.clear();
   };
   for (const std::string& piece : pieces) {
