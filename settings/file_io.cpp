@@ -54,24 +54,37 @@ int RemoveFile(const std::string& path) {
   return result;
 }
 
-// Writes `bytes` to a new sibling of `path` (mode 0600) and flushes it; returns its name.
-std::string WriteSibling(const std::string& path, std::string_view bytes) {
+// Writes the pieces to a new sibling of `path` (mode 0600) and flushes it; returns its name.
+std::string WriteSibling(const std::string& path, const TBytePieces& pieces) {
   std::string temp = path + ".XXXXXX";
   TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) RaiseFileError(EFileException::kWrite, path, errno);
-  if (TFileRecorder* recorder = FileRecorder()) recorder->Created(temp);
-  const bool written = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes) &&
-                       ::fsync(fd.get()) == 0 && fd.Close();
+  TFileRecorder* recorder = FileRecorder();
+  if (recorder) recorder->Created(temp);
+  bool written = ::fchmod(fd.get(), 0600) == 0;
+  int64_t at = 0;
+  for (std::string_view piece; written && !(piece = pieces()).empty();) {
+    written = WriteAll(fd.get(), piece);
+    if (written && recorder) recorder->Written(temp, at, piece);
+    at += static_cast<int64_t>(piece.size());
+  }
+  written = written && ::fsync(fd.get()) == 0 && fd.Close();
   if (!written) {
     const int error = errno;
     RemoveFile(temp);
     RaiseFileError(EFileException::kWrite, path, error);
   }
-  if (TFileRecorder* recorder = FileRecorder()) {
-    recorder->Written(temp, 0, bytes);
-    recorder->Synced(temp);
-  }
+  if (recorder) recorder->Synced(temp);
   return temp;
+}
+
+// The bytes as a single piece.
+TBytePieces OnePiece(std::string_view bytes) {
+  return [bytes, given = false]() mutable {
+    if (given) return std::string_view{};
+    given = true;
+    return bytes;
+  };
 }
 
 }  // namespace
@@ -102,7 +115,11 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::string temp = WriteSibling(path, bytes);
+  WriteFileAtomically(path, OnePiece(bytes));
+}
+
+void WriteFileAtomically(const std::string& path, const TBytePieces& pieces) {
+  const std::string temp = WriteSibling(path, pieces);
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     RemoveFile(temp);
@@ -113,7 +130,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 bool CreateFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::string temp = WriteSibling(path, bytes);
+  const std::string temp = WriteSibling(path, OnePiece(bytes));
   int result = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
   if (result != 0 && errno == EINVAL) {
     // A file system without the no-replace rename: a hard link never replaces either.

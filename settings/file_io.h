@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <functional>
 #include <string_view>
 
 namespace kestrel {
@@ -18,6 +19,10 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
 // Replaces (or creates) the file with `bytes` atomically, mode 0600. Raises
 // EFileException kWrite naming `path` on any failure and leaves the old file untouched.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Hands out a file's bytes a piece at a time; an empty piece ends them.
+using TBytePieces = std::function<std::string_view()>;
+// The same for bytes that need not be in memory all at once.
+void WriteFileAtomically(const std::string& path, const TBytePieces& pieces);
 // Creates the file with `bytes` in the same way unless it exists; false (and the file
 // untouched) when it does, also when another program created it a moment before.
 bool CreateFileAtomically(const std::string& path, std::string_view bytes);

@@ -10,17 +10,24 @@
 namespace kestrel {
 namespace {
 
-std::vector<std::string> SplitLines(std::string_view bytes) {
-  std::vector<std::string> lines;
+// A piece of a list file being written: this many bytes of lines at least.
+constexpr size_t kLinePieceBytes = 64 << 10;
+
+void ForEachLine(std::string_view bytes, const std::function<void(std::string_view)>& take) {
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t lf = bytes.find('\n', pos);
     const size_t next = lf == std::string_view::npos ? bytes.size() : lf + 1;
     if (lf == std::string_view::npos) lf = bytes.size();
     const size_t end = lf > pos && bytes[lf - 1] == '\r' ? lf - 1 : lf;
-    lines.emplace_back(bytes.substr(pos, end - pos));
+    take(bytes.substr(pos, end - pos));
     pos = next;
   }
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  ForEachLine(bytes, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
@@ -67,14 +74,36 @@ std::vector<std::string> LoadRootList(const TSetupManager& setup, std::string_vi
   return LoadLines(RootFilePath(setup, fileName));
 }
 
+void ForEachRootLine(const TSetupManager& setup, std::string_view fileName,
+                     const std::function<void(std::string_view line)>& take) {
+  const auto bytes = ReadFileBytes(RootFilePath(setup, fileName), kMaxRootFileBytes);
+  if (bytes) ForEachLine(*bytes, take);
+}
+
 void SaveRootList(const TSetupManager& setup, const std::vector<std::string>& lines,
                   std::string_view fileName) {
+  SaveRootLines(setup, lines.size(), [&](size_t index) { return std::string_view(lines[index]); },
+                fileName);
+}
+
+void SaveRootLines(const TSetupManager& setup, size_t count,
+                   const std::function<std::string_view(size_t index)>& line,
+                   std::string_view fileName) {
   const std::string path = RootFilePath(setup, fileName);
-  if (lines.empty()) {
+  if (count == 0) {
     DeleteFileIfPresent(path);
-  } else {
-    WriteFileAtomically(path, JoinLines(lines));
+    return;
   }
+  size_t next = 0;
+  std::string piece;
+  WriteFileAtomically(path, [&]() -> std::string_view {
+    piece.clear();
+    for (; next < count && piece.size() < kLinePieceBytes; ++next) {
+      piece += line(next);
+      piece += "\r\n";
+    }
+    return piece;
+  });
 }
 
 void AppendRootList(const TSetupManager& setup, const std::vector<std::string>& lines,

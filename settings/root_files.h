@@ -4,6 +4,7 @@
 // are written with CR LF; LF alone is read as a line end too. Every function raises
 // Exception with text::kErrorMailDirectoryNotFound when the mail directory setting is empty.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,17 @@ void SaveSignature(const TSetupManager& setup, const std::vector<std::string>& l
 
 // The lines of a file of the mail root (empty when it does not exist).
 std::vector<std::string> LoadRootList(const TSetupManager& setup, std::string_view fileName);
+// Each line of the file in turn, none held after its call (nothing when it does not exist).
+void ForEachRootLine(const TSetupManager& setup, std::string_view fileName,
+                     const std::function<void(std::string_view line)>& take);
 // Replaces the file atomically with the lines; an empty list deletes the file instead.
 void SaveRootList(const TSetupManager& setup, const std::vector<std::string>& lines,
                   std::string_view fileName);
+// The same for `count` lines handed out by `line`, a few thousand at a time, so that a long
+// list is never joined in memory.
+void SaveRootLines(const TSetupManager& setup, size_t count,
+                   const std::function<std::string_view(size_t index)>& line,
+                   std::string_view fileName);
 // Adds lines at the end of the file and flushes them to disk before returning.
 void AppendRootList(const TSetupManager& setup, const std::vector<std::string>& lines,
                     std::string_view fileName);

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 
 #include "settings/file_io.h"
 #include "settings/root_files.h"
@@ -89,21 +88,28 @@ TIdentifierLog::TIdentifierLog(const TSetupManager& setup, std::string fileName,
 TIdentifierLog::~TIdentifierLog() = default;
 
 size_t TIdentifierLog::RecoverPending(const TSetupManager& setup, const std::string& fileName,
-                                      std::vector<std::string>& known) {
+                                      TIdentifierList& known) {
   const std::string path = RootFilePath(setup, PendingListName(fileName));
   if (!FileExists(path)) return 0;
-  std::unordered_set<std::string> seen(known.begin(), known.end());
+  TIdentifierIndex seen = TIdentifierIndex::OfList(known);
   std::vector<std::string> confirmed;
   for (const TPendingEntry& entry : ReadEntries(path)) {
-    if (seen.count(entry.uidl) != 0 || !Confirmed(entry)) continue;
-    seen.insert(entry.uidl);
+    if (seen.Contains(entry.uidl) || !Confirmed(entry)) continue;
+    const TIdentifierList::TRef ref = known.Store(entry.uidl);
+    seen.Insert(ref);
+    known.Add(ref);
     confirmed.push_back(entry.uidl);
   }
   // Recorded before the list goes: a crash in between only confirms them once more.
   AppendRootList(setup, confirmed, fileName);
-  known.insert(known.end(), confirmed.begin(), confirmed.end());
   DeleteFileIfPresent(path);
   return confirmed.size();
+}
+
+TIdentifierList TIdentifierLog::Load(const TSetupManager& setup, const std::string& fileName) {
+  TIdentifierList identifiers;
+  ForEachRootLine(setup, fileName, [&](std::string_view line) { identifiers.push_back(line); });
+  return identifiers;
 }
 
 void TIdentifierLog::NotePending(const std::string& uidl, const std::string& basePath,
@@ -139,11 +145,11 @@ void TIdentifierLog::Flush() {
   ClearPendingList();
 }
 
-void TIdentifierLog::Rewrite(const std::vector<std::string>& all) {
+void TIdentifierLog::Rewrite(const TIdentifierList& all) {
   pending_.clear();
   if (pendingList_) pendingList_->Sync();
   if (beforeWrite_) beforeWrite_(true);
-  SaveRootList(setup_, all, fileName_);
+  SaveRootLines(setup_, all.size(), [&](size_t index) { return all[index]; }, fileName_);
   pendingList_.reset();
   pendingListSize_ = 0;
   DeleteFileIfPresent(RootFilePath(setup_, PendingListName(fileName_)));

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "transfer/identifier_list.h"
+
 namespace kestrel {
 
 class TFileHandle;
@@ -43,7 +45,9 @@ class TIdentifierLog {
   // its mailbox is added to `known` and to the file (unless known already), and the list
   // is removed. Returns how many identifiers were added.
   static size_t RecoverPending(const TSetupManager& setup, const std::string& fileName,
-                               std::vector<std::string>& known);
+                               TIdentifierList& known);
+  // The identifiers recorded in `fileName` (none when it does not exist).
+  static TIdentifierList Load(const TSetupManager& setup, const std::string& fileName);
 
   // Where the message with `uidl` is going in the mailbox `basePath` (told by the store
   // before its record is written).
@@ -54,7 +58,7 @@ class TIdentifierLog {
   void Flush();
   // The connection's session completed: the file is replaced by `all` (deleted when it
   // is empty), which holds every identifier added here, and the pending list removed.
-  void Rewrite(const std::vector<std::string>& all);
+  void Rewrite(const TIdentifierList& all);
 
   const std::string& FileName() const { return fileName_; }
   size_t Pending() const { return pending_.size(); }

@@ -103,6 +103,7 @@ void TPOP3::Reset() {
   received_ = 0;
   knownUidls_.clear();
   newUidls_.clear();
+  serverUidls_.clear();
   messageCount_ = 0;
   mailboxOctets_ = 0;
   rememberPassword_ = false;
@@ -121,8 +122,9 @@ void TPOP3::Cancel() {
 void TPOP3::Connect() {
   capaAnswered_ = offersStls_ = pipelining_ = false;
   uidlListed_ = sizesListed_ = false;
-  uidlByNumber_.clear();
-  sizeTokenByNumber_.clear();
+  serverUidls_.clear();
+  listedSizes_.clear();
+  oddSizes_.clear();
   TSocketSession::Connect();
   ReadReply();  // the greeting says nothing the session needs
   ReadCapabilities();
@@ -172,15 +174,16 @@ std::string TPOP3::ReadReply() {
   return reply;
 }
 
-std::vector<std::string> TPOP3::ReadListLines(size_t maxLines) {
-  std::vector<std::string> lines;
-  for (;;) {
-    std::string line;
+void TPOP3::ForEachListLine(size_t maxLines,
+                            const std::function<void(std::string_view)>& take) {
+  std::string line;
+  for (size_t taken = 0;; ++taken) {
     TIoResult result = ReceiveLine(line);
     if (result != TIoResult::kOk) RaiseReceiveFailure(result);
-    if (line == ".") return lines;
-    if (!line.empty() && line[0] == '.') line.erase(0, 1);
-    if (lines.size() < maxLines) lines.push_back(std::move(line));
+    if (line == ".") return;
+    std::string_view text = line;
+    if (!text.empty() && text[0] == '.') text.remove_prefix(1);
+    if (taken < maxLines) take(text);
   }
 }
 
@@ -189,11 +192,11 @@ void TPOP3::ReadCapabilities() {
   capaAnswered_ = Positive(ReadReply());
   offersStls_ = pipelining_ = false;
   if (!capaAnswered_) return;
-  for (const std::string& line : ReadListLines(kMaxCapabilityLines)) {
+  ForEachListLine(kMaxCapabilityLines, [&](std::string_view line) {
     std::string_view name = BeforeBlank(line);
     if (EqualsNoCase(name, "STLS")) offersStls_ = true;
     if (EqualsNoCase(name, "PIPELINING")) pipelining_ = true;
-  }
+  });
 }
 
 void TPOP3::UpgradeToTls() {
@@ -321,37 +324,39 @@ void TPOP3::GetStatistics() {
   messageCount_ = *count;
   mailboxOctets_ = ParseCount(WithoutTrailingNonDigits(AfterBlank(counts))).value_or(0);
 
-  ListUidls();
-  ListSizes();
   // Identifiers are the server's own and case-sensitive: "ab" and "AB" are two messages.
-  std::unordered_set<std::string> known(knownUidls_.begin(), knownUidls_.end());
+  const TIdentifierIndex known = TIdentifierIndex::OfList(knownUidls_);
+  ListUidls(known);
+  ListSizes();
   // The list form names the messages after a gap too; they are fetched by a later session
   // but may already be known.
-  serverUidls_ = uidlByNumber_;
-  filedNumbers_.clear();
+  filed_.clear();
   uidlSupported_ = false;
   for (int32_t number = 1; number <= messageCount_; ++number) {
-    std::string uidl;
-    if (!GetUidl(number, uidl)) break;
+    const TRef uidl = GetUidl(number);
+    if (uidl == TIdentifierList::kNoRef) break;
     uidlSupported_ = true;
-    serverUidls_.emplace(number, uidl);
-    if (known.count(uidl) == 0) newUidls_.push_back({uidl, number});
+    SetServerUidl(number, uidl);
+    if (!known.Contains(UidlText(uidl))) newUidls_.push_back({number, uidl});
   }
   toFetch_ = uidlSupported_ ? static_cast<int32_t>(newUidls_.size()) : messageCount_;
 }
 
 // One round trip for every identifier; a server that refuses the list form is asked
-// message by message as before.
-void TPOP3::ListUidls() {
+// message by message as before. An identifier already known is not stored again.
+void TPOP3::ListUidls(const TIdentifierIndex& known) {
   if (uidlListed_ || messageCount_ == 0) return;
   SendCommand("UIDL");
   if (!Positive(ReadReply())) return;
   uidlListed_ = true;
-  for (const std::string& line : ReadListLines(static_cast<size_t>(messageCount_))) {
+  ForEachListLine(static_cast<size_t>(messageCount_), [&](std::string_view line) {
     std::optional<int32_t> number = LineNumber(line);
     std::string_view uidl = AfterBlank(line);
-    if (number && !uidl.empty()) uidlByNumber_.emplace(*number, uidl);
-  }
+    // A number listed twice keeps its first identifier.
+    if (!number || uidl.empty() || ServerUidl(*number) != TIdentifierList::kNoRef) return;
+    TRef ref = known.Find(uidl);
+    SetServerUidl(*number, ref != TIdentifierList::kNoRef ? ref : knownUidls_.Store(uidl));
+  });
 }
 
 void TPOP3::ListSizes() {
@@ -359,25 +364,46 @@ void TPOP3::ListSizes() {
   SendCommand("LIST");
   if (!Positive(ReadReply())) return;
   sizesListed_ = true;
-  for (const std::string& line : ReadListLines(static_cast<size_t>(messageCount_))) {
+  ForEachListLine(static_cast<size_t>(messageCount_), [&](std::string_view line) {
     std::optional<int32_t> number = LineNumber(line);
-    if (number) sizeTokenByNumber_.emplace(*number, BeforeBlank(AfterBlank(line)));
-  }
+    if (!number || *number == 0 || *number > messageCount_) return;
+    const auto index = static_cast<size_t>(*number - 1);
+    if (listedSizes_.size() <= index) listedSizes_.resize(index + 1, kUnlisted);
+    if (listedSizes_[index] != kUnlisted) return;  // the first size of a number counts
+    const std::string_view token = BeforeBlank(AfterBlank(line));
+    if (std::optional<int32_t> size = ParseCount(WithoutTrailingNonDigits(token))) {
+      listedSizes_[index] = *size;
+    } else {
+      listedSizes_[index] = kOddSize;
+      oddSizes_.emplace(*number, token);
+    }
+  });
 }
 
-bool TPOP3::GetUidl(int32_t number, std::string& uidl) {
-  if (number <= 0) return false;
-  if (uidlListed_) {
-    auto found = uidlByNumber_.find(number);
-    if (found == uidlByNumber_.end()) return false;
-    uidl = found->second;
-    return true;
-  }
+TPOP3::TRef TPOP3::GetUidl(int32_t number) {
+  if (number <= 0) return TIdentifierList::kNoRef;
+  if (uidlListed_) return ServerUidl(number);
   SendCommand("UIDL " + std::to_string(number));
   std::string reply = ReadReply();
-  if (!Positive(reply)) return false;
-  uidl = AfterBlank(AfterBlank(reply));
-  return !uidl.empty();
+  if (!Positive(reply)) return TIdentifierList::kNoRef;
+  std::string_view uidl = AfterBlank(AfterBlank(reply));
+  return uidl.empty() ? TIdentifierList::kNoRef : knownUidls_.Store(uidl);
+}
+
+std::string_view TPOP3::UidlText(TRef ref) const {
+  return ref == TIdentifierList::kNoRef ? std::string_view{} : knownUidls_.View(ref);
+}
+
+TPOP3::TRef TPOP3::ServerUidl(int32_t number) const {
+  const auto index = static_cast<size_t>(number - 1);
+  return number > 0 && index < serverUidls_.size() ? serverUidls_[index] : TIdentifierList::kNoRef;
+}
+
+void TPOP3::SetServerUidl(int32_t number, TRef ref) {
+  if (number <= 0 || number > messageCount_) return;
+  const auto index = static_cast<size_t>(number - 1);
+  if (serverUidls_.size() <= index) serverUidls_.resize(index + 1, TIdentifierList::kNoRef);
+  serverUidls_[index] = ref;
 }
 
 int32_t TPOP3::ParseSize(std::string_view token) {
@@ -389,9 +415,10 @@ int32_t TPOP3::ParseSize(std::string_view token) {
 }
 
 int32_t TPOP3::GetMessageSize(int32_t number) {
-  if (sizesListed_) {
-    auto found = sizeTokenByNumber_.find(number);
-    if (found != sizeTokenByNumber_.end()) return ParseSize(found->second);
+  const auto index = static_cast<size_t>(number - 1);
+  if (sizesListed_ && number > 0 && index < listedSizes_.size()) {
+    if (listedSizes_[index] == kOddSize) return ParseSize(oddSizes_[number]);
+    if (listedSizes_[index] != kUnlisted) return listedSizes_[index];
   }
   SendCommand("LIST " + std::to_string(number));
   std::string reply = ReadReply();
@@ -400,7 +427,7 @@ int32_t TPOP3::GetMessageSize(int32_t number) {
   return ParseSize(BeforeBlank(AfterBlank(AfterBlank(reply))));
 }
 
-void TPOP3::Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, const std::string& uidl) {
+void TPOP3::Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, std::string_view uidl) {
   TMailMessage message(std::move(body));
   try {
     message.ParseHeaders();
@@ -443,8 +470,8 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
   size_t window = pipelining_ && noRoundTrips ? kPipelineWindow : 1;
   size_t sentAhead = 0;
   // Without TOP a message's header is read from the message itself.
-  std::unordered_set<std::string> known;
-  if (digestAfterRetrieve_) known.insert(knownUidls_.begin(), knownUidls_.end());
+  const TIdentifierIndex known = digestAfterRetrieve_ ? TIdentifierIndex::OfList(knownUidls_)
+                                                      : TIdentifierIndex(knownUidls_);
   std::unordered_map<std::string, int> seenHeaders;
   for (size_t index = 0; index < fetches.size(); ++index) {
     const TFetch& fetch = fetches[index];
@@ -454,7 +481,7 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
     if (kind == TFetchKind::kHeaders) {
       std::unique_ptr<TMessageBody> header =
           ReceiveOne(fetch, kind, index, fetches, window, sentAhead, size);
-      Deliver(std::move(header), size, fetch.uidl);
+      Deliver(std::move(header), size, UidlText(fetch.uidl));
       continue;
     }
     std::unique_ptr<TMessageBody> body;
@@ -465,15 +492,16 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
     } catch (const Exception& error) {
       throw Exception(LoadFormat(text::kErrorCannotRetrieveMessage, {error.Message()}));
     }
-    std::string uidl = fetch.uidl;
+    TRef uidl = fetch.uidl;
     if (digestAfterRetrieve_) {
       uidl = HeaderIdentity(body->Stream(), seenHeaders);
-      serverUidls_[fetch.number] = uidl;
-      if (known.count(uidl) != 0) continue;  // fetched by an earlier session
+      SetServerUidl(fetch.number, uidl);
+      if (known.Contains(UidlText(uidl))) continue;  // fetched by an earlier session
     }
-    Deliver(std::move(body), -1, uidl);
-    filedNumbers_.push_back(fetch.number);
-    if (!uidl.empty()) knownUidls_.push_back(uidl);
+    Deliver(std::move(body), -1, UidlText(uidl));
+    if (filed_.size() < static_cast<size_t>(fetch.number)) filed_.resize(fetch.number);
+    filed_[static_cast<size_t>(fetch.number - 1)] = true;
+    if (uidl != TIdentifierList::kNoRef) knownUidls_.Add(uidl);
   }
 }
 
@@ -490,44 +518,42 @@ void TPOP3::RetrieveAll() {
   // every session: each is known by its header instead.
   identifiedByHeader_ = !uidlSupported_ && leaveOnServer_ && messageCount_ > 0;
   digestAfterRetrieve_ = identifiedByHeader_ && !HeaderDigestFetches(fetches);
-  if (!identifiedByHeader_ || digestAfterRetrieve_) {
+  if (uidlSupported_) {
+    fetches = std::move(newUidls_);
+    newUidls_.clear();
+  } else if (!identifiedByHeader_ || digestAfterRetrieve_) {
     fetches.clear();
-    for (int32_t i = 0; i < toFetch_; ++i) {
-      if (uidlSupported_) {
-        fetches.push_back(
-            {newUidls_[static_cast<size_t>(i)].number, newUidls_[static_cast<size_t>(i)].uidl});
-      } else {
-        fetches.push_back({i + 1, {}});
-      }
-    }
+    for (int32_t i = 0; i < toFetch_; ++i) fetches.push_back({i + 1, TIdentifierList::kNoRef});
   }
   toFetch_ = static_cast<int32_t>(fetches.size());
   FetchSeries(fetches, TFetchKind::kRetrieve);
+  fetches = {};
   // Counted before any deletion makes the server's numbers and the known list change.
-  leftUnidentified_ = messageCount_ - static_cast<int32_t>(MessagesToDelete().size());
+  const std::vector<bool> held = HeldMessages();
+  leftUnidentified_ = messageCount_ - static_cast<int32_t>(std::count(held.begin(), held.end(), true));
 }
 
 // The identifier of a message known by its header: the digest, and for the second and
 // later messages of one header (in server order) their place among them.
-std::string TPOP3::HeaderIdentity(TStream& text, std::unordered_map<std::string, int>& seen) {
+TPOP3::TRef TPOP3::HeaderIdentity(TStream& text, std::unordered_map<std::string, int>& seen) {
   std::string identity = HeaderDigest(text);
   if (const int count = ++seen[identity]; count > 1) identity += "/" + std::to_string(count);
-  return identity;
+  return knownUidls_.Store(identity);
 }
 
 // The messages whose header (TOP n 0) is not known yet; false when the server has no TOP,
 // and the header can only be read from the whole message.
 bool TPOP3::HeaderDigestFetches(std::vector<TFetch>& fetches) {
-  const std::unordered_set<std::string> known(knownUidls_.begin(), knownUidls_.end());
+  const TIdentifierIndex known = TIdentifierIndex::OfList(knownUidls_);
   std::unordered_map<std::string, int> seen;
   for (int32_t number = 1; number <= messageCount_; ++number) {
     SendCommand("TOP " + std::to_string(number) + " 0");
     if (!Positive(ReadReply())) return false;
     TMessageBody header(0, memoryLimit_);
     ReadMultilineBody(header, 0);
-    std::string identity = HeaderIdentity(header.Stream(), seen);
-    serverUidls_[number] = identity;
-    if (known.count(identity) == 0) fetches.push_back({number, std::move(identity)});
+    const TRef identity = HeaderIdentity(header.Stream(), seen);
+    SetServerUidl(number, identity);
+    if (!known.Contains(UidlText(identity))) fetches.push_back({number, identity});
   }
   return true;
 }
@@ -537,9 +563,7 @@ void TPOP3::ListHeaders() {
   toFetch_ = messageCount_;
   std::vector<TFetch> fetches;
   for (int32_t number = 1; number <= messageCount_; ++number) {
-    std::string uidl;
-    if (uidlListed_) GetUidl(number, uidl);
-    fetches.push_back({number, uidl});
+    fetches.push_back({number, uidlListed_ ? GetUidl(number) : TIdentifierList::kNoRef});
   }
   if (uidlListed_) {
     FetchSeries(fetches, TFetchKind::kHeaders);
@@ -551,10 +575,10 @@ void TPOP3::ListHeaders() {
     SetStatus(mailstatus::kReceivingOne);
     int32_t size = GetMessageSize(fetches[index].number);
     auto body = std::make_unique<TMessageBody>(0);
-    GetUidl(fetches[index].number, fetches[index].uidl);
+    const TRef uidl = GetUidl(fetches[index].number);
     SendCommand("TOP " + std::to_string(fetches[index].number) + " 1");
     ReadMultiline(*body, size, TFetchKind::kHeaders);
-    Deliver(std::move(body), size, fetches[index].uidl);
+    Deliver(std::move(body), size, UidlText(uidl));
   }
 }
 
@@ -566,9 +590,10 @@ void TPOP3::ProcessMarks() {
   markedSeen_.clear();
   markedDeleted_.clear();
   for (int32_t number = 1; number <= messageCount_; ++number) {
-    std::string uidl;
     // A message without an identifier cannot be matched to a mark: leave it alone.
-    if (!GetUidl(number, uidl) || uidl.empty()) continue;
+    const TRef ref = GetUidl(number);
+    if (ref == TIdentifierList::kNoRef) continue;
+    const std::string uidl(UidlText(ref));
     markedSeen_.insert(uidl);
     auto found = markByUidl.find(uidl);
     if (found == markByUidl.end() || found->second == remotemark::kFetched) continue;
@@ -580,7 +605,7 @@ void TPOP3::ProcessMarks() {
       SendCommand("RETR " + std::to_string(number));
       ReadMultiline(*body, size, TFetchKind::kRetrieve);
       Deliver(std::move(body), size, uidl);
-      if (uidlSupported_) knownUidls_.push_back(uidl);
+      if (uidlSupported_) knownUidls_.Add(ref);
     }
     if (mark == remotemark::kFetchDelete || mark == remotemark::kDeleteOnly) {
       if (OnBeforeDelete) OnBeforeDelete();
@@ -611,16 +636,23 @@ void TPOP3::Dele(int32_t number) {
 // The messages Kestrel has: those handed on in this session, and those whose identifier
 // was recorded by an earlier one. A message whose identifier the server did not give (a
 // gap in its list) is only deleted when this session fetched it.
-std::vector<int32_t> TPOP3::MessagesToDelete() const {
-  std::unordered_set<std::string> known(knownUidls_.begin(), knownUidls_.end());
-  std::unordered_set<int32_t> filed(filedNumbers_.begin(), filedNumbers_.end());
-  std::vector<int32_t> numbers;
+std::vector<bool> TPOP3::HeldMessages() const {
+  const TIdentifierIndex known = TIdentifierIndex::OfList(knownUidls_);
+  std::vector<bool> held(static_cast<size_t>(messageCount_));
   for (int32_t number = 1; number <= messageCount_; ++number) {
-    auto uidl = serverUidls_.find(number);
-    if (filed.count(number) != 0 ||
-        (uidl != serverUidls_.end() && known.count(uidl->second) != 0)) {
-      numbers.push_back(number);
-    }
+    const auto index = static_cast<size_t>(number - 1);
+    const TRef uidl = ServerUidl(number);
+    held[index] = (index < filed_.size() && filed_[index]) ||
+                  (uidl != TIdentifierList::kNoRef && known.Contains(UidlText(uidl)));
+  }
+  return held;
+}
+
+std::vector<int32_t> TPOP3::MessagesToDelete() const {
+  const std::vector<bool> held = HeldMessages();
+  std::vector<int32_t> numbers;
+  for (size_t index = 0; index < held.size(); ++index) {
+    if (held[index]) numbers.push_back(static_cast<int32_t>(index + 1));
   }
   return numbers;
 }
@@ -651,15 +683,14 @@ void TPOP3::DeleteAllOnServer() {
 // taken for a new one.
 void TPOP3::ForgetDeleted(const std::vector<int32_t>& numbers) {
   if (numbers.size() == static_cast<size_t>(messageCount_)) {
-    knownUidls_.clear();
+    knownUidls_.EraseIf([](std::string_view) { return true; });
     return;
   }
-  std::unordered_set<std::string> deleted;
+  TIdentifierIndex deleted(knownUidls_, numbers.size());
   for (int32_t number : numbers) {
-    auto uidl = serverUidls_.find(number);
-    if (uidl != serverUidls_.end()) deleted.insert(uidl->second);
+    if (const TRef uidl = ServerUidl(number); uidl != TIdentifierList::kNoRef) deleted.Insert(uidl);
   }
-  std::erase_if(knownUidls_, [&](const std::string& uidl) { return deleted.count(uidl) != 0; });
+  knownUidls_.EraseIf([&](std::string_view uidl) { return deleted.Contains(uidl); });
 }
 
 void TPOP3::Quit() {

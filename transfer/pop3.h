@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "transfer/identifier_list.h"
 #include "transfer/socket_session.h"
 #include "transfer/pop3_marks.h"
 #include "transfer/pop3_message.h"
@@ -38,12 +39,6 @@ using TNeedPasswordEvent =
     std::function<void(TPOP3& sender, std::string& password, bool& cancelIt, bool& remember)>;
 // Receives every fetched message; the message and its text live until the call returns.
 using TMailMessageEvent = std::function<void(TPOP3& sender, TMailMessage& message)>;
-
-// A message to fetch in this session: its identifier and its number on the server.
-struct TUidlEntry {
-  std::string uidl;
-  int32_t number = 0;
-};
 
 class TPOP3 : public TSocketSession {
  public:
@@ -70,9 +65,8 @@ class TPOP3 : public TSocketSession {
   bool LeaveOnServer() const { return leaveOnServer_; }
   void SetLeaveOnServer(bool leave) { leaveOnServer_ = leave; }
   // Identifiers already fetched from this connection (compared exactly: the server's
-  // identifiers are case-sensitive).
-  std::vector<std::string>& KnownUidls() { return knownUidls_; }
-  const std::vector<TUidlEntry>& NewUidls() const { return newUidls_; }
+  // identifiers are case-sensitive). Their pool also holds the session's server identifiers.
+  TIdentifierList& KnownUidls() { return knownUidls_; }
   // The remote mailbox's list for this connection, or null for an ordinary receive.
   void SetMarks(std::vector<TMsgHeader>* marks) { marks_ = marks; }
   // Fetched messages up to this size are held in memory, larger ones in a temporary file
@@ -109,9 +103,12 @@ class TPOP3 : public TSocketSession {
   TServicePort ServiceFor(TConnectionSecurity security) const override;
 
  private:
+  using TRef = TIdentifierList::TRef;
+  // A message to fetch: its number on the server and its identifier in the pool (kNoRef:
+  // none).
   struct TFetch {
     int32_t number;
-    std::string uidl;
+    TRef uidl;
   };
   enum class TFetchKind { kRetrieve, kHeaders };
 
@@ -123,23 +120,29 @@ class TPOP3 : public TSocketSession {
   [[noreturn]] void RaiseReceiveFailure(TIoResult result);
   void ReadCapabilities();
   void UpgradeToTls();
-  // The lines of a multi-line answer's body (UIDL, LIST, CAPA), un-stuffed; at most
-  // `maxLines` are kept.
-  std::vector<std::string> ReadListLines(size_t maxLines);
+  // Each line of a multi-line answer's body (UIDL, LIST, CAPA) un-stuffed, as it comes; the
+  // lines after the first `maxLines` are read and dropped.
+  void ForEachListLine(size_t maxLines, const std::function<void(std::string_view)>& take);
   // The answer to a RETR or TOP: its status line, then the message (or header) into `body`.
   void ReadMultiline(TMessageBody& body, int64_t expectedSize, TFetchKind kind);
   // The body of a multi-line answer whose positive status line has been read.
   void ReadMultilineBody(TMessageBody& body, int64_t expectedSize);
   bool Login();
   void GetStatistics();
-  void ListUidls();
+  void ListUidls(const TIdentifierIndex& known);
   void ListSizes();
-  bool GetUidl(int32_t number, std::string& uidl);
+  // The identifier of a message, stored in the pool; kNoRef when the server gives none.
+  TRef GetUidl(int32_t number);
+  std::string_view UidlText(TRef ref) const;
+  // The session's identifier of message `number` (kNoRef: none).
+  TRef ServerUidl(int32_t number) const;
+  void SetServerUidl(int32_t number, TRef ref);
   int32_t GetMessageSize(int32_t number);
   int32_t ParseSize(std::string_view token);
   void RetrieveAll();
   bool HeaderDigestFetches(std::vector<TFetch>& fetches);
-  static std::string HeaderIdentity(TStream& text, std::unordered_map<std::string, int>& seen);
+  // The identity of a message known by its header, stored in the pool.
+  TRef HeaderIdentity(TStream& text, std::unordered_map<std::string, int>& seen);
   void ListHeaders();
   void ProcessMarks();
   // After the server confirmed QUIT: the entries of the marks whose deletion took effect.
@@ -148,8 +151,10 @@ class TPOP3 : public TSocketSession {
   std::unique_ptr<TMessageBody> ReceiveOne(const TFetch& fetch, TFetchKind kind, size_t index,
                                            const std::vector<TFetch>& fetches, size_t window,
                                            size_t& sentAhead, int32_t& size);
-  void Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, const std::string& uidl);
+  void Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, std::string_view uidl);
   void Dele(int32_t number);
+  // A flag for every message number: Kestrel has that message.
+  std::vector<bool> HeldMessages() const;
   std::vector<int32_t> MessagesToDelete() const;
   void DeleteAllOnServer();
   void ForgetDeleted(const std::vector<int32_t>& numbers);
@@ -161,8 +166,8 @@ class TPOP3 : public TSocketSession {
   std::string password_;
   bool leaveOnServer_ = false;
   bool rememberPassword_ = false;
-  std::vector<std::string> knownUidls_;
-  std::vector<TUidlEntry> newUidls_;
+  TIdentifierList knownUidls_;
+  std::vector<TFetch> newUidls_;  // of the last listing
   std::vector<TMsgHeader>* marks_ = nullptr;
   // Of the session carrying out the marks: the identifiers the server listed, and those
   // it was told to delete. Nothing is deleted before QUIT is answered.
@@ -175,10 +180,11 @@ class TPOP3 : public TSocketSession {
   int32_t received_ = 0;
   bool uidlSupported_ = false;
   int64_t memoryLimit_ = kMemoryMessageLimit;
-  // Per session: the identifiers the server gave (up to a gap in its list), and the
-  // messages fetched and handed on.
-  std::unordered_map<int32_t, std::string> serverUidls_;
-  std::vector<int32_t> filedNumbers_;
+  // Per session: the identifiers of the server's messages by number (in the list form also
+  // those after a gap; the header identities of a server without them), and a flag for
+  // each message fetched and handed on.
+  std::vector<TRef> serverUidls_;
+  std::vector<bool> filed_;
   bool identifiedByHeader_ = false;
   bool digestAfterRetrieve_ = false;  // ... and the server has no TOP
   int32_t leftUnidentified_ = 0;
@@ -189,8 +195,12 @@ class TPOP3 : public TSocketSession {
   bool pipelining_ = false;
   bool uidlListed_ = false;
   bool sizesListed_ = false;
-  std::unordered_map<int32_t, std::string> uidlByNumber_;
-  std::unordered_map<int32_t, std::string> sizeTokenByNumber_;
+  // LIST's sizes by number: kUnlisted, kOddSize (the token kept in oddSizes_, warned of
+  // when the size is needed) or the size.
+  static constexpr int32_t kUnlisted = -1;
+  static constexpr int32_t kOddSize = -2;
+  std::vector<int32_t> listedSizes_;
+  std::unordered_map<int32_t, std::string> oddSizes_;
 };
 
 }  // namespace kestrel

@@ -169,7 +169,7 @@ void TReceiveRun::ReceiveConnection(TReceiveSession& session, TReceiveRequest& r
     // Without its file a connection would fetch what it left on the server again and again.
     if (connection.UidlFile.empty())
       throw Exception(LoadFormat(text::kErrorNoUidlFile, {connection.Name}));
-    session.KnownUidls() = LoadRootList(manager_.Setup(), connection.UidlFile);
+    session.KnownUidls() = TIdentifierLog::Load(manager_.Setup(), connection.UidlFile);
     // The messages a killed run filed without recording them are not fetched again.
     TIdentifierLog::RecoverPending(manager_.Setup(), connection.UidlFile, session.KnownUidls());
     if (request.headersOnly) {

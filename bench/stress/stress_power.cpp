@@ -586,7 +586,7 @@ void IdentifierSessions(TContext& c) {
     };
   };
   for (int round = 0; round < c.Rounds(); ++round) {
-    std::vector<std::string> all = LoadRootList(setup, kIdentifierFile);
+    TIdentifierList all = TIdentifierLog::Load(setup, kIdentifierFile);
     TIdentifierLog::RecoverPending(setup, kIdentifierFile, all);
     TIdentifierLog log(setup, kIdentifierFile, TIdentifierBatch{3, std::chrono::hours(1)},
                        [&box](bool) { box.Sync(); });
@@ -618,9 +618,9 @@ void IdentifierSessions(TContext& c) {
 // As the next receive finds the identifiers: the pending list taken up.
 void SettleIdentifiers(const std::string& dir, TNotes& notes) {
   const TSetupManager setup(dir + "/" + kSettingsFile);
-  std::vector<std::string> known = LoadRootList(setup, kIdentifierFile);
+  TIdentifierList known = TIdentifierLog::Load(setup, kIdentifierFile);
   TIdentifierLog::RecoverPending(setup, kIdentifierFile, known);
-  for (const std::string& uidl : known) notes["known " + uidl] = "";
+  for (std::string_view uidl : known) notes["known " + std::string(uidl)] = "";
 }
 
 std::vector<TPowerWorkload> Workloads() {

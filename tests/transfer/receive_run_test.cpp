@@ -167,7 +167,7 @@ TEST_F(ReceiveRunTest, PendingEntriesAreRecordedOnlyForMessagesInTheirMailbox) {
                 entry(unwritten, "never", base) + entry(moved, "elsewhere", base) +
                 entry(noted[1], "lost-box", gone) + entry(noted[1], "two", base) +
                 entry(noted[0], "cut", base).substr(0, 12));
-  std::vector<std::string> known = LoadRootList(setup, "uidl");
+  TIdentifierList known = TIdentifierLog::Load(setup, "uidl");
   EXPECT_EQ(TIdentifierLog::RecoverPending(setup, "uidl", known), 2u);
   EXPECT_EQ(known, (std::vector<std::string>{"known", "one", "two"}));
   EXPECT_EQ(LoadRootList(setup, "uidl"), known);

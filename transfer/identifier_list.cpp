@@ -1,0 +1,149 @@
+#include "transfer/identifier_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "resources/text_ids.h"
+#include "resources/text_table.h"
+#include "transfer/socket_session.h"
+
+namespace kestrel {
+
+namespace {
+
+// A reference is the block's number above its offset within the block.
+constexpr unsigned kOffsetBits = 20;
+constexpr size_t kBlockBytes = size_t{1} << kOffsetBits;
+constexpr size_t kMaxBlocks = size_t{1} << (32 - kOffsetBits);
+// The length before each identifier, 7 bits a byte, the last without its top bit.
+constexpr size_t kMaxLengthBytes = 5;
+
+size_t LengthBytes(size_t length) {
+  size_t bytes = 1;
+  for (; length >= 0x80; length >>= 7) ++bytes;
+  return bytes;
+}
+
+}  // namespace
+
+TIdentifierList::TIdentifierList(const std::vector<std::string>& identifiers) {
+  refs_.reserve(identifiers.size());
+  for (const std::string& identifier : identifiers) push_back(identifier);
+}
+
+TIdentifierList::TIdentifierList(std::initializer_list<std::string_view> identifiers) {
+  for (std::string_view identifier : identifiers) push_back(identifier);
+}
+
+TIdentifierList::TIdentifierList(const TIdentifierList& other) { *this = other; }
+
+TIdentifierList& TIdentifierList::operator=(const TIdentifierList& other) {
+  if (this == &other) return *this;
+  clear();
+  refs_.reserve(other.size());
+  for (std::string_view identifier : other) push_back(identifier);
+  return *this;
+}
+
+TIdentifierList::~TIdentifierList() = default;
+
+char* TIdentifierList::Room(size_t bytes) {
+  if (blocks_.empty() || used_ + bytes > kBlockBytes) {
+    if (blocks_.size() == kMaxBlocks) {
+      throw EMailError(std::string(LoadText(text::kErrorTooManyIdentifiers)));
+    }
+    // A long identifier (a line of a hand-edited file) gets a block of its own size.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(bytes, kBlockBytes)));
+    used_ = 0;
+  }
+  char* room = blocks_.back().get() + used_;
+  used_ += bytes;
+  return room;
+}
+
+TIdentifierList::TRef TIdentifierList::Store(std::string_view identifier) {
+  const size_t lengthBytes = LengthBytes(identifier.size());
+  char* room = Room(lengthBytes + identifier.size());
+  const TRef ref = static_cast<TRef>(((blocks_.size() - 1) << kOffsetBits) |
+                                     static_cast<size_t>(room - blocks_.back().get()));
+  size_t length = identifier.size();
+  for (; length >= 0x80; length >>= 7) *room++ = static_cast<char>(0x80 | (length & 0x7F));
+  *room++ = static_cast<char>(length);
+  if (!identifier.empty()) std::memcpy(room, identifier.data(), identifier.size());
+  return ref;
+}
+
+std::string_view TIdentifierList::View(TRef ref) const {
+  const char* at = blocks_[ref >> kOffsetBits].get() + (ref & (kBlockBytes - 1));
+  size_t length = 0;
+  for (unsigned shift = 0; shift < 7 * kMaxLengthBytes; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    length |= static_cast<size_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  return {at, length};
+}
+
+void TIdentifierList::clear() {
+  refs_.clear();
+  blocks_.clear();
+  used_ = 0;
+}
+
+TIdentifierList::operator std::vector<std::string>() const {
+  return std::vector<std::string>(begin(), end());
+}
+
+bool operator==(const TIdentifierList& list, const std::vector<std::string>& plain) {
+  if (list.size() != plain.size()) return false;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    if (list[i] != plain[i]) return false;
+  }
+  return true;
+}
+
+TIdentifierIndex::TIdentifierIndex(const TIdentifierList& pool, size_t expected) : pool_(pool) {
+  size_t slots = 16;
+  while (slots < expected * 2) slots *= 2;
+  slots_.assign(slots, TIdentifierList::kNoRef);
+}
+
+TIdentifierIndex TIdentifierIndex::OfList(const TIdentifierList& list) {
+  TIdentifierIndex index(list, list.size());
+  for (size_t i = 0; i < list.size(); ++i) index.Insert(list.RefAt(i));
+  return index;
+}
+
+void TIdentifierIndex::Insert(TIdentifierList::TRef ref) {
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = std::hash<std::string_view>{}(pool_.View(ref)) & mask;;
+       slot = (slot + 1) & mask) {
+    if (slots_[slot] == TIdentifierList::kNoRef) {
+      slots_[slot] = ref;
+      ++count_;
+      return;
+    }
+  }
+}
+
+TIdentifierList::TRef TIdentifierIndex::Find(std::string_view identifier) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = std::hash<std::string_view>{}(identifier) & mask;;
+       slot = (slot + 1) & mask) {
+    const TIdentifierList::TRef ref = slots_[slot];
+    if (ref == TIdentifierList::kNoRef || pool_.View(ref) == identifier) return ref;
+  }
+}
+
+void TIdentifierIndex::Grow() {
+  std::vector<TIdentifierList::TRef> old(slots_.size() * 2, TIdentifierList::kNoRef);
+  old.swap(slots_);
+  count_ = 0;
+  for (TIdentifierList::TRef ref : old) {
+    if (ref != TIdentifierList::kNoRef) Insert(ref);
+  }
+}
+
+}  // namespace kestrel
