@@ -43,7 +43,10 @@ std::string UsageText() {
   for (const TCommand& command : kCommands) {
     text += text.empty() ? "usage: kestrel-cli [-d DIR] " : "       kestrel-cli [-d DIR] ";
     text += command.name;
-    if (!command.operands.empty()) text += " " + std::string(command.operands);
+    if (!command.operands.empty()) {
+      text += ' ';
+      text += command.operands;
+    }
     text += "\n";
   }
   text += "       kestrel-cli --version\n";
