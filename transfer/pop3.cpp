@@ -636,14 +636,20 @@ void TPOP3::Dele(int32_t number) {
 // The messages Kestrel has: those handed on in this session, and those whose identifier
 // was recorded by an earlier one. A message whose identifier the server did not give (a
 // gap in its list) is only deleted when this session fetched it.
+// The index of the known list is only made for a message this session did not file: after
+// a first fetch of a large mailbox there is none.
 std::vector<bool> TPOP3::HeldMessages() const {
-  const TIdentifierIndex known = TIdentifierIndex::OfList(knownUidls_);
+  std::optional<TIdentifierIndex> known;
   std::vector<bool> held(static_cast<size_t>(messageCount_));
   for (int32_t number = 1; number <= messageCount_; ++number) {
     const auto index = static_cast<size_t>(number - 1);
     const TRef uidl = ServerUidl(number);
-    held[index] = (index < filed_.size() && filed_[index]) ||
-                  (uidl != TIdentifierList::kNoRef && known.Contains(UidlText(uidl)));
+    if (index < filed_.size() && filed_[index]) {
+      held[index] = true;
+    } else if (uidl != TIdentifierList::kNoRef) {
+      if (!known) known.emplace(TIdentifierIndex::OfList(knownUidls_));
+      held[index] = known->Contains(UidlText(uidl));
+    }
   }
   return held;
 }
