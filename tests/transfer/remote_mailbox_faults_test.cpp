@@ -15,7 +15,7 @@
 #include "settings/startup.h"
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
-#include "tests/transfer/scripted_server.h"
+#include "tests/transfer/scripted_receive_fixture.h"
 #include "transfer/connection_security.h"
 #include "transfer/remote_mailbox_run.h"
 #include "transfer/transfer_jobs.h"
@@ -23,66 +23,16 @@
 namespace kestrel::test {
 namespace {
 
-std::string Top(const std::string& subject) {
-  return "+OK\r\nFrom: li@example.test\r\nSubject: " + subject + "\r\n\r\n.\r\n";
-}
-
-// The greeting, no CAPA, a login and STAT of `count` messages.
-ScriptedServer& Session(ScriptedServer& server, int count) {
-  return server.Send("+OK ready\r\n")
-      .Expect("CAPA")
-      .Send("-ERR\r\n")
-      .Expect("USER test")
-      .Send("+OK\r\n")
-      .Expect("PASS secret")
-      .Send("+OK\r\n")
-      .Expect("STAT")
-      .Send("+OK " + std::to_string(count) + " 300\r\n");
-}
-
-class NullDisplay final : public TJobDisplay {
- public:
-  void ShowStatus(std::string_view) override {}
-  void ShowCounter(std::string_view) override {}
-  void ShowCommand(std::string_view) override {}
-  void ShowPercent(int) override {}
-};
-
-class RemoteMailboxFaultsTest : public ::testing::Test {
+class RemoteMailboxFaultsTest : public ScriptedReceiveTest {
  protected:
   void Open(const ScriptedServer& server) {
-    location = {dir.path(), dir.File(kSettingsFileName), {}};
-    ASSERT_TRUE(InitializeMailRoot(location, prompt));
-    {
-      TSetupManager setup(location.filePath);
-      setup.Write(setting::kPOP3Host, "127.0.0.1");
-      setup.Write(setting::kPOP3Account, "test");
-      WritePOP3Endpoint(setup, section::kConnection,
-                        {TConnectionSecurity::kNone, server.Port(), {}});
-      TSettingsPasswordStore(setup, location.directory, nullptr)
-          .Save({"127.0.0.1", "test", "Connection", "POP3Password"}, "secret");
-    }
-    manager = std::make_unique<TSystemManager>(location.filePath, hub, prompt);
-    passwords =
-        std::make_unique<TSettingsPasswordStore>(manager->Setup(), location.directory, nullptr);
-    assistant = std::make_unique<TMailAssistant>(dir.File("assist.dat"));
-    run = std::make_unique<TReceiveRun>(*manager, *assistant, *passwords, TNullPump::Instance());
+    ScriptedReceiveTest::Open(server, false);
     remoteRun = std::make_unique<TRemoteMailboxRun>(*run, remote);
   }
   int RunOn(TRemoteCommand command) {
-    TReceiveJob job(*run, display, {});
-    return remoteRun->Run(0, command, [&job](TReceiveRequest& request) { return job.Run(request); });
+    return RunJob([&](auto job) { return remoteRun->Run(0, command, job); });
   }
 
-  TempDir dir;
-  TSettingsLocation location;
-  ScriptedPrompt prompt;
-  RecordingHub hub;
-  NullDisplay display;
-  std::unique_ptr<TSystemManager> manager;
-  std::unique_ptr<TSettingsPasswordStore> passwords;
-  std::unique_ptr<TMailAssistant> assistant;
-  std::unique_ptr<TReceiveRun> run;
   TRemoteMailbox remote;
   std::unique_ptr<TRemoteMailboxRun> remoteRun;
 };
