@@ -6,6 +6,9 @@
 # first-run window); a bare Qt 6 window with an MDI area is the floor. Every program runs
 # under an empty HOME and is polled for every 2 ms; each is ended 0.5 s after its window
 # shows, and its peak RSS read then.
+# Kestrel always draws a Chinese interface, Sylpheed only in a Chinese locale: the last two
+# rows start both in zh_CN.UTF-8 (compiled into the scratch directory), so that both load the
+# same CJK font and locale data, the equal work; the rows before run in the C locale.
 #   bench/startup/run.sh            MESSAGES=N for another inbox size
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,9 +31,11 @@ for peer in claws-mail sylpheed; do
   command -v "$peer" >/dev/null || { echo "$peer is not installed (scripts/packages/bench.txt)" >&2; exit 1; }
 done
 messages=${MESSAGES:-100000}
+[ -f /usr/share/i18n/locales/zh_CN ] || { echo "the zh_CN locale's sources are missing (package locales)" >&2; exit 1; }
 
 bench_scratch startup 400000
-mkdir -p "$work/home" "$work/k"
+mkdir -p "$work/home" "$work/k" "$work/locale"
+localedef -i zh_CN -f UTF-8 "$work/locale/zh_CN.UTF-8"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 "$cli" -d "$work/k" list inbox >/dev/null  # the first run: settings and mail directory
@@ -60,10 +65,20 @@ run_sylpheed() {
   probe sylpheed sylpheed sylpheed --configdir "$work/sylpheed"
 }
 run_bare() { probe bare bare_mdi "$bare"; }
+in_chinese() { LOCPATH=$work/locale LANG=zh_CN.UTF-8 LC_ALL= LANGUAGE= "$@"; }
+run_kestrel_fresh_zh() {
+  rm -rf "$work/fresh"
+  in_chinese probe fresh_zh kestrel "$kestrel" "$work/fresh"
+}
+run_sylpheed_zh() {
+  rm -rf "$work/sylpheed"
+  in_chinese probe sylpheed_zh sylpheed sylpheed --configdir "$work/sylpheed"
+}
 
-sides=(run_kestrel run_claws run_sylpheed run_bare run_kestrel_fresh)
-names=("Kestrel, $messages in the inbox" "Claws Mail, empty profile" "Sylpheed, empty profile" "bare Qt 6 MDI window (floor)" "Kestrel, fresh profile")
-rss_of=(kestrel claws sylpheed bare fresh)
+sides=(run_kestrel run_claws run_sylpheed run_bare run_kestrel_fresh run_kestrel_fresh_zh run_sylpheed_zh)
+names=("Kestrel, $messages in the inbox" "Claws Mail, empty profile" "Sylpheed, empty profile" "bare Qt 6 MDI window (floor)" "Kestrel, fresh profile"
+  "Kestrel, fresh profile, zh_CN" "Sylpheed, empty profile, zh_CN")
+rss_of=(kestrel claws sylpheed bare fresh fresh_zh sylpheed_zh)
 out=$(rounds_collect "${sides[@]}")
 mapfile -t times <<<"$out"
 
