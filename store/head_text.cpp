@@ -112,7 +112,10 @@ void THeadTextPool::NextBlock(size_t bytes) {
 }
 
 void THeadTextPool::Seal() {
-  if (block_ != nullptr) Drop(block_, kFillingOwners - handedOut_);
+  if (block_ == nullptr) return;
+  // Nothing is placed in a sealed block any more.
+  if (block_->large) TrimLargePage(block_, used_);
+  Drop(block_, kFillingOwners - handedOut_);
   block_ = nullptr;
   used_ = capacity_ = 0;
   handedOut_ = 0;

@@ -1,6 +1,7 @@
 #include "store/large_pages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <new>
@@ -37,5 +38,13 @@ void* MapLargePage() {
 }
 
 void UnmapLargePage(void* page) { ::munmap(page, kLargePageBytes); }
+
+void TrimLargePage(void* page, size_t used) {
+  const uintptr_t small = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(page);
+  const uintptr_t from = (begin + used + small - 1) & ~(small - 1);
+  const uintptr_t to = begin + kLargePageBytes;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
 
 }  // namespace kestrel

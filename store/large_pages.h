@@ -18,5 +18,9 @@ void PreferLargePages(const void* begin, size_t bytes);
 void* MapLargePage();
 // Gives back memory of MapLargePage.
 void UnmapLargePage(void* page);
+// Gives the small pages of a page of MapLargePage that lie wholly past its first `used`
+// bytes back to the system (they read as zeros if touched again): a large page that is only
+// partly filled then costs only what it holds.
+void TrimLargePage(void* page, size_t used);
 
 }  // namespace kestrel

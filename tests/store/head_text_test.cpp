@@ -34,6 +34,22 @@ TEST(HeadTextTest, CopiesOutliveThePoolAndEachOther) {
   EXPECT_EQ(kept[2], kLong);
 }
 
+// Beyond one large page, so that the last page is sealed partly filled and its unused tail
+// given back: every text, the last ones next to the tail too, keeps its bytes.
+TEST(HeadTextTest, TextsOfAPoolLargerThanALargePageKeepTheirBytes) {
+  std::vector<std::string> texts;
+  for (size_t i = 0, bytes = 0; bytes < 5 * (size_t{1} << 20) / 2; ++i) {
+    texts.push_back(std::string(13 + i % 116, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    bytes += texts.back().size();
+  }
+  std::vector<THeadText> made(texts.size());
+  {
+    THeadTextPool pool(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) pool.Make(texts[i], made[i]);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(made[i], texts[i]) << i;
+}
+
 TEST(HeadTextTest, AssignmentCopiesTheTextAlsoFromItself) {
   THeadText a;
   a = kLong;
