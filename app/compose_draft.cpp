@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -125,8 +126,8 @@ std::vector<std::string> FillAttachments(int mode, TMsgDecode& decoder, const TD
     GetHeaderList(decoder.Headers(), "X-OwlAttach:", files);
   // A message sent again that was never written here (a received one) has no stored list:
   // its own attachments go with it.
-  const bool ownFiles = mode == composemode::kForward ||
-                        (mode == composemode::kSendAgain && files.empty());
+  const bool ownFiles =
+      mode == composemode::kForward || (mode == composemode::kSendAgain && files.empty());
   if (ownFiles && !decoder.Attachments().empty())
     files = WriteAttachments(decoder, place.attachmentDirectory);
   return files;
@@ -163,6 +164,17 @@ std::string FirstEntry(const std::vector<std::string>& lines) {
     if (!items.empty()) return items.front();
   }
   return {};
+}
+
+// The signature to put under `body`: none when the body already ends with it, as the text
+// of a stored message does when it is edited or sent again.
+std::vector<std::string> SignatureToAdd(const std::vector<std::string>& body,
+                                        std::vector<std::string> signature) {
+  const bool signed_ =
+      !signature.empty() && body.size() >= signature.size() &&
+      std::equal(signature.begin(), signature.end(), body.end() - signature.size());
+  if (signed_) signature.clear();
+  return signature;
 }
 
 }  // namespace
@@ -219,9 +231,9 @@ TComposeDraft BuildDraft(const TDraftSource& source, const TDraftPlace& place) {
   draft.attachments = FillAttachments(mode, *decoder, place);
   draft.subject = SubjectOf(mode, DecodedField(*decoder, "Subject:"));
   if (!IsReply(mode) || place.originalReply) {
-    draft.body = QuotedBody(mode, {head.date, DecodedField(*decoder, "From:"),
-                                   DecodedField(*decoder, "To:"), DecodedField(*decoder, "Subject:"),
-                                   decoder->Text()});
+    draft.body =
+        QuotedBody(mode, {head.date, DecodedField(*decoder, "From:"), DecodedField(*decoder, "To:"),
+                          DecodedField(*decoder, "Subject:"), decoder->Text()});
   }
   draft.priorityIndex = PriorityIndexOf(head.priority);
   draft.label = head.label;
@@ -244,9 +256,10 @@ std::vector<TRecipientFault> CheckRecipients(const std::vector<std::string>& lin
   std::vector<TRecipientFault> faults;
   for (const std::string& line : lines) {
     for (const std::string& entry : SplitAddressItems(line)) {
-      std::string reason = ResolveRecipient(entry, lookup)
-                               ? RecipientFault(entry, lookup)
-                               : LoadFormat(text::kErrorNotValidMailAddress, {std::string_view(entry)});
+      std::string reason =
+          ResolveRecipient(entry, lookup)
+              ? RecipientFault(entry, lookup)
+              : LoadFormat(text::kErrorNotValidMailAddress, {std::string_view(entry)});
       if (!reason.empty()) faults.push_back({entry, std::move(reason)});
     }
   }
@@ -287,7 +300,7 @@ void StoreDraft(TComposeDraft& draft, bool queue, bool modified, TSystemManager&
   encoder.Subject = stored.subject;
   encoder.BodyLines = stored.body;
   encoder.AttachmentFiles = stored.attachments;
-  encoder.SignatureLines = LoadSignature(setup, manager.Prompt());
+  encoder.SignatureLines = SignatureToAdd(stored.body, LoadSignature(setup, manager.Prompt()));
   const bool isNew = stored.number == kNoMessage;
   encoder.Encode(queue);
   stored.number = encoder.Head.number;

@@ -15,6 +15,7 @@
 #include "message/header_fields.h"
 #include "message/msg_decode.h"
 #include "resources/text_table.h"
+#include "settings/setting_keys.h"
 #include "settings/setup_manager.h"
 #include "store/day_count.h"
 #include "store/idx_file.h"
@@ -59,8 +60,8 @@ class ComposeDraftTest : public ::testing::Test {
   }
 
   TComposeDraft Build(int mode, int32_t number, bool originalReply = true) {
-    TDraftPlace place{outbox, manager->Names(), originalReply, "me@example.test",
-                      dir.File("files"), prompt};
+    TDraftPlace place{outbox, manager->Names(), originalReply, "me@example.test", dir.File("files"),
+                      prompt};
     return BuildDraft({mode, inbox, number}, place);
   }
 
@@ -93,11 +94,17 @@ TEST_F(ComposeDraftTest, RepliesGoToTheReplyAddressOrTheSenderShownByName) {
   const std::string gbName = "\xCD\xF5\xCE\xE5";  // 王五
   const Row rows[] = {
       {"sender", composemode::kReply, "From: Wang Wu <wang@example.org>\n", {"Wang Wu"}, {}},
-      {"reply address before sender", composemode::kReply,
-       "From: x@example.org\nReply-To: =?gb2312?B?zfXO5Q==?= <reply@example.org>\n", {gbName}, {}},
+      {"reply address before sender",
+       composemode::kReply,
+       "From: x@example.org\nReply-To: =?gb2312?B?zfXO5Q==?= <reply@example.org>\n",
+       {gbName},
+       {}},
       {"bare sender", composemode::kReply, "From: bare@example.org\n", {"bare@example.org"}, {}},
-      {"all but the user, Cc kept", composemode::kReplyAll, kPlain,
-       {"Wang Wu", "Li Si"}, {"\"Zhao, Liu\""}},
+      {"all but the user, Cc kept",
+       composemode::kReplyAll,
+       kPlain,
+       {"Wang Wu", "Li Si"},
+       {"\"Zhao, Liu\""}},
       {"forward has no recipient", composemode::kForward, kPlain, {}, {}},
   };
   for (const Row& row : rows) {
@@ -120,7 +127,11 @@ TEST_F(ComposeDraftTest, SubjectsQuotingAndTheOriginalReplySetting) {
   const Lines quoted = {"At 1997-07-12 10:30:00, you wrote:", ">first line", ">", ">second"};
   const Lines forwarded = {">From: Wang Wu <wang@example.org>",
                            ">To: me@example.test, Li Si <li@example.org>",
-                           ">Subject: " + subject, "", ">first line", ">", ">second"};
+                           ">Subject: " + subject,
+                           "",
+                           ">first line",
+                           ">",
+                           ">second"};
   struct Row {
     int mode;
     bool originalReply;
@@ -178,9 +189,11 @@ TEST_F(ComposeDraftTest, SendAgainAndEditCopyEverything) {
                                "CC: c@example.org\n"
                                "BCC: hidden@example.org\n"
                                "Subject: plain\n"
-                               "X-OwlAttach: " + a + ",\n " + b + "\n"
-                               "\n"
-                               ">not a quote\n",
+                               "X-OwlAttach: " +
+                                   a + ",\n " + b +
+                                   "\n"
+                                   "\n"
+                                   ">not a quote\n",
                                1, 3, sendstate::kQueued);
   TDraftPlace place{outbox, manager->Names(), true, "", dir.File("files"), prompt};
   for (int mode : {composemode::kSendAgain, composemode::kEdit}) {
@@ -215,8 +228,10 @@ TEST_F(ComposeDraftTest, ForwardedAttachmentsAreWrittenToFiles) {
     ASSERT_EQ(draft.attachments.size(), 2u);
     EXPECT_NE(draft.attachments[0], draft.attachments[1]);
     EXPECT_EQ(std::filesystem::path(draft.attachments[0]).filename(), "same.bin");
-    EXPECT_EQ(dir.Read(std::filesystem::relative(draft.attachments[0], dir.path()).string()), "one");
-    EXPECT_EQ(dir.Read(std::filesystem::relative(draft.attachments[1], dir.path()).string()), "two");
+    EXPECT_EQ(dir.Read(std::filesystem::relative(draft.attachments[0], dir.path()).string()),
+              "one");
+    EXPECT_EQ(dir.Read(std::filesystem::relative(draft.attachments[1], dir.path()).string()),
+              "two");
   }
   EXPECT_TRUE(Build(composemode::kReply, number).attachments.empty());
 }
@@ -227,9 +242,8 @@ TEST_F(ComposeDraftTest, AMessageThatIsGoneIsReported) {
 
 TEST_F(ComposeDraftTest, RecipientChecks) {
   SetAddress(*books.front().book, "laowang", "wang@example.org");
-  const std::vector<TRecipientFault> faults =
-      CheckRecipients({"LaoWang, w@example.org", "\xD5\xC5\xC8\xFD", "<x@>, li@\xC0\xFD.cn"},
-                      *manager, books);
+  const std::vector<TRecipientFault> faults = CheckRecipients(
+      {"LaoWang, w@example.org", "\xD5\xC5\xC8\xFD", "<x@>, li@\xC0\xFD.cn"}, *manager, books);
   ASSERT_EQ(faults.size(), 3u);
   EXPECT_EQ(faults[0].entry, "\xD5\xC5\xC8\xFD");  // 张三
   EXPECT_EQ(faults[0].reason, LoadFormat(text::kErrorNotValidMailAddress, {"\xD5\xC5\xC8\xFD"}));
@@ -276,6 +290,26 @@ TEST_F(ComposeDraftTest, StoringQueuesInTheOutboxAndSavesInPlace) {
   decoder->Decode();
   EXPECT_EQ(GetHeaderField(decoder->Headers(), "BCC:"), "hidden@example.org");
   EXPECT_EQ(decoder->Text(), "new\r\n");
+}
+
+// The signature goes under the text once: a message edited and stored again, or sent
+// again, already carries it.
+TEST_F(ComposeDraftTest, TheSignatureIsAddedOnce) {
+  dir.Write("mail/sig", "-- \r\nLi Hua\r\n");
+  manager->Setup().Write(setting::kSigType, 1);
+  TComposeDraft draft = NewDraft(outbox);
+  draft.to = {"li@example.org"};
+  draft.body = {"text"};
+  StoreDraft(draft, true, true, *manager, books);
+  const std::string sent = "text\r\n-- \r\nLi Hua\r\n";
+  for (int mode : {composemode::kEdit, composemode::kSendAgain}) {
+    TDraftPlace place{outbox, manager->Names(), true, "me@example.test", dir.File("files"), prompt};
+    TComposeDraft again = BuildDraft({mode, outbox, draft.number}, place);
+    StoreDraft(again, true, true, *manager, books);
+    std::unique_ptr<TMsgDecode> decoder = test::StoredDecoder(outbox, again.number);
+    decoder->Decode();
+    EXPECT_EQ(decoder->Text(), sent) << mode;
+  }
 }
 
 TEST_F(ComposeDraftTest, NoRecipientStoresNothing) {
