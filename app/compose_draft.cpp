@@ -107,23 +107,38 @@ void FillRecipients(int mode, const THeaderLines& headers, std::string_view char
   for (const TMailAddress& mailbox : bcc) draft.bcc.push_back(ShownName(mailbox.name));
 }
 
-// The attachments of `decoder` written to files of their own names, each in a new
-// directory inside `directory`.
-std::vector<std::string> WriteAttachments(TMsgDecode& decoder, const std::string& directory) {
+// Attachment `index` of `decoder` written to a file of its own name in a new directory
+// inside `directory`.
+std::string WriteAttachment(TMsgDecode& decoder, size_t index, const std::string& directory) {
   if (directory.empty()) throw EFileException(EFileException::kCreate, directory);
+  std::string pattern = JoinPath(directory, "fwXXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) throw EFileException(EFileException::kCreate, pattern);
+  return decoder.SaveAttachToDirectory(index, pattern);
+}
+
+std::vector<std::string> WriteAttachments(TMsgDecode& decoder, const std::string& directory) {
   std::vector<std::string> files;
-  for (size_t i = 0; i < decoder.Attachments().size(); ++i) {
-    std::string pattern = JoinPath(directory, "fwXXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) throw EFileException(EFileException::kCreate, pattern);
-    files.push_back(decoder.SaveAttachToDirectory(i, pattern));
-  }
+  for (size_t i = 0; i < decoder.Attachments().size(); ++i)
+    files.push_back(WriteAttachment(decoder, i, directory));
   return files;
+}
+
+// A complete message carries the listed files in their order: one that is gone since (a
+// forwarded attachment written for an earlier run) is taken from the message itself.
+void RecoverMissingFiles(TMsgDecode& decoder, const std::string& directory,
+                         std::vector<std::string>& files) {
+  if (files.size() != decoder.Attachments().size()) return;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!FileExists(files[i])) files[i] = WriteAttachment(decoder, i, directory);
+  }
 }
 
 std::vector<std::string> FillAttachments(int mode, TMsgDecode& decoder, const TDraftPlace& place) {
   std::vector<std::string> files;
-  if (mode == composemode::kSendAgain || mode == composemode::kEdit)
+  if (mode == composemode::kSendAgain || mode == composemode::kEdit) {
     GetHeaderList(decoder.Headers(), "X-OwlAttach:", files);
+    RecoverMissingFiles(decoder, place.attachmentDirectory, files);
+  }
   // A message sent again that was never written here (a received one) has no stored list:
   // its own attachments go with it.
   const bool ownFiles =

@@ -15,6 +15,7 @@
 #include "message/header_fields.h"
 #include "message/msg_decode.h"
 #include "resources/text_table.h"
+#include "settings/file_io.h"
 #include "settings/setting_keys.h"
 #include "settings/setup_manager.h"
 #include "store/day_count.h"
@@ -208,6 +209,27 @@ TEST_F(ComposeDraftTest, SendAgainAndEditCopyEverything) {
     EXPECT_EQ(draft.label, 3);
     EXPECT_EQ(draft.state, sendstate::kQueued);
     EXPECT_EQ(draft.number, mode == composemode::kEdit ? number : kNoMessage);
+  }
+}
+
+// A queued message whose listed file is gone since (a forward's file of an earlier run)
+// keeps that attachment: it is taken from the message, the files still there stay as listed.
+TEST_F(ComposeDraftTest, AListedFileThatIsGoneIsTakenFromTheMessage) {
+  const std::string kept = dir.Write("files/kept.txt", "kept");
+  const std::string gone = dir.Write("files/gone.txt", "gone");
+  TComposeDraft draft = NewDraft(outbox);
+  draft.to = {"li@example.org"};
+  draft.attachments = {kept, gone};
+  StoreDraft(draft, true, true, *manager, books);
+  std::filesystem::remove(gone);
+  TDraftPlace place{outbox, manager->Names(), true, "", dir.File("files"), prompt};
+  for (int mode : {composemode::kEdit, composemode::kSendAgain}) {
+    const TComposeDraft again = BuildDraft({mode, outbox, draft.number}, place);
+    ASSERT_EQ(again.attachments.size(), 2u) << mode;
+    EXPECT_EQ(again.attachments[0], kept);
+    EXPECT_NE(again.attachments[1], gone);
+    EXPECT_EQ(std::filesystem::path(again.attachments[1]).filename(), "gone.txt");
+    EXPECT_EQ(ReadFileBytes(again.attachments[1], 100), "gone");
   }
 }
 
