@@ -1,5 +1,7 @@
 #include "app/mailbox_search.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -58,10 +60,10 @@ class TBlockSearch {
     }
     std::atomic<size_t> next{0};
     const auto work = [&] {
-      TScanScratch scratch;
+      TMessagePrefilter prefilter(text_);
       TBoxTexts texts(box_);
       for (size_t k = next++; k < chunks.size(); k = next++)
-        Search(records, hits, chunks[k], texts, scratch);
+        Search(records, hits, chunks[k], texts, prefilter);
     };
     const size_t helpers = std::min<size_t>(Threads(), records.size() / kRecordsPerThread + 1) - 1;
     std::vector<std::thread> threads;
@@ -71,16 +73,22 @@ class TBlockSearch {
   }
 
  private:
+  // The processors this process may run on (a machine's count overstates a process held
+  // to a few of them, and more threads than those only take turns).
   static unsigned Threads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    cpu_set_t allowed;
+    const int count = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(static_cast<unsigned>(count), 1u, kMaxThreads);
   }
 
   void Search(const std::vector<TIdxRecord>& records, std::vector<char>& hits, TChunk& chunk,
-              TBoxTexts& texts, TScanScratch& scratch) const {
+              TBoxTexts& texts, TMessagePrefilter& prefilter) const {
     texts.Restart();
     for (size_t i = chunk.first; i < chunk.end; ++i) {
       try {
-        hits[i] = Matches(records[i], texts, scratch);
+        hits[i] = Matches(records[i], texts, prefilter);
       } catch (...) {
         chunk.failure = std::current_exception();
         chunk.failedAt = i;
@@ -90,14 +98,14 @@ class TBlockSearch {
   }
 
   // kHit, with kUndecodable added when the decoder refused the message.
-  char Matches(const TIdxRecord& record, TBoxTexts& texts, TScanScratch& scratch) const {
+  char Matches(const TIdxRecord& record, TBoxTexts& texts, TMessagePrefilter& prefilter) const {
     std::unique_ptr<TStream> stream;
     if (record.Length() > kMaxReadWhole) {
       auto file = std::make_unique<TFileStream>(box_.FileName(), TFileStream::TMode::kRead);
       stream = std::make_unique<TWindowStream>(std::move(file), record.Offset(), record.Length());
     } else {
       const std::string_view bytes = texts.Text(record);
-      if (prefilter_ && !MayHoldText(bytes, text_, scratch)) return 0;
+      if (prefilter_ && !prefilter.MayHold(bytes)) return 0;
       stream = std::make_unique<TMemoryStream>(std::string(bytes));
     }
     const TMessageMatch match =

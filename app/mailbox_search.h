@@ -4,7 +4,7 @@
 //
 // Nothing is held per message: the index is read in blocks, the texts through a buffer
 // that is used again (TBoxTexts), and most messages are ruled out on their raw bytes
-// (MayHoldText) without decoding. A large mailbox is searched on several threads, each
+// (TMessagePrefilter) without decoding. A large mailbox is searched on several threads, each
 // taking runs of every block in turn; what they find is reported on the calling thread in file
 // order, as a search on one thread reports it.
 

@@ -4,46 +4,21 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "message/header_fields.h"
 #include "message/header_words.h"
+#include "text/byte_finder.h"
 #include "text/charset.h"
 #include "text/text_bytes.h"
 
 namespace kestrel {
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool EqualsFolded(const char* a, std::string_view b) {
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-// The first match at or after each position that `next` finds as a candidate.
-template <typename TNext>
-size_t FirstMatch(std::string_view haystack, std::string_view needle, TNext next) {
-  const size_t last = haystack.size() - needle.size();  // the last possible start
-  for (size_t at = next(0); at != std::string_view::npos && at <= last; at = next(at + 1)) {
-    if (EqualsFolded(haystack.data() + at, needle)) return at;
-  }
-  return std::string_view::npos;
-}
-
-// Position of `c` in haystack at or after `from`, npos when there is none.
-size_t FindByte(std::string_view haystack, char c, size_t from) {
-  if (from >= haystack.size()) return std::string_view::npos;
-  const void* hit = std::memchr(haystack.data() + from, c, haystack.size() - from);
-  return hit == nullptr ? std::string_view::npos
-                        : static_cast<size_t>(static_cast<const char*>(hit) - haystack.data());
-}
-
 // The header line that begins at `at` with its continuation lines (those that begin with
 // a blank), at most a few kilobytes, its letters folded to lower case and its line breaks
-// as blanks.
-std::string FieldAt(std::string_view raw, size_t at) {
+// as blanks, in `field`.
+std::string_view FieldAt(std::string_view raw, size_t at, std::string& field) {
   constexpr size_t kMaxField = 4096;
   size_t end = at;
   for (;;) {
@@ -55,9 +30,16 @@ std::string FieldAt(std::string_view raw, size_t at) {
     ++end;
     if (end >= raw.size() || (raw[end] != ' ' && raw[end] != '\t') || end - at > kMaxField) break;
   }
-  std::string field = AsciiLowerCopy(raw.substr(at, std::min(end - at, kMaxField)));
-  std::replace_if(
-      field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  field.assign(raw.substr(at, std::min(end - at, kMaxField)));
+  const auto lineBreak = [](char c) { return c == '\r' || c == '\n'; };
+  if (charset::IsSevenBit(field)) {
+    // One byte at a time without a branch, which the compiler turns into vector code.
+    for (char& c : field) c = lineBreak(c) ? ' ' : AsciiLower(c);
+    return field;
+  }
+  // Folded as AsciiLowerCopy folds: a trail byte stays as it is.
+  for (size_t i = 0; i < field.size(); i += CharLength(field, i)) field[i] = AsciiLower(field[i]);
+  std::replace_if(field.begin(), field.end(), lineBreak, ' ');
   return field;
 }
 
@@ -75,56 +57,40 @@ bool IsStatefulSetName(std::string_view name) {
 
 // The first line at or after `from` that begins with "content-" in either case.
 size_t NextContentField(std::string_view raw, size_t from) {
-  constexpr std::string_view kContent = "content-";
-  for (size_t at = from; at < raw.size(); ++at) {
-    if (at > 0 && raw[at - 1] != '\n') {
-      at = FindByte(raw, '\n', at);
-      if (at == std::string_view::npos) return at;
-      continue;  // the loop steps past the line feed
-    }
-    if (StartsWithNoCase(raw.substr(at), kContent)) return at;
-  }
-  return std::string_view::npos;
+  if (from == 0 && StartsWithNoCase(raw, "content-")) return 0;
+  static const TByteFinder kContentLine("\ncontent-", true);
+  const size_t lineFeed = kContentLine.Find(raw, from == 0 ? 0 : from - 1);
+  return lineFeed == std::string_view::npos ? lineFeed : lineFeed + 1;
 }
 
 }  // namespace
 
 size_t FindBytes(std::string_view haystack, std::string_view needle, bool ignoreCase) {
-  if (needle.empty()) return 0;
-  if (needle.size() > haystack.size()) return std::string_view::npos;
-  if (!ignoreCase) return haystack.find(needle);
-  // A byte that is not a letter has one case: one memchr finds its candidates.
-  const auto anchor =
-      std::find_if(needle.begin(), needle.end(), [](char c) { return !IsAsciiLetter(c); });
-  if (anchor != needle.end()) {
-    const size_t k = static_cast<size_t>(anchor - needle.begin());
-    return FirstMatch(haystack, needle, [&](size_t from) {
-      const size_t hit = FindByte(haystack, *anchor, from + k);
-      return hit == std::string_view::npos ? hit : hit - k;
-    });
-  }
-  // Letters only: the first letter in either case, each case found by memchr.
-  const char lower = AsciiLower(needle[0]);
-  const char upper = AsciiUpper(needle[0]);
-  size_t nextLower = FindByte(haystack, lower, 0);
-  size_t nextUpper = FindByte(haystack, upper, 0);
-  return FirstMatch(haystack, needle, [&](size_t from) {
-    if (nextLower < from) nextLower = FindByte(haystack, lower, from);
-    if (nextUpper < from) nextUpper = FindByte(haystack, upper, from);
-    return std::min(nextLower, nextUpper);
-  });
+  return TByteFinder(needle, ignoreCase).Find(haystack);
 }
 
-bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart) {
+namespace {
+
+// Where the lines of `raw` that begin with "content-" in either case begin, in order.
+void FindContentLines(std::string_view raw, std::vector<size_t>& lines) {
+  lines.clear();
+  for (size_t at = NextContentField(raw, 0); at != std::string_view::npos;
+       at = NextContentField(raw, at + 1)) {
+    lines.push_back(at);
+  }
+}
+
+// BodyNeedsDecoding given the content lines of `raw` and the buffer that holds each field.
+bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart, const std::vector<size_t>& lines,
+                       std::string& buffer) {
   const std::string_view body = raw.substr(std::min(bodyStart, raw.size()));
   const bool eightBit = !charset::IsSevenBit(body);
   // HZ spans are restored to 8-bit.
   if (Holds(body, "~{")) return true;
   bool multipart = false;
   bool systemSet = false;  // the message declares its text in the system set
-  for (size_t at = NextContentField(raw, 0); at != std::string_view::npos;
-       at = NextContentField(raw, at + 1)) {
-    const std::string field = FieldAt(raw, at);
+  for (size_t at : lines) {
+    const std::string_view field = FieldAt(raw, at, buffer);
     if (field.starts_with("content-transfer-encoding")) {
       if (Holds(field, "base64") || Holds(field, "quoted-printable")) return true;
     } else if (field.starts_with("content-type")) {
@@ -145,8 +111,6 @@ bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart) {
   return eightBit && (multipart || !systemSet);
 }
 
-namespace {
-
 // Lines longer than this come from ReadLine in pieces: the header is no longer what a
 // scan of its lines sees.
 constexpr size_t kLongestHeaderLine = 64 * 1024;
@@ -155,7 +119,8 @@ constexpr std::array<std::string_view, 4> kSearchedFieldNames{"From:", "To:", "C
 // Where the body begins: just past the header's empty line, as ReadHeaderBlock leaves it.
 size_t BodyStart(std::string_view raw) {
   if (raw.starts_with("\r\n")) return 2;
-  const size_t blank = raw.find("\r\n\r\n");
+  static const TByteFinder kBlankLine("\r\n\r\n", false);
+  const size_t blank = kBlankLine.Find(raw);
   return blank == std::string_view::npos ? raw.size() : blank + 4;
 }
 
@@ -188,12 +153,12 @@ bool SearchedFieldLines(std::string_view header, std::string& fields) {
 
 // Whether the message is one text part in quoted-printable whose set keeps ASCII as it is:
 // its display text is then the decoded body, converted.
-bool IsQuotedPrintableText(std::string_view raw, size_t bodyStart) {
-  const std::string_view header = raw.substr(0, bodyStart);
+bool IsQuotedPrintableText(std::string_view raw, size_t bodyStart, const std::vector<size_t>& lines,
+                           std::string& buffer) {
   bool quotedPrintable = false;
-  for (size_t at = NextContentField(header, 0); at != std::string_view::npos;
-       at = NextContentField(header, at + 1)) {
-    const std::string field = FieldAt(raw, at);
+  for (size_t at : lines) {
+    if (at >= bodyStart) break;
+    const std::string_view field = FieldAt(raw, at, buffer);
     if (field.starts_with("content-transfer-encoding")) {
       quotedPrintable = Holds(field, "quoted-printable");
       if (!quotedPrintable) return false;
@@ -206,7 +171,7 @@ bool IsQuotedPrintableText(std::string_view raw, size_t bodyStart) {
   // A part's header in the body, or text that reads as one, is left to the decoder.
   // Nor is a body that holds HZ, or what may be a uuencoded file, left to this look.
   const std::string_view body = raw.substr(bodyStart);
-  return quotedPrintable && NextContentField(raw, bodyStart) == std::string_view::npos &&
+  return quotedPrintable && (lines.empty() || lines.back() < bodyStart) &&
          !Holds(body, "~{") && !Holds(body, "begin ");
 }
 
@@ -258,26 +223,34 @@ void DecodeQuotedPrintableBody(std::string_view body, std::string& out) {
 
 }  // namespace
 
+bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart) {
+  std::vector<size_t> lines;
+  FindContentLines(raw, lines);
+  std::string buffer;
+  return BodyNeedsDecoding(raw, bodyStart, lines, buffer);
+}
+
 bool PrefilterApplies(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
-bool MayHoldText(std::string_view raw, std::string_view text, TScanScratch& scratch) {
+bool TMessagePrefilter::MayHold(std::string_view raw) {
   // Anywhere in the stored bytes: where the text stands as it is (a field, a body shown as
   // stored), and where the search of a message the decoder refuses looks. A text without
   // blanks cannot be made by the blanks that join folded lines.
-  if (FindBytes(raw, text, true) != std::string_view::npos) return true;
+  if (text_.Find(raw) != std::string_view::npos) return true;
   const size_t bodyStart = BodyStart(raw);
-  if (!SearchedFieldLines(raw.substr(0, bodyStart), scratch.fields)) return true;
-  if (Holds(scratch.fields, "=?") && (!HeaderWordBytes(scratch.fields, scratch.words) ||
-                                      FindBytes(scratch.words, text, true) != std::string_view::npos)) {
+  if (!SearchedFieldLines(raw.substr(0, bodyStart), fields_)) return true;
+  if (Holds(fields_, "=?") &&
+      (!HeaderWordBytes(fields_, words_) || text_.Find(words_) != std::string_view::npos)) {
     return true;
   }
-  if (IsQuotedPrintableText(raw, bodyStart)) {
-    DecodeQuotedPrintableBody(raw.substr(bodyStart), scratch.body);
-    return FindBytes(scratch.body, text, true) != std::string_view::npos;
+  FindContentLines(raw, contentLines_);
+  if (IsQuotedPrintableText(raw, bodyStart, contentLines_, field_)) {
+    DecodeQuotedPrintableBody(raw.substr(bodyStart), body_);
+    return text_.Find(body_) != std::string_view::npos;
   }
-  return BodyNeedsDecoding(raw, bodyStart);
+  return BodyNeedsDecoding(raw, bodyStart, contentLines_, field_);
 }
 
 }  // namespace kestrel

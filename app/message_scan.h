@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "text/byte_finder.h"
 
 namespace kestrel {
 
@@ -22,23 +25,31 @@ size_t FindBytes(std::string_view haystack, std::string_view needle, bool ignore
 // text without line breaks that is not in the raw body is not in the display text either.
 bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart);
 
-// Whether MayHoldText can rule messages out for `text`: a text of printable ASCII without
+// Whether TMessagePrefilter can rule messages out for `text`: a text of printable ASCII without
 // blanks (a blank may stand where the decoder joins lines or words).
 bool PrefilterApplies(std::string_view text);
 
-// Buffers that MayHoldText reuses from message to message.
-struct TScanScratch {
-  std::string fields;
-  std::string words;
-  std::string body;
-};
+// The look at the raw bytes of message after message for one text (for which
+// PrefilterApplies), with the buffers it uses again from message to message. One per
+// thread: it touches nothing but itself and its arguments.
+class TMessagePrefilter {
+ public:
+  explicit TMessagePrefilter(std::string_view text) : text_(text, true) {}
 
-// False when the message `raw` (header block and body, as stored) cannot hold `text` (for
-// which PrefilterApplies) where a search looks: in its From, To, Cc and Subject fields
-// with their encoded words decoded, or in its decoded body, in either letter case. Looks
-// at the raw bytes only, decoding encoded words and a quoted-printable text body into the
-// scratch buffers without converting their set; true (decode and look) whenever that
-// cannot tell. Touches nothing but its arguments: safe on several threads at once.
-bool MayHoldText(std::string_view raw, std::string_view text, TScanScratch& scratch);
+  // False when the message `raw` (header block and body, as stored) cannot hold the text
+  // where a search looks: in its From, To, Cc and Subject fields with their encoded words
+  // decoded, or in its decoded body, in either letter case. Looks at the raw bytes only,
+  // decoding encoded words and a quoted-printable text body into the buffers without
+  // converting their set; true (decode and look) whenever that cannot tell.
+  bool MayHold(std::string_view raw);
+
+ private:
+  TByteFinder text_;
+  std::string fields_;
+  std::string words_;
+  std::string body_;
+  std::string field_;
+  std::vector<size_t> contentLines_;
+};
 
 }  // namespace kestrel

@@ -24,6 +24,9 @@
 #   SCALE_INDEXED_MAX=100000             largest size given to notmuch and mu (their
 #                                        indexing takes minutes beyond it)
 #   SCALE_TRANSFER_MAX=10000             largest size for receive and send
+#   SCALE_COMMANDS="search list"         only these rows (default: every command above)
+#   SCALE_KEEP=DIR                       keeps each size's mbox and mailbox in DIR and uses
+#                                        them again in the next run (made when missing)
 # Builds nothing: bench/run builds into $BUILD_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,11 +41,14 @@ transfer_max=${SCALE_TRANSFER_MAX:-10000}
 for tool in notmuch mu rg /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/packages/bench.txt)" >&2; exit 1; }
 done
+commands=${SCALE_COMMANDS:-import export list search show check compress receive send}
+keep=${SCALE_KEEP:-}
 largest=0
 for n in $sizes; do ((n > largest)) && largest=$n; done
 # The mbox, the mail directory, an export and a Maildir: some 5 KB a message.
 bench_scratch scale $((largest * 5))
 word=invoice
+wanted() { [[ " $commands " == *" $1 "* ]]; }
 
 # Runs a command (output to /dev/null), adds its maxrss (KB) to the file named first and
 # prints its wall time in seconds.
@@ -103,22 +109,34 @@ cp_box() {
 }
 
 rounds_header
-for count in $sizes; do
-  rm -rf "${work:?}"/*
+# The mbox of $count messages in $work/m.mbox, and the mailbox every reading command uses in
+# $work/dir: "big", filled by one import.
+make_mailbox() {
   python3 "$here/make_mail.py" "$work/m.mbox" "$count"
-  # The mailbox every reading command uses: "big", filled by one import.
   mkdir "$work/dir"
   "$cli" -d "$work/dir" list inbox >/dev/null
   "$cli" -d "$work/dir" import "$work/m.mbox" >/dev/null
   mv "$work/dir/mail/in.IND" "$work/dir/mail/BIG.IND"
   mv "$work/dir/mail/in.BOX" "$work/dir/mail/BIG.BOX"
   printf '[UserBox]\r\nbig=BIG\r\n' >"$work/dir/mail/ubi.inf"
+}
+for count in $sizes; do
+  rm -rf "${work:?}"/*
+  if [ -n "$keep" ]; then
+    [ -d "$keep/$count/dir" ] || (work=$keep/$count && rm -rf "$work" && mkdir -p "$work" && make_mailbox)
+    ln -s "$keep/$count/m.mbox" "$work/m.mbox"
+    ln -s "$keep/$count/dir" "$work/dir"
+  else
+    make_mailbox
+  fi
   box=$work/dir/mail/BIG.BOX
   index=$work/dir/mail/BIG.IND
   [ "$("$cli" -d "$work/dir" list big | wc -l)" -eq "$count" ] || { echo "the mailbox lost messages" >&2; exit 1; }
   echo "== $count messages: box file $(($(stat -c %s "$box") / 1048576)) MB"
 
-  if ((count <= indexed_max)); then
+  indexed=0
+  if ((count <= indexed_max)) && { wanted import || wanted search || wanted show; }; then
+    indexed=1
     python3 - "$work/m.mbox" "$work/maildir" <<'EOF'
 import mailbox, os, sys
 out = mailbox.Maildir(sys.argv[2], create=True)
@@ -126,28 +144,38 @@ for message in mailbox.mbox(sys.argv[1]):
     out.add(message)
 EOF
     printf '[database]\npath=%s\n[new]\ntags=\n[search]\nexclude_tags=\n' "$work/maildir" >"$work/notmuch.conf"
+  fi
+  if wanted import && ((indexed)); then
     row "import" import_ours "notmuch new" notmuch_new
     row "import" import_ours "mu index" mu_index
-  else
+  elif wanted import; then
     rm -f "$work/k.rss"
     rounds_alone "import (no indexed peer at this size)" import_ours
     echo "  peak memory: kestrel $(largest_rss "$work/k.rss") KB"
   fi
-  row "export" export_ours "cat box > file" cat_box
-  row "list" list_ours "cat of the index" cat_index
-  row "search \"$word\"" search_ours "grep -ci > file" grep_box
-  cmp -s <(wc -l <"$work/hits") "$work/peer-hits" || { echo "search and grep disagree" >&2; exit 1; }
-  row "search \"$word\"" search_ours "rg -ci > file" rg_box
-  if ((count <= indexed_max)); then
-    row "search \"$word\"" search_ours "notmuch search (indexed)" notmuch_search
-    row "search \"$word\"" search_ours "mu find (indexed)" mu_find
+  if wanted export; then row "export" export_ours "cat box > file" cat_box; fi
+  if wanted list; then row "list" list_ours "cat of the index" cat_index; fi
+  if wanted search; then
+    row "search \"$word\"" search_ours "grep -ci > file" grep_box
+    cmp -s <(wc -l <"$work/hits") "$work/peer-hits" || { echo "search and grep disagree" >&2; exit 1; }
+    row "search \"$word\"" search_ours "rg -ci > file" rg_box
+    if ((indexed)); then
+      # The indexes are made by the import rows.
+      wanted import || { notmuch_new >/dev/null && mu_index >/dev/null; }
+      row "search \"$word\"" search_ours "notmuch search (indexed)" notmuch_search
+      row "search \"$word\"" search_ours "mu find (indexed)" mu_find
+    fi
+  fi
+  if wanted show && ((indexed)); then
+    wanted import || wanted search || NOTMUCH_CONFIG="$work/notmuch.conf" notmuch new --quiet
     row "show the last message" show_ours "notmuch show" notmuch_show
   fi
-  row "check" check_ours "cat of the index" cat_index
-  # One message in ten deleted, for compress.
-  cp -r "$work/dir" "$work/holed"
-  cp -r "$work/dir" "$work/cdir"
-  python3 - "$work/holed/mail/BIG.IND" <<'EOF'
+  if wanted check; then row "check" check_ours "cat of the index" cat_index; fi
+  if wanted compress; then
+    # One message in ten deleted, for compress.
+    cp -rH "$work/dir" "$work/holed"
+    cp -rH "$work/dir" "$work/cdir"
+    python3 - "$work/holed/mail/BIG.IND" <<'EOF'
 import sys
 with open(sys.argv[1], "r+b") as index:
     data = bytearray(index.read())
@@ -156,12 +184,13 @@ with open(sys.argv[1], "r+b") as index:
     index.seek(0)
     index.write(data)
 EOF
-  row "compress" compress_ours "cp + sync of the box" cp_box
+    row "compress" compress_ours "cp + sync of the box" cp_box
+  fi
   rm -rf "$work/holed" "$work/cdir" "$work/maildir" "$work/mu" "$work/imp" "$work/out.mbox"
 
-  if ((count <= transfer_max)); then
+  if ((count <= transfer_max)) && { wanted receive || wanted send; }; then
     echo "-- receive and send at $count messages"
-    SMALL=$count LARGE=0 bash "$here/../receive/run.sh" | tail -n +2
-    SMTP_BENCH_MESSAGES=$count bash "$here/../smtp/run.sh"
+    if wanted receive; then SMALL=$count LARGE=0 bash "$here/../receive/run.sh" | tail -n +2; fi
+    if wanted send; then SMTP_BENCH_MESSAGES=$count bash "$here/../smtp/run.sh"; fi
   fi
 done

@@ -76,7 +76,7 @@ TEST(BodyNeedsDecoding, Table) {
 
 // The raw-byte look may rule a message out only where the decoding search finds nothing:
 // each row is checked against the search itself, and says whether the look alone tells.
-TEST(MayHoldText, NeverRulesOutWhatTheSearchFinds) {
+TEST(MessagePrefilter, NeverRulesOutWhatTheSearchFinds) {
   struct Row {
     const char* name;
     std::string message;
@@ -119,8 +119,8 @@ TEST(MayHoldText, NeverRulesOutWhatTheSearchFinds) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string raw = test::Crlf(row.message);
-    TScanScratch scratch;
-    const bool mayHold = MayHoldText(raw, "needle", scratch);
+    TMessagePrefilter prefilter("needle");
+    const bool mayHold = prefilter.MayHold(raw);
     EXPECT_EQ(mayHold, row.mayHold);
     if (MessageMatches(std::make_unique<TMemoryStream>(raw), "needle", false, false,
                        TNullPump::Instance())

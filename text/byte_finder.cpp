@@ -1,0 +1,108 @@
+#include "text/byte_finder.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "text/text_bytes.h"
+
+namespace kestrel {
+namespace {
+
+constexpr size_t kNone = std::string_view::npos;
+
+// Thirty-two bytes as one value: one vector register where the processor has AVX2, two
+// elsewhere (SSE2 on every x86-64), a loop of bytes on a machine without vectors.
+using TBlock = unsigned char __attribute__((vector_size(32)));
+// Blocks pass only between functions of this file, all inlined: no calling convention of
+// vectors is at stake.
+#pragma GCC diagnostic ignored "-Wpsabi"
+constexpr size_t kBlockSize = sizeof(TBlock);
+
+TBlock Load(const char* at) {
+  TBlock block;
+  std::memcpy(&block, at, kBlockSize);
+  return block;
+}
+static_assert(kBlockSize == 32, "Find tests the block as four words");
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// How often mail holds a byte, letters of both cases together: the place in this list,
+// the most frequent first (English text, then what quoted-printable, Base64 and header
+// lines are made of: the hexadecimal letters come early); a byte not listed is rarer.
+int Frequency(char c) {
+  constexpr std::string_view kByFrequency =
+      " e=\r\n0123456789tacdbfoinsrhl.,:;-/uymgpw<>@\"'_()?+!vkxjqz";
+  const size_t at = kByFrequency.find(AsciiLower(c));
+  return at == kNone ? -1 : static_cast<int>(kByFrequency.size() - at);
+}
+
+}  // namespace
+
+TByteFinder::TByteFinder(std::string_view needle, bool ignoreCase)
+    : needle_(ignoreCase ? AsciiLowerCopy(needle) : std::string(needle)), ignoreCase_(ignoreCase) {
+  if (needle_.empty()) return;
+  // The rarest byte, then the rarest of the others: among bytes as frequent as each other
+  // the one farthest from the first (a line end two places after another is rarer than one
+  // right after it).
+  for (size_t i = 1; i < needle_.size(); ++i) {
+    if (Frequency(needle_[i]) < Frequency(needle_[firstAt_])) firstAt_ = i;
+  }
+  const auto distance = [&](size_t i) { return i > firstAt_ ? i - firstAt_ : firstAt_ - i; };
+  const auto rarer = [&](size_t i, size_t than) {
+    const int a = Frequency(needle_[i]), b = Frequency(needle_[than]);
+    return a < b || (a == b && distance(i) > distance(than));
+  };
+  secondAt_ = firstAt_ == 0 && needle_.size() > 1 ? 1 : 0;
+  for (size_t i = 0; i < needle_.size(); ++i) {
+    if (i != firstAt_ && rarer(i, secondAt_)) secondAt_ = i;
+  }
+  const auto fold = [&](size_t i) {
+    return static_cast<unsigned char>(ignoreCase_ && IsAsciiLetter(needle_[i]) ? 0x20 : 0);
+  };
+  firstFold_ = fold(firstAt_);
+  secondFold_ = fold(secondAt_);
+  firstValue_ = static_cast<unsigned char>(needle_[firstAt_]);
+  secondValue_ = static_cast<unsigned char>(needle_[secondAt_]);
+}
+
+bool TByteFinder::MatchesAt(const char* at) const {
+  if (!ignoreCase_) return std::memcmp(at, needle_.data(), needle_.size()) == 0;
+  for (size_t i = 0; i < needle_.size(); ++i) {
+    if (AsciiLower(at[i]) != needle_[i]) return false;
+  }
+  return true;
+}
+
+// Built for AVX2 too where the processor has it (chosen when the program starts).
+__attribute__((target_clones("avx2", "default")))
+size_t TByteFinder::Find(std::string_view haystack, size_t from) const {
+  const size_t size = needle_.size();
+  if (from > haystack.size()) return kNone;
+  if (size == 0) return from;
+  if (size > haystack.size() - from) return kNone;
+  const size_t last = haystack.size() - size;  // the last place a match may start
+  const char* const data = haystack.data();
+  size_t at = from;
+  // A block of starts at a time, while both bytes of all of them lie in the haystack.
+  for (; at <= last && last - at >= kBlockSize - 1; at += kBlockSize) {
+    // A byte with a vector stands for that byte in every place.
+    const auto hits = ((Load(data + at + firstAt_) | firstFold_) == firstValue_) &
+                      ((Load(data + at + secondAt_) | secondFold_) == secondValue_);
+    uint64_t words[kBlockSize / 8];
+    std::memcpy(words, &hits, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
+    for (size_t i = 0; i < kBlockSize; ++i) {
+      if (hits[i] != 0 && MatchesAt(data + at + i)) return at + i;
+    }
+  }
+  for (; at <= last; ++at) {
+    if ((static_cast<unsigned char>(data[at + firstAt_]) | firstFold_) == firstValue_ &&
+        MatchesAt(data + at)) {
+      return at;
+    }
+  }
+  return kNone;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,37 @@
+#pragma once
+// A search for one byte string in many texts, byte by byte (not character by character):
+// ASCII letters in either case when asked. It looks at sixteen positions at a time for two
+// bytes of the string at once, the two that ordinary mail holds least often, so that a
+// search over a whole mailbox costs little more than reading it; every candidate is then
+// compared in full.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+class TByteFinder {
+ public:
+  TByteFinder(std::string_view needle, bool ignoreCase);
+
+  // Position of the first occurrence at or after `from`, npos when there is none (also
+  // when `from` lies beyond the haystack); an empty needle is found at `from`.
+  size_t Find(std::string_view haystack, size_t from = 0) const;
+
+ private:
+  bool MatchesAt(const char* at) const;
+
+  std::string needle_;  // folded to lower case when the case is ignored
+  bool ignoreCase_;
+  // The two bytes looked for first: their places in the needle, and each compared as
+  // (byte | fold) == value.
+  size_t firstAt_ = 0;
+  size_t secondAt_ = 0;
+  unsigned char firstFold_ = 0;
+  unsigned char firstValue_ = 0;
+  unsigned char secondFold_ = 0;
+  unsigned char secondValue_ = 0;
+};
+
+}  // namespace kestrel
