@@ -234,6 +234,24 @@ bool PrefilterApplies(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
+TMessagePrefilter::TMessagePrefilter(std::string_view text) : text_(text, true) {
+  if (text.empty()) return;
+  std::string forms(1, text_.RarestByte());  // a letter in both cases
+  if (AsciiUpper(forms[0]) != forms[0]) forms += AsciiUpper(forms[0]);
+  rarestByteForms_.emplace_back(forms.substr(0, 1), true);
+  for (char form : forms) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(form);
+    // Found with its hexadecimal letters in either case, as the decoder takes them.
+    rarestByteForms_.emplace_back(std::string{'=', kHex[byte >> 4], kHex[byte & 15]}, true);
+  }
+}
+
+bool TMessagePrefilter::MayDecodeToRarestByte(std::string_view body) const {
+  return std::any_of(rarestByteForms_.begin(), rarestByteForms_.end(),
+                     [&](const TByteFinder& form) { return form.Find(body) != std::string_view::npos; });
+}
+
 bool TMessagePrefilter::MayHold(std::string_view raw) {
   // Anywhere in the stored bytes: where the text stands as it is (a field, a body shown as
   // stored), and where the search of a message the decoder refuses looks. A text without
@@ -247,6 +265,8 @@ bool TMessagePrefilter::MayHold(std::string_view raw) {
   }
   FindContentLines(raw, contentLines_);
   if (IsQuotedPrintableText(raw, bodyStart, contentLines_, field_)) {
+    // Every byte of the decoded body stands in the body as it is or as an escape.
+    if (!MayDecodeToRarestByte(raw.substr(bodyStart))) return false;
     DecodeQuotedPrintableBody(raw.substr(bodyStart), body_);
     return text_.Find(body_) != std::string_view::npos;
   }

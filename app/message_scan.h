@@ -34,7 +34,7 @@ bool PrefilterApplies(std::string_view text);
 // thread: it touches nothing but itself and its arguments.
 class TMessagePrefilter {
  public:
-  explicit TMessagePrefilter(std::string_view text) : text_(text, true) {}
+  explicit TMessagePrefilter(std::string_view text);
 
   // False when the message `raw` (header block and body, as stored) cannot hold the text
   // where a search looks: in its From, To, Cc and Subject fields with their encoded words
@@ -44,7 +44,12 @@ class TMessagePrefilter {
   bool MayHold(std::string_view raw);
 
  private:
+  // Whether a quoted-printable body may decode to the text's rarest byte: it holds the
+  // byte itself or an escape of it.
+  bool MayDecodeToRarestByte(std::string_view body) const;
+
   TByteFinder text_;
+  std::vector<TByteFinder> rarestByteForms_;
   std::string fields_;
   std::string words_;
   std::string body_;

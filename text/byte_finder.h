@@ -18,6 +18,9 @@ class TByteFinder {
   // Position of the first occurrence at or after `from`, npos when there is none (also
   // when `from` lies beyond the haystack); an empty needle is found at `from`.
   size_t Find(std::string_view haystack, size_t from = 0) const;
+  // The byte of the needle that mail holds least often (in lower case when the case is
+  // ignored); a text without it holds no match.
+  char RarestByte() const { return needle_[firstAt_]; }
 
  private:
   bool MatchesAt(const char* at) const;

@@ -96,6 +96,8 @@ TEST(MessagePrefilter, NeverRulesOutWhatTheSearchFinds) {
        "Subject: =?utf-16be?B?AG4AZQBlAGQAbABl?=\n\nx\n", true},
       {"8-bit text in a field", "Subject: \xD6\xD0 needle\n\nx\n", true},
       {"a quoted-printable escape of either case", qp + "nee=64=6Ce\n", true},
+      {"an escape of the rarest letter in upper case", qp + "need=4Ce\n", true},
+      {"an escape of the rarest letter in lower-case digits", qp + "need=6ce\n", true},
       {"a soft line break with blanks after it", qp + "nee= \t\ndle\n", true},
       {"quoted-printable that is not decoded without MIME",
        "Content-Transfer-Encoding: quoted-printable\n\nneedle=\n\n", true},
@@ -115,6 +117,7 @@ TEST(MessagePrefilter, NeverRulesOutWhatTheSearchFinds) {
        "Content-Transfer-Encoding: quoted-printable\n\n=D6=D0=CE=C4 nee=\ndl\n",
        false},
       {"a plain body without it", "Subject: needl\n\nneedl e\n", false},
+      {"a quoted-printable body without its rarest letter", qp + "=D6=D0 need=\ne\n", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
