@@ -114,7 +114,18 @@ bool BodyNeedsDecoding(std::string_view raw, size_t bodyStart, const std::vector
 // Lines longer than this come from ReadLine in pieces: the header is no longer what a
 // scan of its lines sees.
 constexpr size_t kLongestHeaderLine = 64 * 1024;
-constexpr std::array<std::string_view, 4> kSearchedFieldNames{"From:", "To:", "Cc:", "Subject:"};
+
+// The searched field whose name begins with the letter `first` (lower case): From, To, Cc
+// or Subject; empty for any other.
+std::string_view SearchedFieldName(char first) {
+  switch (first) {
+    case 'f': return "From:";
+    case 't': return "To:";
+    case 'c': return "Cc:";
+    case 's': return "Subject:";
+    default: return {};
+  }
+}
 
 // Where the body begins: just past the header's empty line, as ReadHeaderBlock leaves it.
 size_t BodyStart(std::string_view raw) {
@@ -137,9 +148,8 @@ bool SearchedFieldLines(std::string_view header, std::string& fields) {
     header.remove_prefix(end == std::string_view::npos ? header.size() : end + 2);
     if (line.size() >= kLongestHeaderLine) return false;
     const char first = line.empty() ? '\0' : AsciiLower(line.front());
-    const bool starts = (first == 'f' || first == 't' || first == 'c' || first == 's') &&
-                        std::any_of(kSearchedFieldNames.begin(), kSearchedFieldNames.end(),
-                                    [&](std::string_view n) { return StartsWithNoCase(line, n); });
+    const std::string_view name = SearchedFieldName(first);
+    const bool starts = !name.empty() && StartsWithNoCase(line, name);
     const bool continues = inField && (line.starts_with(' ') || line.starts_with('\t') ||
                                        line.find(':') == std::string_view::npos);
     inField = starts || continues;
@@ -155,11 +165,19 @@ bool SearchedFieldLines(std::string_view header, std::string& fields) {
 // its display text is then the decoded body, converted.
 bool IsQuotedPrintableText(std::string_view raw, size_t bodyStart, const std::vector<size_t>& lines,
                            std::string& buffer) {
+  // Without a transfer encoding in the header there is nothing to decode: no field need be
+  // read.
+  constexpr std::string_view kEncoding = "content-transfer-encoding";
+  if (std::none_of(lines.begin(), lines.end(), [&](size_t at) {
+        return at < bodyStart && StartsWithNoCase(raw.substr(at), kEncoding);
+      })) {
+    return false;
+  }
   bool quotedPrintable = false;
   for (size_t at : lines) {
     if (at >= bodyStart) break;
     const std::string_view field = FieldAt(raw, at, buffer);
-    if (field.starts_with("content-transfer-encoding")) {
+    if (field.starts_with(kEncoding)) {
       quotedPrintable = Holds(field, "quoted-printable");
       if (!quotedPrintable) return false;
     } else if (field.starts_with("content-type")) {

@@ -13,17 +13,18 @@ constexpr size_t kNone = std::string_view::npos;
 // Thirty-two bytes as one value: one vector register where the processor has AVX2, two
 // elsewhere (SSE2 on every x86-64), a loop of bytes on a machine without vectors.
 using TBlock = unsigned char __attribute__((vector_size(32)));
-// Blocks pass only between functions of this file, all inlined: no calling convention of
-// vectors is at stake.
+// Load is inlined into Find in every build, also without optimisation: a call would pass a
+// block one way to Find's AVX2 form and another to its plain one. No calling convention of
+// vectors is at stake, so GCC's note about them is not wanted.
 #pragma GCC diagnostic ignored "-Wpsabi"
 constexpr size_t kBlockSize = sizeof(TBlock);
+using TWords = uint64_t __attribute__((vector_size(kBlockSize)));
 
-TBlock Load(const char* at) {
+[[gnu::always_inline]] inline TBlock Load(const char* at) {
   TBlock block;
   std::memcpy(&block, at, kBlockSize);
   return block;
 }
-static_assert(kBlockSize == 32, "Find tests the block as four words");
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -89,8 +90,8 @@ size_t TByteFinder::Find(std::string_view haystack, size_t from) const {
     // A byte with a vector stands for that byte in every place.
     const auto hits = ((Load(data + at + firstAt_) | firstFold_) == firstValue_) &
                       ((Load(data + at + secondAt_) | secondFold_) == secondValue_);
-    uint64_t words[kBlockSize / 8];
-    std::memcpy(words, &hits, sizeof words);
+    // The same bits as four words, kept in registers.
+    const auto words = reinterpret_cast<TWords>(hits);
     if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
     for (size_t i = 0; i < kBlockSize; ++i) {
       if (hits[i] != 0 && MatchesAt(data + at + i)) return at + i;
