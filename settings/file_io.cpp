@@ -90,16 +90,25 @@ TBytePieces OnePiece(std::string_view bytes) {
 }  // namespace
 
 std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxBytes) {
+  std::string bytes;
+  if (!ReadFilePieces(path, maxBytes, [&](std::string_view piece) { bytes += piece; })) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool ReadFilePieces(const std::string& path, size_t maxBytes,
+                    const std::function<void(std::string_view piece)>& take) {
   TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
     RaiseFileError(EFileException::kRead, path, errno);
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) RaiseFileError(EFileException::kRead, path, errno);
   if (S_ISDIR(st.st_mode)) RaiseFileError(EFileException::kRead, path, EISDIR);
-  std::string bytes;
   char buffer[65536];
+  size_t total = 0;
   while (true) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
@@ -107,11 +116,11 @@ std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxByte
       RaiseFileError(EFileException::kRead, path, errno);
     }
     if (n == 0) break;
-    if (bytes.size() + static_cast<size_t>(n) > maxBytes)
-      RaiseFileError(EFileException::kRead, path);
-    bytes.append(buffer, static_cast<size_t>(n));
+    total += static_cast<size_t>(n);
+    if (total > maxBytes) RaiseFileError(EFileException::kRead, path);
+    take(std::string_view(buffer, static_cast<size_t>(n)));
   }
-  return bytes;
+  return true;
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {

@@ -15,6 +15,10 @@ namespace kestrel {
 // The whole file, or nullopt when it does not exist. Raises EFileException kRead when it
 // cannot be read or is larger than maxBytes (a guard against a runaway file).
 std::optional<std::string> ReadFileBytes(const std::string& path, size_t maxBytes);
+// The same bytes handed to `take` a piece at a time, none held after its call; false when
+// the file does not exist. Pieces before a failure may have been handed on.
+bool ReadFilePieces(const std::string& path, size_t maxBytes,
+                    const std::function<void(std::string_view piece)>& take);
 
 // Replaces (or creates) the file with `bytes` atomically, mode 0600. Raises
 // EFileException kWrite naming `path` on any failure and leaves the old file untouched.

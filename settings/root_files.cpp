@@ -76,8 +76,27 @@ std::vector<std::string> LoadRootList(const TSetupManager& setup, std::string_vi
 
 void ForEachRootLine(const TSetupManager& setup, std::string_view fileName,
                      const std::function<void(std::string_view line)>& take) {
-  const auto bytes = ReadFileBytes(RootFilePath(setup, fileName), kMaxRootFileBytes);
-  if (bytes) ForEachLine(*bytes, take);
+  // A line cut between two pieces is joined in `carry`; the file is never held whole.
+  std::string carry;
+  const auto takeLine = [&](std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    take(line);
+  };
+  ReadFilePieces(RootFilePath(setup, fileName), kMaxRootFileBytes, [&](std::string_view piece) {
+    size_t pos = 0;
+    for (size_t lf = piece.find('\n'); lf != std::string_view::npos;
+         pos = lf + 1, lf = piece.find('\n', pos)) {
+      if (carry.empty()) {
+        takeLine(piece.substr(pos, lf - pos));
+      } else {
+        carry.append(piece, pos, lf - pos);
+        takeLine(carry);
+        carry.clear();
+      }
+    }
+    carry.append(piece, pos);
+  });
+  if (!carry.empty()) takeLine(carry);
 }
 
 void SaveRootList(const TSetupManager& setup, const std::vector<std::string>& lines,

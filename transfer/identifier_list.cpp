@@ -103,11 +103,16 @@ bool operator==(const TIdentifierList& list, const std::vector<std::string>& pla
   return true;
 }
 
-TIdentifierIndex::TIdentifierIndex(const TIdentifierList& pool, size_t expected) : pool_(pool) {
-  size_t slots = 16;
-  while (slots < expected * 2) slots *= 2;
-  slots_.assign(slots, TIdentifierList::kNoRef);
-}
+namespace {
+
+// Slots for `count` references at most two thirds full: a table of a million costs 6 MB,
+// and one just past a power of two costs no more than one just below it.
+size_t SlotsFor(size_t count) { return std::max<size_t>(16, count + count / 2 + 1); }
+
+}  // namespace
+
+TIdentifierIndex::TIdentifierIndex(const TIdentifierList& pool, size_t expected)
+    : pool_(pool), slots_(SlotsFor(expected), TIdentifierList::kNoRef) {}
 
 TIdentifierIndex TIdentifierIndex::OfList(const TIdentifierList& list) {
   TIdentifierIndex index(list, list.size());
@@ -115,11 +120,17 @@ TIdentifierIndex TIdentifierIndex::OfList(const TIdentifierList& list) {
   return index;
 }
 
+size_t TIdentifierIndex::SlotOf(std::string_view identifier) const {
+  return std::hash<std::string_view>{}(identifier) % slots_.size();
+}
+
+size_t TIdentifierIndex::NextSlot(size_t slot) const {
+  return slot + 1 == slots_.size() ? 0 : slot + 1;
+}
+
 void TIdentifierIndex::Insert(TIdentifierList::TRef ref) {
-  if ((count_ + 1) * 2 > slots_.size()) Grow();
-  const size_t mask = slots_.size() - 1;
-  for (size_t slot = std::hash<std::string_view>{}(pool_.View(ref)) & mask;;
-       slot = (slot + 1) & mask) {
+  if ((count_ + 1) * 3 > slots_.size() * 2) Grow();
+  for (size_t slot = SlotOf(pool_.View(ref));; slot = NextSlot(slot)) {
     if (slots_[slot] == TIdentifierList::kNoRef) {
       slots_[slot] = ref;
       ++count_;
@@ -129,16 +140,14 @@ void TIdentifierIndex::Insert(TIdentifierList::TRef ref) {
 }
 
 TIdentifierList::TRef TIdentifierIndex::Find(std::string_view identifier) const {
-  const size_t mask = slots_.size() - 1;
-  for (size_t slot = std::hash<std::string_view>{}(identifier) & mask;;
-       slot = (slot + 1) & mask) {
+  for (size_t slot = SlotOf(identifier);; slot = NextSlot(slot)) {
     const TIdentifierList::TRef ref = slots_[slot];
     if (ref == TIdentifierList::kNoRef || pool_.View(ref) == identifier) return ref;
   }
 }
 
 void TIdentifierIndex::Grow() {
-  std::vector<TIdentifierList::TRef> old(slots_.size() * 2, TIdentifierList::kNoRef);
+  std::vector<TIdentifierList::TRef> old(SlotsFor(count_ * 2), TIdentifierList::kNoRef);
   old.swap(slots_);
   count_ = 0;
   for (TIdentifierList::TRef ref : old) {

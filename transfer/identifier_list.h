@@ -91,7 +91,7 @@ class TIdentifierList {
 };
 
 // Finds identifiers among stored ones of a list's pool: an open-addressed table of their
-// references (4 bytes a slot, at most half full), compared by the pool's bytes.
+// references (4 bytes a slot, at most two thirds full), compared by the pool's bytes.
 class TIdentifierIndex {
  public:
   explicit TIdentifierIndex(const TIdentifierList& pool, size_t expected = 0);
@@ -105,6 +105,8 @@ class TIdentifierIndex {
   }
 
  private:
+  size_t SlotOf(std::string_view identifier) const;
+  size_t NextSlot(size_t slot) const;
   void Grow();
 
   const TIdentifierList& pool_;

@@ -102,7 +102,7 @@ void TPOP3::Reset() {
   markedDeleted_.clear();
   received_ = 0;
   knownUidls_.clear();
-  newUidls_.clear();
+  newMessages_.clear();
   serverUidls_.clear();
   messageCount_ = 0;
   mailboxOctets_ = 0;
@@ -311,8 +311,8 @@ bool TPOP3::Login() {
   }
 }
 
-void TPOP3::GetStatistics() {
-  newUidls_.clear();
+void TPOP3::GetStatistics(TSizesOf sizesOf) {
+  newMessages_.clear();
   SendCommand("STAT");
   std::string reply = ReadReply();
   if (!Positive(reply))
@@ -323,52 +323,63 @@ void TPOP3::GetStatistics() {
   if (!count) throw EPop3Error(LoadFormat(text::kErrorReplyCountNotNumber, {countText}));
   messageCount_ = *count;
   mailboxOctets_ = ParseCount(WithoutTrailingNonDigits(AfterBlank(counts))).value_or(0);
+  serverUidls_.reserve(static_cast<size_t>(messageCount_));
 
   // Identifiers are the server's own and case-sensitive: "ab" and "AB" are two messages.
   const TIdentifierIndex known = TIdentifierIndex::OfList(knownUidls_);
-  ListUidls(known);
-  ListSizes();
+  // Every message before the first unknown one is known, and none of them is fetched.
+  const int32_t firstUnknown = ListUidls(known);
+  ListSizes(sizesOf == TSizesOf::kNew ? firstUnknown : 1);
   // The list form names the messages after a gap too; they are fetched by a later session
   // but may already be known.
   filed_.clear();
   uidlSupported_ = false;
+  newMessages_.reserve(static_cast<size_t>(std::max(messageCount_ - firstUnknown + 1, 0)));
   for (int32_t number = 1; number <= messageCount_; ++number) {
     const TRef uidl = GetUidl(number);
     if (uidl == TIdentifierList::kNoRef) break;
     uidlSupported_ = true;
     SetServerUidl(number, uidl);
-    if (!known.Contains(UidlText(uidl))) newUidls_.push_back({number, uidl});
+    if (number >= firstUnknown && !known.Contains(UidlText(uidl))) newMessages_.push_back(number);
   }
-  toFetch_ = uidlSupported_ ? static_cast<int32_t>(newUidls_.size()) : messageCount_;
+  toFetch_ = uidlSupported_ ? static_cast<int32_t>(newMessages_.size()) : messageCount_;
 }
 
 // One round trip for every identifier; a server that refuses the list form is asked
 // message by message as before. An identifier already known is not stored again.
-void TPOP3::ListUidls(const TIdentifierIndex& known) {
-  if (uidlListed_ || messageCount_ == 0) return;
+int32_t TPOP3::ListUidls(const TIdentifierIndex& known) {
+  if (uidlListed_ || messageCount_ == 0) return 1;
   SendCommand("UIDL");
-  if (!Positive(ReadReply())) return;
+  if (!Positive(ReadReply())) return 1;
   uidlListed_ = true;
+  int32_t firstStored = messageCount_ + 1;
   ForEachListLine(static_cast<size_t>(messageCount_), [&](std::string_view line) {
     std::optional<int32_t> number = LineNumber(line);
     std::string_view uidl = AfterBlank(line);
     // A number listed twice keeps its first identifier.
     if (!number || uidl.empty() || ServerUidl(*number) != TIdentifierList::kNoRef) return;
     TRef ref = known.Find(uidl);
-    SetServerUidl(*number, ref != TIdentifierList::kNoRef ? ref : knownUidls_.Store(uidl));
+    if (ref == TIdentifierList::kNoRef) {
+      ref = knownUidls_.Store(uidl);
+      if (*number > 0) firstStored = std::min(firstStored, *number);
+    }
+    SetServerUidl(*number, ref);
   });
+  const auto gap = std::find(serverUidls_.begin(), serverUidls_.end(), TIdentifierList::kNoRef);
+  return std::min(firstStored, static_cast<int32_t>(gap - serverUidls_.begin()) + 1);
 }
 
-void TPOP3::ListSizes() {
+void TPOP3::ListSizes(int32_t from) {
   if (sizesListed_ || messageCount_ == 0) return;
   SendCommand("LIST");
   if (!Positive(ReadReply())) return;
   sizesListed_ = true;
+  sizesFrom_ = from;
+  listedSizes_.assign(static_cast<size_t>(std::max(messageCount_ - from + 1, 0)), kUnlisted);
   ForEachListLine(static_cast<size_t>(messageCount_), [&](std::string_view line) {
     std::optional<int32_t> number = LineNumber(line);
-    if (!number || *number == 0 || *number > messageCount_) return;
-    const auto index = static_cast<size_t>(*number - 1);
-    if (listedSizes_.size() <= index) listedSizes_.resize(index + 1, kUnlisted);
+    if (!number || *number < from || *number > messageCount_) return;
+    const auto index = static_cast<size_t>(*number - from);
     if (listedSizes_[index] != kUnlisted) return;  // the first size of a number counts
     const std::string_view token = BeforeBlank(AfterBlank(line));
     if (std::optional<int32_t> size = ParseCount(WithoutTrailingNonDigits(token))) {
@@ -415,8 +426,8 @@ int32_t TPOP3::ParseSize(std::string_view token) {
 }
 
 int32_t TPOP3::GetMessageSize(int32_t number) {
-  const auto index = static_cast<size_t>(number - 1);
-  if (sizesListed_ && number > 0 && index < listedSizes_.size()) {
+  const auto index = static_cast<size_t>(number - sizesFrom_);
+  if (sizesListed_ && number >= sizesFrom_ && index < listedSizes_.size()) {
     if (listedSizes_[index] == kOddSize) return ParseSize(oddSizes_[number]);
     if (listedSizes_[index] != kUnlisted) return listedSizes_[index];
   }
@@ -446,18 +457,18 @@ void TPOP3::Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, std::s
 // asking for, those of the next few, so that the server never waits for the client. The
 // window is topped up once half of it has been answered, all its new commands in one
 // send: a long series costs one send for every few messages.
-std::unique_ptr<TMessageBody> TPOP3::ReceiveOne(const TFetch& fetch, TFetchKind kind, size_t index,
-                                                const std::vector<TFetch>& fetches, size_t window,
+std::unique_ptr<TMessageBody> TPOP3::ReceiveOne(int32_t number, TFetchKind kind, size_t index,
+                                                const TFetches& fetches, size_t window,
                                                 size_t& sentAhead, int32_t& size) {
-  size = GetMessageSize(fetch.number);
+  size = GetMessageSize(number);
   auto body =
       std::make_unique<TMessageBody>(kind == TFetchKind::kRetrieve ? size : 0, memoryLimit_);
   if (sentAhead <= index + window / 2) {
     std::string lines;
     for (; sentAhead < fetches.size() && sentAhead < index + window; ++sentAhead) {
-      std::string number = std::to_string(fetches[sentAhead].number);
+      const std::string ahead = std::to_string(fetches[sentAhead]);
       AddCommandLine(lines,
-                     kind == TFetchKind::kRetrieve ? "RETR " + number : "TOP " + number + " 1");
+                     kind == TFetchKind::kRetrieve ? "RETR " + ahead : "TOP " + ahead + " 1");
     }
     if (!lines.empty()) SendLines(lines);
   }
@@ -465,7 +476,7 @@ std::unique_ptr<TMessageBody> TPOP3::ReceiveOne(const TFetch& fetch, TFetchKind 
   return body;
 }
 
-void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
+void TPOP3::FetchSeries(const TFetches& fetches, TFetchKind kind, bool withIdentifiers) {
   bool noRoundTrips = sizesListed_ && (kind == TFetchKind::kRetrieve || uidlListed_);
   size_t window = pipelining_ && noRoundTrips ? kPipelineWindow : 1;
   size_t sentAhead = 0;
@@ -474,34 +485,33 @@ void TPOP3::FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind) {
                                                       : TIdentifierIndex(knownUidls_);
   std::unordered_map<std::string, int> seenHeaders;
   for (size_t index = 0; index < fetches.size(); ++index) {
-    const TFetch& fetch = fetches[index];
+    const int32_t number = fetches[index];
     currentIndex_ = static_cast<int32_t>(index + 1);
     SetStatus(mailstatus::kReceivingOne);
     int32_t size = 0;
+    TRef uidl = withIdentifiers ? ServerUidl(number) : TIdentifierList::kNoRef;
     if (kind == TFetchKind::kHeaders) {
       std::unique_ptr<TMessageBody> header =
-          ReceiveOne(fetch, kind, index, fetches, window, sentAhead, size);
-      Deliver(std::move(header), size, UidlText(fetch.uidl));
+          ReceiveOne(number, kind, index, fetches, window, sentAhead, size);
+      Deliver(std::move(header), size, UidlText(uidl));
       continue;
     }
     std::unique_ptr<TMessageBody> body;
     try {
-      body = ReceiveOne(fetch, kind, index, fetches, window, sentAhead, size);
+      body = ReceiveOne(number, kind, index, fetches, window, sentAhead, size);
     } catch (const ECanceledError&) {
       throw;  // the user's choice, which the receive run does not report as a failure
     } catch (const Exception& error) {
       throw Exception(LoadFormat(text::kErrorCannotRetrieveMessage, {error.Message()}));
     }
-    TRef uidl = fetch.uidl;
     if (digestAfterRetrieve_) {
       uidl = HeaderIdentity(body->Stream(), seenHeaders);
-      SetServerUidl(fetch.number, uidl);
+      SetServerUidl(number, uidl);
       if (known.Contains(UidlText(uidl))) continue;  // fetched by an earlier session
     }
     Deliver(std::move(body), -1, UidlText(uidl));
-    if (filed_.size() < static_cast<size_t>(fetch.number)) filed_.resize(fetch.number);
-    filed_[static_cast<size_t>(fetch.number - 1)] = true;
-    if (uidl != TIdentifierList::kNoRef) knownUidls_.Add(uidl);
+    if (filed_.size() < static_cast<size_t>(number)) filed_.resize(static_cast<size_t>(number));
+    filed_[static_cast<size_t>(number - 1)] = true;
   }
 }
 
@@ -512,25 +522,49 @@ void TPOP3::RetrieveAll() {
     return;
   }
   SetStatus(mailstatus::kReceiving);
-  GetStatistics();
-  std::vector<TFetch> fetches;
+  GetStatistics(TSizesOf::kNew);
+  TFetches fetches;
   // Left on a server that gives no identifiers, every message would be fetched again by
   // every session: each is known by its header instead.
   identifiedByHeader_ = !uidlSupported_ && leaveOnServer_ && messageCount_ > 0;
   digestAfterRetrieve_ = identifiedByHeader_ && !HeaderDigestFetches(fetches);
   if (uidlSupported_) {
-    fetches = std::move(newUidls_);
-    newUidls_.clear();
+    fetches = std::move(newMessages_);
+    newMessages_.clear();
   } else if (!identifiedByHeader_ || digestAfterRetrieve_) {
     fetches.clear();
-    for (int32_t i = 0; i < toFetch_; ++i) fetches.push_back({i + 1, TIdentifierList::kNoRef});
+    fetches.reserve(static_cast<size_t>(toFetch_));
+    for (int32_t i = 0; i < toFetch_; ++i) fetches.push_back(i + 1);
   }
   toFetch_ = static_cast<int32_t>(fetches.size());
-  FetchSeries(fetches, TFetchKind::kRetrieve);
-  fetches = {};
+  // A message known by its header has that identity as its session identifier.
+  const bool withIdentifiers = uidlSupported_ || (identifiedByHeader_ && !digestAfterRetrieve_);
+  try {
+    FetchSeries(fetches, TFetchKind::kRetrieve, withIdentifiers);
+  } catch (...) {
+    RecordFiled(withIdentifiers || digestAfterRetrieve_);
+    throw;
+  }
+  // What only the fetching needed goes before the known list grows by the filed messages
+  // (assigning a fresh vector frees the buffer; clear() would keep it).
+  fetches = TFetches();
+  listedSizes_ = std::vector<int32_t>();
+  RecordFiled(withIdentifiers || digestAfterRetrieve_);
   // Counted before any deletion makes the server's numbers and the known list change.
   const std::vector<bool> held = HeldMessages();
   leftUnidentified_ = messageCount_ - static_cast<int32_t>(std::count(held.begin(), held.end(), true));
+}
+
+// The fetches are in ascending order, and so are the filed flags.
+void TPOP3::RecordFiled(bool withIdentifiers) {
+  if (!withIdentifiers) return;
+  knownUidls_.reserve(knownUidls_.size() +
+                      static_cast<size_t>(std::count(filed_.begin(), filed_.end(), true)));
+  for (size_t index = 0; index < filed_.size(); ++index) {
+    if (!filed_[index]) continue;
+    const TRef uidl = ServerUidl(static_cast<int32_t>(index + 1));
+    if (uidl != TIdentifierList::kNoRef) knownUidls_.Add(uidl);
+  }
 }
 
 // The identifier of a message known by its header: the digest, and for the second and
@@ -543,7 +577,7 @@ TPOP3::TRef TPOP3::HeaderIdentity(TStream& text, std::unordered_map<std::string,
 
 // The messages whose header (TOP n 0) is not known yet; false when the server has no TOP,
 // and the header can only be read from the whole message.
-bool TPOP3::HeaderDigestFetches(std::vector<TFetch>& fetches) {
+bool TPOP3::HeaderDigestFetches(TFetches& fetches) {
   const TIdentifierIndex known = TIdentifierIndex::OfList(knownUidls_);
   std::unordered_map<std::string, int> seen;
   for (int32_t number = 1; number <= messageCount_; ++number) {
@@ -553,7 +587,7 @@ bool TPOP3::HeaderDigestFetches(std::vector<TFetch>& fetches) {
     ReadMultilineBody(header, 0);
     const TRef identity = HeaderIdentity(header.Stream(), seen);
     SetServerUidl(number, identity);
-    if (!known.Contains(UidlText(identity))) fetches.push_back({number, identity});
+    if (!known.Contains(UidlText(identity))) fetches.push_back(number);
   }
   return true;
 }
@@ -561,22 +595,21 @@ bool TPOP3::HeaderDigestFetches(std::vector<TFetch>& fetches) {
 void TPOP3::ListHeaders() {
   SetStatus(mailstatus::kReceiving);
   toFetch_ = messageCount_;
-  std::vector<TFetch> fetches;
-  for (int32_t number = 1; number <= messageCount_; ++number) {
-    fetches.push_back({number, uidlListed_ ? GetUidl(number) : TIdentifierList::kNoRef});
-  }
+  TFetches fetches;
+  fetches.reserve(static_cast<size_t>(messageCount_));
+  for (int32_t number = 1; number <= messageCount_; ++number) fetches.push_back(number);
   if (uidlListed_) {
-    FetchSeries(fetches, TFetchKind::kHeaders);
+    FetchSeries(fetches, TFetchKind::kHeaders, /*withIdentifiers=*/true);
     return;
   }
   // Without the list form every identifier costs a round trip between the TOP commands.
   for (size_t index = 0; index < fetches.size(); ++index) {
     currentIndex_ = static_cast<int32_t>(index + 1);
     SetStatus(mailstatus::kReceivingOne);
-    int32_t size = GetMessageSize(fetches[index].number);
+    int32_t size = GetMessageSize(fetches[index]);
     auto body = std::make_unique<TMessageBody>(0);
-    const TRef uidl = GetUidl(fetches[index].number);
-    SendCommand("TOP " + std::to_string(fetches[index].number) + " 1");
+    const TRef uidl = GetUidl(fetches[index]);
+    SendCommand("TOP " + std::to_string(fetches[index]) + " 1");
     ReadMultiline(*body, size, TFetchKind::kHeaders);
     Deliver(std::move(body), size, UidlText(uidl));
   }
@@ -584,7 +617,7 @@ void TPOP3::ListHeaders() {
 
 void TPOP3::ProcessMarks() {
   SetStatus(mailstatus::kReceiving);
-  GetStatistics();
+  GetStatistics(TSizesOf::kAll);
   std::unordered_map<std::string, uint8_t> markByUidl;
   for (const TMsgHeader& header : *marks_) markByUidl.emplace(header.Uidl, header.Mark);
   markedSeen_.clear();
@@ -733,7 +766,7 @@ void TPOP3::ReceiveHeaders() {
   try {
     Connect();
     if (Login()) {
-      GetStatistics();
+      GetStatistics(TSizesOf::kAll);
       ListHeaders();
       Quit();
     }

@@ -104,13 +104,11 @@ class TPOP3 : public TSocketSession {
 
  private:
   using TRef = TIdentifierList::TRef;
-  // A message to fetch: its number on the server and its identifier in the pool (kNoRef:
-  // none).
-  struct TFetch {
-    int32_t number;
-    TRef uidl;
-  };
+  // Messages to fetch by their numbers on the server, in ascending order.
+  using TFetches = std::vector<int32_t>;
   enum class TFetchKind { kRetrieve, kHeaders };
+  // The messages whose sizes GetStatistics keeps: all, or only those that may be new.
+  enum class TSizesOf { kAll, kNew };
 
   void SendCommand(std::string_view command);
   // A command line added to `lines` (traced now), and the lines sent in one go.
@@ -128,9 +126,12 @@ class TPOP3 : public TSocketSession {
   // The body of a multi-line answer whose positive status line has been read.
   void ReadMultilineBody(TMessageBody& body, int64_t expectedSize);
   bool Login();
-  void GetStatistics();
-  void ListUidls(const TIdentifierIndex& known);
-  void ListSizes();
+  void GetStatistics(TSizesOf sizesOf);
+  // Returns the first message number the list did not give a known identifier (one past
+  // the last when there is none; 1 when there was no list).
+  int32_t ListUidls(const TIdentifierIndex& known);
+  // The sizes of the messages from number `from` on.
+  void ListSizes(int32_t from);
   // The identifier of a message, stored in the pool; kNoRef when the server gives none.
   TRef GetUidl(int32_t number);
   std::string_view UidlText(TRef ref) const;
@@ -140,16 +141,20 @@ class TPOP3 : public TSocketSession {
   int32_t GetMessageSize(int32_t number);
   int32_t ParseSize(std::string_view token);
   void RetrieveAll();
-  bool HeaderDigestFetches(std::vector<TFetch>& fetches);
+  // The identifiers of the messages filed in this session join the known list, in order.
+  void RecordFiled(bool withIdentifiers);
+  bool HeaderDigestFetches(TFetches& fetches);
   // The identity of a message known by its header, stored in the pool.
   TRef HeaderIdentity(TStream& text, std::unordered_map<std::string, int>& seen);
   void ListHeaders();
   void ProcessMarks();
   // After the server confirmed QUIT: the entries of the marks whose deletion took effect.
   void ConfirmMarkedDeletions();
-  void FetchSeries(const std::vector<TFetch>& fetches, TFetchKind kind);
-  std::unique_ptr<TMessageBody> ReceiveOne(const TFetch& fetch, TFetchKind kind, size_t index,
-                                           const std::vector<TFetch>& fetches, size_t window,
+  // Fetches the messages; `withIdentifiers`: each is known by its session identifier
+  // (ServerUidl), otherwise by none (or, without TOP, by its header).
+  void FetchSeries(const TFetches& fetches, TFetchKind kind, bool withIdentifiers);
+  std::unique_ptr<TMessageBody> ReceiveOne(int32_t number, TFetchKind kind, size_t index,
+                                           const TFetches& fetches, size_t window,
                                            size_t& sentAhead, int32_t& size);
   void Deliver(std::unique_ptr<TMessageBody> body, int32_t listSize, std::string_view uidl);
   void Dele(int32_t number);
@@ -167,7 +172,7 @@ class TPOP3 : public TSocketSession {
   bool leaveOnServer_ = false;
   bool rememberPassword_ = false;
   TIdentifierList knownUidls_;
-  std::vector<TFetch> newUidls_;  // of the last listing
+  TFetches newMessages_;  // of the last listing
   std::vector<TMsgHeader>* marks_ = nullptr;
   // Of the session carrying out the marks: the identifiers the server listed, and those
   // it was told to delete. Nothing is deleted before QUIT is answered.
@@ -195,11 +200,13 @@ class TPOP3 : public TSocketSession {
   bool pipelining_ = false;
   bool uidlListed_ = false;
   bool sizesListed_ = false;
-  // LIST's sizes by number: kUnlisted, kOddSize (the token kept in oddSizes_, warned of
-  // when the size is needed) or the size.
+  // LIST's sizes by number from sizesFrom_ on: kUnlisted, kOddSize (the token kept in
+  // oddSizes_, warned of when the size is needed) or the size. The sizes of messages known
+  // before the first new one are not kept: a large mailbox is mostly known.
   static constexpr int32_t kUnlisted = -1;
   static constexpr int32_t kOddSize = -2;
   std::vector<int32_t> listedSizes_;
+  int32_t sizesFrom_ = 1;
   std::unordered_map<int32_t, std::string> oddSizes_;
 };
 

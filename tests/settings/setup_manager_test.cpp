@@ -216,6 +216,25 @@ TEST_F(RootFilesTest, ReadsHandWrittenLists) {
             (std::vector<std::string>{"lf", "only", "last", "next"}));
 }
 
+// A list read a piece at a time gives the lines of the whole file: a line end split between
+// two pieces, a line longer than a piece, and a last line without its end.
+TEST_F(RootFilesTest, ListsReadLineByLineAcrossThePiecesOfTheFile) {
+  constexpr size_t kPiece = 64 << 10;
+  const std::string crAtPieceEnd = std::string(kPiece - 1, 'a') + "\r\nnext\r\n";
+  const std::string lfAtPieceStart = std::string(kPiece, 'b') + "\nnext";
+  const std::string longerThanTwoPieces = "x\r\n" + std::string(3 * kPiece, 'c') + "\r\nlast\r";
+  for (const std::string& content : {crAtPieceEnd, lfAtPieceStart, longerThanTwoPieces}) {
+    dir.Write("4.uid", content);
+    std::vector<std::string> lines;
+    ForEachRootLine(*setup, "4.uid", [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, LoadRootList(*setup, "4.uid"));
+    EXPECT_GE(lines.size(), 2u);
+  }
+  std::vector<std::string> none;
+  ForEachRootLine(*setup, "missing.uid", [&](std::string_view line) { none.emplace_back(line); });
+  EXPECT_TRUE(none.empty());
+}
+
 TEST_F(RootFilesTest, BinaryAndEnormousLists) {
   dir.Write("2.uid", std::string("a\0b\r\n\xFF\xFE\n", 8));
   EXPECT_EQ(LoadRootList(*setup, "2.uid"),

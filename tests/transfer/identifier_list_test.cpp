@@ -39,6 +39,17 @@ TEST(IdentifierListTest, EveryIdentifierReadsBackAndIsFoundByItsBytesOnly) {
   EXPECT_EQ(copy, plain);
 }
 
+// An index made for fewer than it gets grows as they come, and still finds each of them.
+TEST(IdentifierListTest, AnIndexGrowsPastWhatItExpected) {
+  TIdentifierList list;
+  for (int i = 0; i < 100000; ++i) list.push_back("uid-" + std::to_string(i));
+  TIdentifierIndex index(list, 10);
+  for (size_t i = 0; i < list.size(); ++i) index.Insert(list.RefAt(i));
+  for (size_t i = 0; i < list.size(); i += 7) ASSERT_EQ(index.Find(list[i]), list.RefAt(i)) << i;
+  EXPECT_FALSE(index.Contains("uid-100000"));
+  EXPECT_FALSE(TIdentifierIndex(list).Contains("uid-1")) << "an empty index finds nothing";
+}
+
 TEST(IdentifierListTest, EraseKeepsTheOrderAndTheBytesOfTheRest) {
   TIdentifierList list = {"one", "two", "one", "three"};
   const TIdentifierList::TRef kept = list.RefAt(3);

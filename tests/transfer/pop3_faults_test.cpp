@@ -399,28 +399,33 @@ TEST_F(Pop3FaultsTest, ServerWithoutUidlAndNothingLeftOnItFetchesEveryMessage) {
   EXPECT_TRUE(pop->KnownUidls().empty());
 }
 
+// Only the size of the message fetched is looked at: those of the known messages around it
+// are not, whether kept or not.
 TEST_F(Pop3FaultsTest, SizeThatIsNoNumberIsWarnedAboutAndTheMessageStillFetched) {
   ScriptedServer server;
   LoggedIn(server)
       .Expect("STAT")
-      .Send("+OK 1 66\r\n")
+      .Send("+OK 3 198\r\n")
       .Expect("UIDL")
-      .Send("+OK\r\n1 uid-one\r\n.\r\n")
+      .Send("+OK\r\n1 uid-one\r\n2 uid-two\r\n3 uid-three\r\n.\r\n")
       .Expect("LIST")
-      .Send("+OK\r\n1 huge\r\n.\r\n")
-      .Expect("RETR 1")
+      .Send("+OK\r\n1 first\r\n2 huge\r\n3 last\r\n.\r\n")
+      .Expect("RETR 2")
       .Send(kRetrAnswer)
       .Expect("QUIT")
       .Send("+OK\r\n")
       .Run();
   auto pop = Client(server);
   pop->SetLeaveOnServer(true);
+  pop->KnownUidls() = {"uid-one", "uid-three"};
   prompt.Expect(msgresult::kOK);
   pop->ReceiveMail();
+  EXPECT_TRUE(server.Failures().empty()) << server.Failures().front();
   ASSERT_EQ(prompt.asked().size(), 1u);
   EXPECT_EQ(prompt.asked()[0].text, LoadFormat(text::kWarningMessageSizeNotNumber, {"huge"}));
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], kMessage);
+  EXPECT_EQ(pop->KnownUidls(), (std::vector<std::string>{"uid-one", "uid-three", "uid-two"}));
   EXPECT_FALSE(tempFiles[0].empty()) << "a size of 2147483647 goes to a temporary file";
   EXPECT_FALSE(std::filesystem::exists(tempFiles[0]));
 }
