@@ -23,7 +23,7 @@ done
 dovecot_server kill
 
 fresh_round() {  # fresh_round [delete]: the server's mailbox and a new mail directory
-  rm -rf "$MAILDIR"/cur/* "$MAILDIR"/new/* "$MAILDIR"/dovecot* 2>/dev/null || true
+  empty_server_mailbox
   bash "$root/scripts/test-servers/dovecot.sh" load "$server" "$messages" 4096
   rm -rf "$work/k"; mkdir "$work/k"
   "$setup_tool" "$work/k" 127.0.0.1 "$PLAIN_PORT" "$POP3_USER" "$POP3_PASSWORD" "$@"

@@ -11,8 +11,17 @@
 # The second row of each size runs mpop under eatmydata, which turns its fsyncs into
 # nothing: the same work without any flushing on mpop's side.
 # Peak memory (maxrss) is the largest of the rounds.
+#
+# A mailbox of 100,000 messages or more takes minutes to write and for Dovecot to index: it
+# is kept between runs in $RECEIVE_MAILBOX_CACHE (/tmp/kestrel-bench-mailboxes unless set;
+# set empty, never), one directory per count, size and version of the generator, moved into
+# the server while it is used and back afterwards (a million messages of ~200 bytes take
+# 4 GB of disk).
 #   bench/receive/run.sh            10,000 messages of ~4 KB and 100 of ~1 MB
-#   SMALL=N LARGE=N bench/receive/run.sh
+#   SMALL=N SMALL_BYTES=N LARGE=N bench/receive/run.sh
+#                                   another count or size (LARGE=0: no large messages)
+#   MPOP_ROWS="fsync eatmydata"     the rows against mpop (one of them alone at a size where
+#                                   a round takes minutes)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -20,7 +29,10 @@ build=${BUILD_DIR:-$root/build-release}
 kestrel=$build/bin/kestrel-cli
 setup_tool=$build/bench/receive/receive_bench_setup
 small=${SMALL:-10000}
+small_bytes=${SMALL_BYTES:-4096}
 large=${LARGE:-100}
+mpop_rows=${MPOP_ROWS:-fsync eatmydata}
+cache=${RECEIVE_MAILBOX_CACHE-/tmp/kestrel-bench-mailboxes}
 for tool in "$kestrel" "$setup_tool"; do
   [ -x "$tool" ] || { echo "missing $tool (bench/run builds it)" >&2; exit 1; }
 done
@@ -56,19 +68,57 @@ mpop_unflushed() { mpop_into_mbox eatmydata; }
 
 largest() { sort -n "$1" | tail -1; }
 
-run_case() {  # run_case COUNT BYTES LABEL
+# "~4 KB" for 4096.
+size_label() {
+  awk -v b="$1" 'BEGIN {
+    if (b >= 1048576) printf "~%g MB", b / 1048576; else if (b >= 1024) printf "~%g KB", b / 1024
+    else printf "~%d B", b }'
+}
+
+# The server's mailbox of COUNT messages of about BYTES: from the cache, or written and then
+# fetched once by an untimed mpop (under eatmydata, which only makes it quicker) so that
+# Dovecot has built its index and set its flags before any timed client comes.
+kept=""  # the cache directory the server's mailbox goes back to
+fill_server() {  # fill_server COUNT BYTES
+  local key=""
+  [ -z "$cache" ] || [ "$1" -lt 100000 ] ||
+    key=$cache/$1-$2-$(md5sum "$root/scripts/test-servers/dovecot.sh" | cut -c1-12)
+  rm -rf "$MAILDIR"
+  if [ -n "$key" ] && [ -d "$key" ]; then
+    mv "$key" "$MAILDIR"
+  else
+    empty_server_mailbox
+    bash "$root/scripts/test-servers/dovecot.sh" load "$server" "$1" "$2"
+    eatmydata mpop "${mpop_args[@]}" --uidls-file="$work/warm.uidls" --delivery="mbox,$work/warm.mbox"
+    rm -f "$work/warm.mbox" "$work/warm.uidls"
+  fi
+  kept=$key
+}
+before_server_stop() {
+  [ -n "$kept" ] || return 0
+  mkdir -p "$cache"
+  mv "$MAILDIR" "$kept"
+  kept=""
+}
+
+run_case() {  # run_case COUNT BYTES
   count=$1
-  local bytes=$2 label=$3
-  rm -rf "$MAILDIR"/cur/* "$MAILDIR"/new/* "$MAILDIR"/dovecot* 2>/dev/null || true
-  bash "$root/scripts/test-servers/dovecot.sh" load "$server" "$count" "$bytes"
-  mpop "${mpop_args[@]}" --uidls-file="$work/warm.uidls" --delivery="mbox,$work/warm.mbox"
-  rm -f "$work/warm.mbox" "$work/warm.uidls" "$work"/*.rss
+  local bytes=$2 label row
+  label=$(size_label "$bytes")
+  fill_server "$count" "$bytes"
+  rm -f "$work"/*.rss
   echo "$label: $count messages, $(du -sm "$MAILDIR" | cut -f1) MB on the server"
-  rounds_row "receive $count x $label" kestrel_run "mpop -> mbox (fsync)" mpop_run
-  rounds_row "receive $count x $label" kestrel_run "mpop -> mbox, no fsync" mpop_unflushed
+  for row in $mpop_rows; do
+    case $row in
+      fsync) rounds_row "receive $count x $label" kestrel_run "mpop -> mbox (fsync)" mpop_run ;;
+      eatmydata) rounds_row "receive $count x $label" kestrel_run "mpop -> mbox, no fsync" mpop_unflushed ;;
+      *) echo "MPOP_ROWS: no row $row (fsync, eatmydata)" >&2; return 1 ;;
+    esac
+  done
   echo "  peak memory: kestrel $(largest "$work/kestrel.rss") KB, mpop $(largest "$work/mpop.rss") KB"
+  before_server_stop
 }
 
 rounds_header
-run_case "$small" 4096 "~4 KB"
-[ "$large" -eq 0 ] || run_case "$large" 1048576 "~1 MB"
+run_case "$small" "$small_bytes"
+[ "$large" -eq 0 ] || run_case "$large" 1048576

@@ -72,6 +72,11 @@ service anvil {
     mode = 0
   }
 }
+# The mail process holds the index and the identifiers of the whole mailbox: 256 MB by
+# default, too little for the benchmarks' million messages.
+service pop3 {
+  vsz_limit = 4G
+}
 service pop3-login {
 $listeners
 }
