@@ -10,7 +10,8 @@
 # identifiers (so a crash loses nothing and refetches nothing, see transfer/identifier_log.h).
 # The second row of each size runs mpop under eatmydata, which turns its fsyncs into
 # nothing: the same work without any flushing on mpop's side.
-# Peak memory (maxrss) is the largest of the rounds.
+# Peak memory (maxrss) is the largest of the rounds. A last row runs both again once they
+# have every message, when the work is comparing the known identifiers with the server's.
 #
 # A mailbox of 100,000 messages or more takes minutes to write and for Dovecot to index: it
 # is kept between runs in $RECEIVE_MAILBOX_CACHE (/tmp/kestrel-bench-mailboxes unless set;
@@ -65,6 +66,15 @@ mpop_into_mbox() {  # mpop_into_mbox [eatmydata]
 }
 mpop_run() { mpop_into_mbox; }
 mpop_unflushed() { mpop_into_mbox eatmydata; }
+# Once each side has everything: a receive that finds nothing new, its known identifiers
+# against the server's.
+kestrel_again() {
+  rounds_time /usr/bin/time -f %M -a -o "$work/kestrel-again.rss" "$kestrel" -d "$work/k" receive
+}
+mpop_again() {
+  rounds_time /usr/bin/time -f %M -a -o "$work/mpop-again.rss" mpop "${mpop_args[@]}" \
+    --uidls-file="$work/m.uidls" --delivery="mbox,$work/m.mbox"
+}
 
 largest() { sort -n "$1" | tail -1; }
 
@@ -116,6 +126,9 @@ run_case() {  # run_case COUNT BYTES
     esac
   done
   echo "  peak memory: kestrel $(largest "$work/kestrel.rss") KB, mpop $(largest "$work/mpop.rss") KB"
+  rounds_row "receive $count again, none new" kestrel_again "mpop, none new" mpop_again
+  echo "  peak memory: kestrel $(largest "$work/kestrel-again.rss") KB," \
+    "mpop $(largest "$work/mpop-again.rss") KB"
   before_server_stop
 }
 
