@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/system_manager.h"
+#include "bench/support/bench_support.h"
 #include "settings/exception.h"
 #include "settings/prompt.h"
 #include "settings/window_hub.h"
@@ -28,14 +29,6 @@ using namespace kestrel;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class TQuietPrompt final : public TPrompt {
- public:
-  int Ask(std::string_view text, TMsgKind, unsigned) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-    return msgresult::kOK;
-  }
-};
 
 double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
@@ -77,7 +70,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::string command = argv[1];
   const std::string dir = argv[2];
-  TQuietPrompt prompt;
+  bench::TBenchPrompt prompt;
   TNullWindowHub hub;
   try {
     TSystemManager manager(dir + "/kestrel.INI", hub, prompt);

@@ -20,6 +20,7 @@
 
 #include "app/compose_draft.h"
 #include "app/system_manager.h"
+#include "bench/support/bench_support.h"
 #include "settings/exception.h"
 #include "settings/prompt.h"
 #include "settings/window_hub.h"
@@ -32,30 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class TQuietPrompt final : public TPrompt {
- public:
-  int Ask(std::string_view text, TMsgKind, unsigned) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-    return msgresult::kNo;
-  }
-};
-
 double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-int32_t LastMessage(const std::string& box) {
-  THeadList heads;
-  TMailBox(box).LoadHeads(heads);
-  return heads.empty() ? kNoMessage : heads.back().number;
 }
 
 double Complete(ui::TComposeWindow& window, const std::string& typedFile) {
@@ -91,7 +70,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::string command = argv[1];
   const std::string dir = argv[2];
-  TQuietPrompt prompt;
+  bench::TBenchPrompt prompt(msgresult::kNo);
   TNullWindowHub hub;
   try {
     TSystemManager manager(dir + "/kestrel.INI", hub, prompt);
@@ -99,7 +78,7 @@ int main(int argc, char** argv) {
     TDraftSource source;
     if (command == "reply" || command == "forward") {
       source = {command == "reply" ? composemode::kReply : composemode::kForward, inbox,
-                LastMessage(inbox)};
+                bench::LastMessage(inbox)};
     } else if (command != "complete") {
       return 2;
     }
@@ -109,7 +88,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     const double opened = Seconds(start);
     const double figure = command == "complete" ? Complete(*window, dir + "/typed.txt") : opened;
-    std::printf("%.6f %ld\n", figure, PeakKb());
+    std::printf("%.6f %ld\n", figure, bench::PeakKb());
     delete window;
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

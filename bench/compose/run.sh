@@ -11,28 +11,22 @@ set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build-release}
 bench="$BUILD_DIR/bench/compose/compose_bench"
 encode="$BUILD_DIR/bench/mime/mime_bench"
-import="$BUILD_DIR/bench/addressbook/addressbook_bench"
-python=/usr/bin/python3
 # shellcheck source=../scratch.sh
 . "$(dirname "$0")/../scratch.sh"
 bench_scratch compose 500000
 # shellcheck source=../rounds.sh
 . "$(dirname "$0")/../rounds.sh"
+# shellcheck source=../windows.sh
+. "$(dirname "$0")/../windows.sh"
 
-mkdir -p "$work/mail" "$work/Address"
-printf '[System]\r\nmailroot=%s\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n' \
-  "$work/mail" >"$work/kestrel.INI"
-seconds_of() { "$@" 2>/dev/null | cut -d' ' -f1; }
+window_settings
 reply_ours() { seconds_of "$bench" reply "$work"; }
 forward_ours() { seconds_of "$bench" forward "$work"; }
 decode_core() { seconds_of "$encode" decode "$work/mail/in"; }
 
 rounds_header
 for mb in 1 20; do
-  rm -f "$work/mail/in".*
-  head -c "${mb}000000" /dev/urandom >"$work/file"
-  "$encode" encode "$work/mail/in" "$work/file" >/dev/null
-  rm -f "$work/file"
+  attached_message "$work/mail/in" "$mb"
   rounds_row "reply opened, $mb MB attached" reply_ours "core decode alone" decode_core
   rounds_alone "forward opened, $mb MB attached" forward_ours
   read -r _ rm_ < <("$bench" reply "$work" 2>/dev/null)
@@ -40,30 +34,7 @@ for mb in 1 20; do
   awk -v r="$rm_" -v f="$fm_" -v s="$mb" 'BEGIN { printf "  peak memory, %d MB attached: reply %.1f MB, forward %.1f MB\n", s, r / 1024, f / 1024 }'
 done
 
-"$python" - "$work" <<'PY'
-import random, sys
-work = sys.argv[1]
-random.seed(7)
-syllables = "li wang zhang liu chen yang zhao huang zhou wu xu sun hu zhu gao lin he guo ma luo".split()
-chinese = [c.encode("gb2312") for c in "王李张刘陈杨赵黄周吴徐孙胡朱高林何郭马罗"]
-names = []
-for i in range(20000):
-    if i % 4 == 0:
-        name = b"".join(random.choice(chinese) for _ in range(2)) + str(i).encode()
-    else:
-        name = (random.choice(syllables) + random.choice(syllables) + str(i)).encode()
-    names.append(name)
-with open(f"{work}/nndbase.txt", "wb") as f:
-    for i, name in enumerate(names):
-        f.write(b"alias " + name + b" user%d@example.cn\r\n" % i)
-latin = sorted({n.decode() for n in names if n[0] < 128}, key=str.lower)
-with open(f"{work}/sorted.txt", "w") as f:
-    f.write("\n".join(latin) + "\n")
-with open(f"{work}/typed.txt", "w") as f:
-    for name in random.sample(latin, 20):
-        f.write(name[:6] + "\n")
-PY
-"$import" import "$work/nndbase.txt" "$work/mail/address" >/dev/null
+address_book 7
 complete_ours() { seconds_of "$bench" complete "$work"; }
 prefix=$(sed -n 1p "$work/typed.txt" | cut -c1-2)
 look_peer() { rounds_time sh -c "look -f '$prefix' '$work/sorted.txt' >/dev/null || :"; }

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "app/system_manager.h"
+#include "bench/support/bench_support.h"
 #include "settings/prompt.h"
 #include "settings/window_hub.h"
 #include "store/day_count.h"
@@ -44,11 +45,6 @@ namespace {
 
 using namespace kestrel;
 using Clock = std::chrono::steady_clock;
-
-class TSilentPrompt : public TPrompt {
- public:
-  int Ask(std::string_view, TMsgKind, unsigned) override { return msgresult::kOK; }
-};
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -91,7 +87,7 @@ int Make(const std::string& dir, int count) {
                "mail\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n",
                dir.c_str());
   std::fclose(ini);
-  TSilentPrompt prompt;
+  bench::TBenchPrompt prompt(msgresult::kOK, true);
   TNullWindowHub hub;
   TSystemManager manager(Settings(dir), hub, prompt);
   manager.Registry().NewBox("big");
@@ -136,7 +132,7 @@ struct TShownWindow {
     tree.findChild<QSplitter*>(QStringLiteral("H_Split"))->setSizes({880, 120});
     Paint(tree);
   }
-  TSilentPrompt prompt;
+  bench::TBenchPrompt prompt{msgresult::kOK, true};
   TNullWindowHub hub;
   TSystemManager manager;
   ui::TFindDialog find;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/message_text_operations.h"
+#include "bench/support/bench_support.h"
 #include "settings/prompt.h"
 #include "settings/setup_manager.h"
 #include "message/msg_decode.h"
@@ -24,30 +25,6 @@
 using namespace kestrel;
 
 namespace {
-
-class TQuietPrompt final : public TPrompt {
- public:
-  int Ask(std::string_view text, TMsgKind, unsigned) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-    return msgresult::kOK;
-  }
-};
-
-long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-int32_t LastMessage(const std::string& box) {
-  std::vector<int32_t> numbers;
-  TMailBox(box).LoadIdentities(numbers);
-  if (numbers.empty()) throw Exception("the mailbox is empty");
-  return numbers.back();
-}
 
 long Run(const std::vector<std::string>& args, TPrompt& prompt) {
   const std::string& command = args.at(0);
@@ -66,7 +43,7 @@ long Run(const std::vector<std::string>& args, TPrompt& prompt) {
     return 0;
   }
   if (command == "decode" || command == "save") {
-    std::unique_ptr<TMsgDecode> decoder = DecodeMessage(box, LastMessage(box), prompt);
+    std::unique_ptr<TMsgDecode> decoder = DecodeMessage(box, bench::LastMessage(box), prompt);
     if (command == "save") decoder->SaveAttachFile(0, args.at(2));
     return static_cast<long>(decoder->Text().size());
   }
@@ -109,12 +86,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> args(argv + 1, argv + argc);
-  TQuietPrompt prompt;
+  bench::TBenchPrompt prompt;
   try {
     auto t0 = std::chrono::steady_clock::now();
     long result = Run(args, prompt);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-    std::printf("%.3f %ld %ld\n", took.count(), PeakKb(), result);
+    std::printf("%.6f %ld %ld\n", took.count(), bench::PeakKb(), result);
   } catch (const Exception& e) {
     std::fprintf(stderr, "mime_bench: %s\n", e.Message().c_str());
     return 1;

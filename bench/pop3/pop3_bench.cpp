@@ -9,23 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "settings/exception.h"
 #include "settings/prompt.h"
 #include "settings/pump.h"
 #include "store/stream.h"
 #include "transfer/pop3.h"
-
-namespace {
-
-class TBenchPrompt final : public kestrel::TPrompt {
- public:
-  int Ask(std::string_view text, kestrel::TMsgKind, unsigned) override {
-    std::fprintf(stderr, "prompt: %.*s\n", static_cast<int>(text.size()), text.data());
-    return kestrel::msgresult::kCancel;
-  }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kestrel;
@@ -34,7 +23,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  TBenchPrompt prompt;
+  bench::TBenchPrompt prompt(msgresult::kCancel);
   TPOP3 pop(TNullPump::Instance(), prompt);
   pop.SetHost(argv[1]);
   pop.SetEndpoint(

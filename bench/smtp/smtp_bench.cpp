@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "settings/exception.h"
 #include "settings/file_io.h"
 #include "settings/password_store.h"
@@ -34,15 +35,6 @@
 namespace {
 
 using namespace kestrel;
-
-// Every question is a failure here: the benchmark's server accepts everything.
-class TStopOnQuestion final : public TPrompt {
- public:
-  int Ask(std::string_view text, TMsgKind, unsigned) override {
-    std::fprintf(stderr, "unexpected question: %.*s\n", static_cast<int>(text.size()), text.data());
-    return msgresult::kNo;
-  }
-};
 
 class TOnePassword final : public TPasswordStore {
  public:
@@ -94,7 +86,7 @@ std::string WriteSettings(const TBenchArgs& args) {
 
 // The client alone: one TRawSMTP session over the outbox, nothing marked.
 size_t SendSession(const TBenchArgs& args, const std::vector<int32_t>& ids) {
-  TStopOnQuestion prompt;
+  bench::TBenchPrompt prompt(msgresult::kNo);  // a question is a failure: the server accepts all
   TRawSMTP session(TNullPump::Instance(), prompt, JoinPath(args.mailDir, "out"), ids);
   session.SetHost(args.host);
   session.SetEndpoint({args.Plain() ? TConnectionSecurity::kNone : TConnectionSecurity::kStartTls,
@@ -130,7 +122,7 @@ int Run(int argc, char** argv) {
   std::vector<std::string> files(argv + 8, argv + argc);
   std::vector<int32_t> ids = FillOutbox(JoinPath(args.mailDir, "out"), files);
 
-  TStopOnQuestion prompt;
+  bench::TBenchPrompt prompt(msgresult::kNo);
   TNullWindowHub windows;
   TOnePassword password(args.password);
   std::optional<TSystemManager> manager;

@@ -30,6 +30,7 @@
 
 #include "app/box_registry.h"
 #include "app/message_operations.h"
+#include "bench/support/bench_support.h"
 #include "settings/prompt.h"
 #include "settings/setup_manager.h"
 #include "settings/window_hub.h"
@@ -45,11 +46,6 @@ namespace {
 
 constexpr int kMessages = 100000;
 constexpr int kSelected = 10000;
-
-class TSilentPrompt final : public TPrompt {
- public:
-  int Ask(std::string_view, TMsgKind, unsigned) override { return msgresult::kOK; }
-};
 
 void PrintSeconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -177,7 +173,7 @@ void WithOperations(const std::string& dir,
                     const std::function<void(TMessageOperations&, const std::string&)>& work) {
   TSetupManager setup(Settings(dir));
   TNullWindowHub hub;
-  TSilentPrompt prompt;
+  bench::TBenchPrompt prompt(msgresult::kOK, true);
   TMsgAttachList attachments;
   TBoxRegistry registry(setup, hub);
   TMessageOperations operations(registry, attachments, hub, prompt);

@@ -8,27 +8,22 @@
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build-release}
 bench="$BUILD_DIR/bench/viewer/viewer_bench"
-encode="$BUILD_DIR/bench/mime/mime_bench"
 # shellcheck source=../scratch.sh
 . "$(dirname "$0")/../scratch.sh"
 bench_scratch viewer 800000
 # shellcheck source=../rounds.sh
 . "$(dirname "$0")/../rounds.sh"
+# shellcheck source=../windows.sh
+. "$(dirname "$0")/../windows.sh"
 
-mkdir -p "$work/mail"
-printf '[System]\r\nmailroot=%s\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n' \
-  "$work/mail" >"$work/kestrel.INI"
-seconds_of() { "$@" | cut -d' ' -f1; }
-viewer_ours() { seconds_of "$bench" viewer "$work" 2>/dev/null; }
-again_ours() { seconds_of "$bench" again "$work" 2>/dev/null; }
-decode_core() { seconds_of "$bench" decode "$work" 2>/dev/null; }
+window_settings
+viewer_ours() { seconds_of "$bench" viewer "$work"; }
+again_ours() { seconds_of "$bench" again "$work"; }
+decode_core() { seconds_of "$bench" decode "$work"; }
 
 rounds_header
 for mb in 5 50; do
-  rm -f "$work/mail/in".*
-  head -c "${mb}000000" /dev/urandom >"$work/file"
-  "$encode" encode "$work/mail/in" "$work/file" >/dev/null
-  rm -f "$work/file"
+  attached_message "$work/mail/in" "$mb"
   rounds_row "first viewer of a run, $mb MB" viewer_ours "core decode alone" decode_core
   rounds_row "a later viewer, $mb MB" again_ours "core decode alone" decode_core
   read -r _ vm _ < <("$bench" viewer "$work" 2>/dev/null)

@@ -16,6 +16,7 @@
 
 #include "app/message_view.h"
 #include "app/system_manager.h"
+#include "bench/support/bench_support.h"
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
 #include "settings/exception.h"
@@ -26,27 +27,6 @@
 
 using namespace kestrel;
 
-namespace {
-
-class TQuietPrompt final : public TPrompt {
- public:
-  int Ask(std::string_view text, TMsgKind, unsigned) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-    return msgresult::kOK;
-  }
-};
-
-long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: viewer_bench decode|viewer DIR\n");
@@ -55,7 +35,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   const std::string command = argv[1];
-  TQuietPrompt prompt;
+  bench::TBenchPrompt prompt;
   TNullWindowHub hub;
   try {
     TSystemManager manager(std::string(argv[2]) + "/kestrel.INI", hub, prompt);
@@ -81,7 +61,7 @@ int main(int argc, char** argv) {
       throw Exception("unknown command " + command);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-    std::printf("%.4f %ld %zu\n", took.count(), PeakKb(), shown);
+    std::printf("%.4f %ld %zu\n", took.count(), bench::PeakKb(), shown);
   } catch (const Exception& e) {
     std::fprintf(stderr, "viewer_bench: %s\n", e.Message().c_str());
     return 1;

@@ -1,0 +1,33 @@
+#pragma once
+// What the benchmark programs share.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "settings/prompt.h"
+
+namespace kestrel::bench {
+
+// The prompt of a run that has nobody to ask: every question is answered with `answer`,
+// and written to standard error first unless `silent` (a question in a timed run is
+// worth seeing).
+class TBenchPrompt final : public TPrompt {
+ public:
+  explicit TBenchPrompt(int answer = msgresult::kOK, bool silent = false)
+      : answer_(answer), silent_(silent) {}
+  int Ask(std::string_view text, TMsgKind kind, unsigned buttons) override;
+
+ private:
+  int answer_;
+  bool silent_;
+};
+
+// The peak resident memory of this process so far, in KB.
+long PeakKb();
+
+// The number of the last present message of the mailbox `box` (its base path); Exception
+// when it holds none.
+int32_t LastMessage(const std::string& box);
+
+}  // namespace kestrel::bench
