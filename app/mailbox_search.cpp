@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/message_scan.h"
@@ -43,36 +44,61 @@ struct TChunk {
   size_t failedAt = 0;  // the message whose reading failed; the run stops there
 };
 
+// A block of records and what its search marks, searched by helper threads while the index
+// is read on into the next block.
+struct TRecordBlock {
+  std::vector<TIdxRecord> records;
+  std::vector<char> hits;
+  std::vector<TChunk> chunks;
+  std::atomic<size_t> next{0};  // the next run to take
+  std::vector<std::thread> helpers;
+
+  TRecordBlock() { records.reserve(kBlockRecords); }
+  TRecordBlock(const TRecordBlock&) = delete;
+  TRecordBlock& operator=(const TRecordBlock&) = delete;
+  // A search left by a failure elsewhere ends before the block goes.
+  ~TRecordBlock() { Join(); }
+  void Join() {
+    for (std::thread& helper : helpers) helper.join();
+    helpers.clear();
+  }
+};
+
 class TBlockSearch {
  public:
   TBlockSearch(const TFileHandle& box, std::string_view text)
       : box_(box), text_(text), prefilter_(PrefilterApplies(text)) {}
 
-  // Marks in `hits` the matching messages of `records`, on as many threads as it is worth.
-  void Run(const std::vector<TIdxRecord>& records, std::vector<char>& hits,
-           std::vector<TChunk>& chunks) {
-    hits.assign(records.size(), 0);
-    chunks.clear();
-    chunks.resize((records.size() + kChunkRecords - 1) / kChunkRecords);
-    for (size_t k = 0; k < chunks.size(); ++k) {
-      chunks[k].first = k * kChunkRecords;
-      chunks[k].end = std::min(records.size(), (k + 1) * kChunkRecords);
+  // Starts the search of `block` on as many helper threads as it is worth (none for a small
+  // block or a single processor).
+  void Start(TRecordBlock& block) {
+    const std::vector<TIdxRecord>& records = block.records;
+    block.hits.assign(records.size(), 0);
+    block.chunks.clear();
+    block.chunks.resize((records.size() + kChunkRecords - 1) / kChunkRecords);
+    for (size_t k = 0; k < block.chunks.size(); ++k) {
+      block.chunks[k].first = k * kChunkRecords;
+      block.chunks[k].end = std::min(records.size(), (k + 1) * kChunkRecords);
     }
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-      TMessagePrefilter prefilter(text_);
-      TBoxTexts texts(box_);
-      for (size_t k = next++; k < chunks.size(); k = next++)
-        Search(records, hits, chunks[k], texts, prefilter);
-    };
+    block.next = 0;
     const size_t helpers = std::min<size_t>(Threads(), records.size() / kRecordsPerThread + 1) - 1;
-    std::vector<std::thread> threads;
-    for (size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads) thread.join();
+    for (size_t k = 0; k < helpers; ++k) block.helpers.emplace_back([this, &block] { Work(block); });
+  }
+
+  // Searches what is left of `block` on the calling thread too; returns once it is all marked.
+  void Finish(TRecordBlock& block) {
+    Work(block);
+    block.Join();
   }
 
  private:
+  void Work(TRecordBlock& block) const {
+    TMessagePrefilter prefilter(text_);
+    TBoxTexts texts(box_);
+    for (size_t k = block.next++; k < block.chunks.size(); k = block.next++)
+      Search(block.records, block.hits, block.chunks[k], texts, prefilter);
+  }
+
   // The processors this process may run on (a machine's count overstates a process held
   // to a few of them, and more threads than those only take turns).
   static unsigned Threads() {
@@ -127,35 +153,47 @@ size_t SearchMailbox(TMailBox& box, std::string_view text,
   const TFileHandle file(box.BoxFileName(), TFileHandle::TAccess::kRead);
   const int64_t boxSize = file.Size();
   TBlockSearch search(file, text);
-  std::vector<TIdxRecord> block;
-  block.reserve(kBlockRecords);
-  std::vector<char> hits;
-  std::vector<TChunk> chunks;
+  // One block fills while the other is searched.
+  TRecordBlock blocks[2];
+  TRecordBlock* filling = &blocks[0];
+  TRecordBlock* searched = nullptr;
   // Reports a searched block in file order; a failure ends the search where it happened.
-  const auto report = [&] {
-    search.Run(block, hits, chunks);
-    for (const TChunk& chunk : chunks) {
+  const auto report = [&](TRecordBlock& block) {
+    for (const TChunk& chunk : block.chunks) {
       const size_t end = chunk.failure ? chunk.failedAt : chunk.end;
       for (size_t i = chunk.first; i <= end && i < chunk.end; ++i) {
         if (chunk.failure && i == chunk.failedAt) std::rethrow_exception(chunk.failure);
-        if (hits[i] & kUndecodable) ++undecodable;
-        if (hits[i] & kHit) hit(block[i]);
+        if (block.hits[i] & kUndecodable) ++undecodable;
+        if (block.hits[i] & kHit) hit(block.records[i]);
       }
     }
-    block.clear();
+    block.records.clear();
+  };
+  // Hands the filled block to the search once the one before it is done, and reports that
+  // one meanwhile; `last` reports the block it hands over too.
+  const auto dispatch = [&](bool last) {
+    TRecordBlock* done = std::exchange(searched, nullptr);
+    if (done != nullptr) search.Finish(*done);
+    search.Start(*filling);
+    searched = std::exchange(filling, done != nullptr ? done : &blocks[1]);
+    if (done != nullptr) report(*done);
+    if (last) {
+      search.Finish(*searched);
+      report(*std::exchange(searched, nullptr));
+    }
   };
   box.ScanRecords([&](const TIdxRecord& record, int64_t) {
     if (record.Deleted()) return true;
     if (record.Offset() < 0 || record.Length() < 0 ||
         static_cast<int64_t>(record.Offset()) + record.Length() > boxSize) {
-      report();
+      dispatch(true);
       RaiseFileError(EFileException::kRead, box.BoxFileName());
     }
-    block.push_back(record);
-    if (block.size() == kBlockRecords) report();
+    filling->records.push_back(record);
+    if (filling->records.size() == kBlockRecords) dispatch(false);
     return true;
   });
-  report();
+  dispatch(true);
   return undecodable;
 }
 

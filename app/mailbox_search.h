@@ -5,8 +5,9 @@
 // Nothing is held per message: the index is read in blocks, the texts through a buffer
 // that is used again (TBoxTexts), and most messages are ruled out on their raw bytes
 // (TMessagePrefilter) without decoding. A large mailbox is searched on several threads, each
-// taking runs of every block in turn; what they find is reported on the calling thread in file
-// order, as a search on one thread reports it.
+// taking runs of every block in turn while the calling thread reads the index on into the
+// next block; what they find is reported on the calling thread in file order, as a search on
+// one thread reports it.
 
 #include <cstddef>
 #include <functional>

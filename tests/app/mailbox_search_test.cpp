@@ -17,9 +17,10 @@
 namespace kestrel {
 namespace {
 
-// A mailbox large enough to be searched on several threads: its hits and the count of
-// messages the decoder refused come out as a search of one message after the other gives
-// them.
+// A mailbox large enough to fill a few blocks of records, each searched on several threads
+// while the next is read: its hits and the count of messages the decoder refused come out
+// as a search of one message after the other gives them, also when its last record points
+// past the box file's end.
 TEST(MailboxSearchTest, FindsWhatTheSearchOfEachMessageFindsInOrder) {
   test::TempDir dir;
   const std::string base = dir.File("in");
@@ -27,7 +28,7 @@ TEST(MailboxSearchTest, FindsWhatTheSearchOfEachMessageFindsInOrder) {
   {
     TMailBox box(base);
     TIdxFile::TAppendBatch batch(box);
-    for (int i = 0; i < 9000; ++i) {
+    for (int i = 0; i < 36000; ++i) {
       std::string text;
       switch (i % 7) {
         case 0: text = "Subject: =?gb2312?B?bmVlZGxl?= " + std::to_string(i) + "\n\nx\n"; break;
@@ -65,8 +66,20 @@ TEST(MailboxSearchTest, FindsWhatTheSearchOfEachMessageFindsInOrder) {
       SearchMailbox(box, "needle", [&](const TIdxRecord& r) { found.push_back(r.Identity()); });
   EXPECT_EQ(found, expected);
   EXPECT_EQ(undecodable, one.Undecodable());
-  EXPECT_GT(found.size(), 2000u);
-  EXPECT_GT(undecodable, 1000u);  // every seventh message has no boundary
+  EXPECT_GT(found.size(), 8000u);
+  EXPECT_GT(undecodable, 4000u);  // every seventh message has no boundary
+
+  // The last message (a hit) cut off: every hit before it, then the error.
+  const std::string bytes = dir.Read("in.BOX");
+  dir.Write("in.BOX", bytes.substr(0, bytes.size() - 4));
+  found.clear();
+  TMailBox cut(base);
+  EXPECT_THROW(
+      SearchMailbox(cut, "needle", [&](const TIdxRecord& r) { found.push_back(r.Identity()); }),
+      EFileException);
+  ASSERT_EQ(expected.back(), numbers.back());
+  expected.pop_back();
+  EXPECT_EQ(found, expected);
 }
 
 TEST(MailboxSearchTest, ARecordOutsideTheBoxEndsTheSearchAfterTheHitsBeforeIt) {
