@@ -370,7 +370,8 @@ int32_t TPOP3::ListUidls(const TIdentifierIndex& known) {
 }
 
 void TPOP3::ListSizes(int32_t from) {
-  if (sizesListed_ || messageCount_ == 0) return;
+  // Every message known: no size is needed, and a large mailbox's list is not sent at all.
+  if (sizesListed_ || from > messageCount_) return;
   SendCommand("LIST");
   if (!Positive(ReadReply())) return;
   sizesListed_ = true;

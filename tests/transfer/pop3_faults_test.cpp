@@ -163,7 +163,7 @@ TEST_F(Pop3FaultsTest, RefusedListsFallBackToOneCommandPerMessage) {
 // Without leave-on-server, only what Kestrel has is deleted: the messages filed in this
 // session and those recorded by an earlier one. A gap in the identifiers stops the fetching
 // there; the messages behind it stay on the server unless they are known. Identifiers are
-// case-sensitive, so "B" known does not make "b" known.
+// case-sensitive, so "B" known does not make "b" known. With nothing new, LIST is not sent.
 TEST_F(Pop3FaultsTest, WithoutLeaveOnServerOnlyTheMessagesKestrelHasAreDeleted) {
   struct Row {
     const char* name;
@@ -235,6 +235,21 @@ TEST_F(Pop3FaultsTest, WithoutLeaveOnServerOnlyTheMessagesKestrelHasAreDeleted) 
        },
        {"a", "old"},
        1,
+       {}},
+      {"everything known before: no size is asked for",
+       [](ScriptedServer& s) {
+         LoggedIn(s)
+             .Expect("STAT")
+             .Send("+OK 2 132\r\n")
+             .Expect("UIDL")
+             .Send("+OK\r\n1 a\r\n2 b\r\n.\r\n")
+             .Expect("DELE 1")
+             .Send("+OK\r\n")
+             .Expect("DELE 2")
+             .Send("+OK\r\n");
+       },
+       {"b", "a"},
+       0,
        {}},
   };
   for (const Row& row : rows) {
