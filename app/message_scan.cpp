@@ -252,30 +252,39 @@ bool PrefilterApplies(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
-TMessagePrefilter::TMessagePrefilter(std::string_view text) : text_(text, true) {
-  if (text.empty()) return;
-  std::string forms(1, text_.RarestByte());  // a letter in both cases
-  if (AsciiUpper(forms[0]) != forms[0]) forms += AsciiUpper(forms[0]);
-  rarestByteForms_.emplace_back(forms.substr(0, 1), true);
-  for (char form : forms) {
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(form);
-    // Found with its hexadecimal letters in either case, as the decoder takes them.
-    rarestByteForms_.emplace_back(std::string{'=', kHex[byte >> 4], kHex[byte & 15]}, true);
-  }
+namespace {
+
+// The text's rarest byte as a quoted-printable escape, its hexadecimal letters in either
+// case as the decoder takes them, and a letter's escape in either case too (the two differ
+// in one bit of the first digit: "=56" and "=76" are "V" and "v").
+TByteFinder EscapeOf(char rarest) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(rarest);
+  const std::string escape{'=', kHex[byte >> 4], kHex[byte & 15]};
+  const auto caseBit = [](char c) { return static_cast<char>(c >= 'A' && c <= 'F' ? 0x20 : 0); };
+  const char letterBit = AsciiUpper(rarest) != rarest ? 0x02 : 0;
+  return TByteFinder(escape, std::string{'\0', static_cast<char>(caseBit(escape[1]) | letterBit),
+                                         caseBit(escape[2])});
 }
 
-bool TMessagePrefilter::MayDecodeToRarestByte(std::string_view body) const {
-  return std::any_of(rarestByteForms_.begin(), rarestByteForms_.end(),
-                     [&](const TByteFinder& form) { return form.Find(body) != std::string_view::npos; });
-}
+}  // namespace
+
+TMessagePrefilter::TMessagePrefilter(std::string_view text)
+    : text_(text, true),
+      rarestByte_(std::string(1, text_.RarestByte()), true),
+      rarestEscape_(EscapeOf(text_.RarestByte())) {}
 
 bool TMessagePrefilter::MayHold(std::string_view raw) {
   // Anywhere in the stored bytes: where the text stands as it is (a field, a body shown as
   // stored), and where the search of a message the decoder refuses looks. A text without
   // blanks cannot be made by the blanks that join folded lines.
-  if (text_.Find(raw) != std::string_view::npos) return true;
+  // The header and the body on their own: no match spans the empty line between them. A
+  // body without the text's rarest byte is not searched for the text.
   const size_t bodyStart = BodyStart(raw);
+  const std::string_view body = raw.substr(bodyStart);
+  if (text_.Find(raw.substr(0, bodyStart)) != std::string_view::npos) return true;
+  const bool rarestInBody = rarestByte_.Find(body) != std::string_view::npos;
+  if (rarestInBody && text_.Find(body) != std::string_view::npos) return true;
   if (!SearchedFieldLines(raw.substr(0, bodyStart), fields_)) return true;
   if (Holds(fields_, "=?") &&
       (!HeaderWordBytes(fields_, words_) || text_.Find(words_) != std::string_view::npos)) {
@@ -284,8 +293,8 @@ bool TMessagePrefilter::MayHold(std::string_view raw) {
   FindContentLines(raw, contentLines_);
   if (IsQuotedPrintableText(raw, bodyStart, contentLines_, field_)) {
     // Every byte of the decoded body stands in the body as it is or as an escape.
-    if (!MayDecodeToRarestByte(raw.substr(bodyStart))) return false;
-    DecodeQuotedPrintableBody(raw.substr(bodyStart), body_);
+    if (!rarestInBody && rarestEscape_.Find(body) == std::string_view::npos) return false;
+    DecodeQuotedPrintableBody(body, body_);
     return text_.Find(body_) != std::string_view::npos;
   }
   return BodyNeedsDecoding(raw, bodyStart, contentLines_, field_);

@@ -44,12 +44,11 @@ class TMessagePrefilter {
   bool MayHold(std::string_view raw);
 
  private:
-  // Whether a quoted-printable body may decode to the text's rarest byte: it holds the
-  // byte itself or an escape of it.
-  bool MayDecodeToRarestByte(std::string_view body) const;
-
   TByteFinder text_;
-  std::vector<TByteFinder> rarestByteForms_;
+  // The text's rarest byte, and the quoted-printable escape of it: a body holds the text
+  // only where it holds the byte, and decodes to the text only where it holds one of them.
+  TByteFinder rarestByte_;
+  TByteFinder rarestEscape_;
   std::string fields_;
   std::string words_;
   std::string body_;

@@ -40,8 +40,26 @@ int Frequency(char c) {
 
 }  // namespace
 
+namespace {
+
+// The wild bits that take the needle's ASCII letters in either case.
+std::string LetterCaseBits(std::string_view needle, bool ignoreCase) {
+  std::string bits(needle.size(), '\0');
+  for (size_t i = 0; i < needle.size() && ignoreCase; ++i) {
+    if (IsAsciiLetter(needle[i])) bits[i] = 0x20;
+  }
+  return bits;
+}
+
+}  // namespace
+
 TByteFinder::TByteFinder(std::string_view needle, bool ignoreCase)
-    : needle_(ignoreCase ? AsciiLowerCopy(needle) : std::string(needle)), ignoreCase_(ignoreCase) {
+    : TByteFinder(needle, LetterCaseBits(needle, ignoreCase)) {}
+
+TByteFinder::TByteFinder(std::string_view needle, std::string_view wildBits)
+    : needle_(needle), wildBits_(wildBits) {
+  for (size_t i = 0; i < needle_.size(); ++i) needle_[i] = static_cast<char>(needle_[i] | wildBits_[i]);
+  if (wildBits_.find_first_not_of('\0') == std::string::npos) wildBits_.clear();
   if (needle_.empty()) return;
   // The rarest byte, then the rarest of the others: among bytes as frequent as each other
   // the one farthest from the first (a line end two places after another is rarer than one
@@ -59,7 +77,7 @@ TByteFinder::TByteFinder(std::string_view needle, bool ignoreCase)
     if (i != firstAt_ && rarer(i, secondAt_)) secondAt_ = i;
   }
   const auto fold = [&](size_t i) {
-    return static_cast<unsigned char>(ignoreCase_ && IsAsciiLetter(needle_[i]) ? 0x20 : 0);
+    return static_cast<unsigned char>(wildBits_.empty() ? 0 : wildBits_[i]);
   };
   firstFold_ = fold(firstAt_);
   secondFold_ = fold(secondAt_);
@@ -68,9 +86,9 @@ TByteFinder::TByteFinder(std::string_view needle, bool ignoreCase)
 }
 
 bool TByteFinder::MatchesAt(const char* at) const {
-  if (!ignoreCase_) return std::memcmp(at, needle_.data(), needle_.size()) == 0;
+  if (wildBits_.empty()) return std::memcmp(at, needle_.data(), needle_.size()) == 0;
   for (size_t i = 0; i < needle_.size(); ++i) {
-    if (AsciiLower(at[i]) != needle_[i]) return false;
+    if ((at[i] | wildBits_[i]) != needle_[i]) return false;
   }
   return true;
 }

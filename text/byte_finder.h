@@ -13,7 +13,13 @@ namespace kestrel {
 
 class TByteFinder {
  public:
+  // Each ASCII letter of the needle in either case when `ignoreCase`, byte by byte (also a
+  // letter that follows a lead byte).
   TByteFinder(std::string_view needle, bool ignoreCase);
+  // Each byte of the needle also as the bytes that differ from it only in the bits set in
+  // the byte of `wildBits` at its place (as long as the needle): 0x20 takes a letter in
+  // either case, 0x00 only the byte itself.
+  TByteFinder(std::string_view needle, std::string_view wildBits);
 
   // Position of the first occurrence at or after `from`, npos when there is none (also
   // when `from` lies beyond the haystack); an empty needle is found at `from`.
@@ -25,8 +31,8 @@ class TByteFinder {
  private:
   bool MatchesAt(const char* at) const;
 
-  std::string needle_;  // folded to lower case when the case is ignored
-  bool ignoreCase_;
+  std::string needle_;    // with its wild bits set
+  std::string wildBits_;  // empty when every byte must match exactly
   // The two bytes looked for first: their places in the needle, and each compared as
   // (byte | fold) == value.
   size_t firstAt_ = 0;

@@ -47,6 +47,7 @@ TEST(ByteFinder, Table) {
       {"longer than the haystack", "ab", "abc", true, 0, kNone},
       {"repeated bytes", "a\r\nb\r\n\r\nc", "\r\n\r\n", false, 0, 4},
       {"inside a two-byte character", "\x81\x41", "a", true, 0, 1},
+      {"a letter after a lead byte, in either case", "x\x81\x61", "\x81\x41", true, 0, 1},
       {"the last start of a long haystack", filler + "Needle", "needle", true, 0, 100},
       {"across the first block", filler.substr(0, 29) + "needle" + filler, "NEEDLE", true, 0, 29},
       {"an 8-bit needle", filler + "\xD6\xD0", "\xD6\xD0", true, 0, 100},
@@ -55,6 +56,14 @@ TEST(ByteFinder, Table) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(TByteFinder(row.needle, row.ignoreCase).Find(row.haystack, row.from), row.expected);
   }
+}
+
+TEST(ByteFinder, WildBits) {
+  // "=" exactly, then "5" or "7", then "6": an escape of "V" or of "v".
+  const TByteFinder escape("=56", std::string("\0\x02\0", 3));
+  EXPECT_EQ(escape.Find("=66=46=56"), 6u);
+  EXPECT_EQ(escape.Find("=66=76"), 3u);
+  EXPECT_EQ(escape.Find("=66=46=36"), std::string_view::npos);
 }
 
 // Haystacks of a few bytes, so that candidates and near misses crowd every block and every
