@@ -47,17 +47,30 @@ bool Holds(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+// Whether `s` begins with the ASCII `prefix`, letters in either case: StartsWithNoCase
+// byte by byte, which for an ASCII prefix gives its answer (a lead byte matches no byte of
+// the prefix).
+bool StartsWithAscii(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (AsciiLower(s[i]) != AsciiLower(prefix[i])) return false;
+  }
+  return true;
+}
+
 // Sets whose 7-bit bytes are converted too (escapes, UTF-7, wide units), folded names.
 bool IsStatefulSetName(std::string_view name) {
   constexpr std::array<std::string_view, 8> kMarkers{"2022",  "utf-7", "utf-16", "utf-32",
                                                      "ucs-2", "ucs-4", "ucs2",   "ucs4"};
+  // Each marker holds "2022", "utf-" or "ucs": most names hold none.
+  if (!Holds(name, "2022") && !Holds(name, "utf-") && !Holds(name, "ucs")) return false;
   return std::any_of(kMarkers.begin(), kMarkers.end(),
                      [&](std::string_view m) { return Holds(name, m); });
 }
 
 // The first line at or after `from` that begins with "content-" in either case.
 size_t NextContentField(std::string_view raw, size_t from) {
-  if (from == 0 && StartsWithNoCase(raw, "content-")) return 0;
+  if (from == 0 && StartsWithAscii(raw, "content-")) return 0;
   static const TByteFinder kContentLine("\ncontent-", true);
   const size_t lineFeed = kContentLine.Find(raw, from == 0 ? 0 : from - 1);
   return lineFeed == std::string_view::npos ? lineFeed : lineFeed + 1;
@@ -149,7 +162,7 @@ bool SearchedFieldLines(std::string_view header, std::string& fields) {
     if (line.size() >= kLongestHeaderLine) return false;
     const char first = line.empty() ? '\0' : AsciiLower(line.front());
     const std::string_view name = SearchedFieldName(first);
-    const bool starts = !name.empty() && StartsWithNoCase(line, name);
+    const bool starts = !name.empty() && StartsWithAscii(line, name);
     const bool continues = inField && (line.starts_with(' ') || line.starts_with('\t') ||
                                        line.find(':') == std::string_view::npos);
     inField = starts || continues;
@@ -169,7 +182,7 @@ bool IsQuotedPrintableText(std::string_view raw, size_t bodyStart, const std::ve
   // read.
   constexpr std::string_view kEncoding = "content-transfer-encoding";
   if (std::none_of(lines.begin(), lines.end(), [&](size_t at) {
-        return at < bodyStart && StartsWithNoCase(raw.substr(at), kEncoding);
+        return at < bodyStart && StartsWithAscii(raw.substr(at), kEncoding);
       })) {
     return false;
   }
