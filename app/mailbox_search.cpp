@@ -1,5 +1,6 @@
 #include "app/mailbox_search.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -81,8 +82,18 @@ class TBlockSearch {
       block.chunks[k].end = std::min(records.size(), (k + 1) * kChunkRecords);
     }
     block.next = 0;
-    const size_t helpers = std::min<size_t>(Threads(), records.size() / kRecordsPerThread + 1) - 1;
-    for (size_t k = 0; k < helpers; ++k) block.helpers.emplace_back([this, &block] { Work(block); });
+    const TProcessors processors = Processors();
+    const size_t helpers = std::min<size_t>({processors.others.size() + 1, kMaxThreads,
+                                             records.size() / kRecordsPerThread + 1}) -
+                           1;
+    for (size_t k = 0; k < helpers; ++k) {
+      block.helpers.emplace_back([this, &block, allowed = processors.allowed] {
+        // Free to move again once it runs where it was sent.
+        sched_setaffinity(0, sizeof allowed, &allowed);
+        Work(block);
+      });
+      SendTo(block.helpers.back(), processors.others[k]);
+    }
   }
 
   // Searches what is left of `block` on the calling thread too; returns once it is all marked.
@@ -100,13 +111,31 @@ class TBlockSearch {
   }
 
   // The processors this process may run on (a machine's count overstates a process held
-  // to a few of them, and more threads than those only take turns).
-  static unsigned Threads() {
-    cpu_set_t allowed;
-    const int count = sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                          ? CPU_COUNT(&allowed)
-                          : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(static_cast<unsigned>(count), 1u, kMaxThreads);
+  // to a few of them, and more threads than those only take turns), and those of them but
+  // the one the calling thread runs on: none when that cannot be told.
+  struct TProcessors {
+    cpu_set_t allowed{};
+    std::vector<int> others;
+  };
+  static TProcessors Processors() {
+    TProcessors processors;
+    const int here = sched_getcpu();
+    if (here < 0 || sched_getaffinity(0, sizeof processors.allowed, &processors.allowed) != 0)
+      return processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &processors.allowed) && cpu != here) processors.others.push_back(cpu);
+    }
+    return processors;
+  }
+
+  // A new thread is queued on the processor of the thread that made it, and may wait there
+  // while another processor stays idle (a few milliseconds a block with two processors):
+  // a helper is sent to a processor of its own, where it starts at once.
+  static void SendTo(std::thread& helper, int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(helper.native_handle(), sizeof one, &one);
   }
 
   void Search(const std::vector<TIdxRecord>& records, std::vector<char>& hits, TChunk& chunk,
