@@ -13,18 +13,10 @@ constexpr size_t kNone = std::string_view::npos;
 // Thirty-two bytes as one value: one vector register where the processor has AVX2, two
 // elsewhere (SSE2 on every x86-64), a loop of bytes on a machine without vectors.
 using TBlock = unsigned char __attribute__((vector_size(32)));
-// Load is inlined into Find in every build, also without optimisation: a call would pass a
-// block one way to Find's AVX2 form and another to its plain one. No calling convention of
-// vectors is at stake, so GCC's note about them is not wanted.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// No block passes through a call: Find's AVX2 form and its plain one would pass it in
+// different ways (and a compiler rightly refuses to pick one).
 constexpr size_t kBlockSize = sizeof(TBlock);
 using TWords = uint64_t __attribute__((vector_size(kBlockSize)));
-
-[[gnu::always_inline]] inline TBlock Load(const char* at) {
-  TBlock block;
-  std::memcpy(&block, at, kBlockSize);
-  return block;
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -58,7 +50,8 @@ TByteFinder::TByteFinder(std::string_view needle, bool ignoreCase)
 
 TByteFinder::TByteFinder(std::string_view needle, std::string_view wildBits)
     : needle_(needle), wildBits_(wildBits) {
-  for (size_t i = 0; i < needle_.size(); ++i) needle_[i] = static_cast<char>(needle_[i] | wildBits_[i]);
+  for (size_t i = 0; i < needle_.size(); ++i)
+    needle_[i] = static_cast<char>(needle_[i] | wildBits_[i]);
   if (wildBits_.find_first_not_of('\0') == std::string::npos) wildBits_.clear();
   if (needle_.empty()) return;
   // The rarest byte, then the rarest of the others: among bytes as frequent as each other
@@ -94,8 +87,8 @@ bool TByteFinder::MatchesAt(const char* at) const {
 }
 
 // Built for AVX2 too where the processor has it (chosen when the program starts).
-__attribute__((target_clones("avx2", "default")))
-size_t TByteFinder::Find(std::string_view haystack, size_t from) const {
+__attribute__((target_clones("avx2", "default"))) size_t TByteFinder::Find(
+    std::string_view haystack, size_t from) const {
   const size_t size = needle_.size();
   if (from > haystack.size()) return kNone;
   if (size == 0) return from;
@@ -105,9 +98,12 @@ size_t TByteFinder::Find(std::string_view haystack, size_t from) const {
   size_t at = from;
   // A block of starts at a time, while both bytes of all of them lie in the haystack.
   for (; at <= last && last - at >= kBlockSize - 1; at += kBlockSize) {
+    TBlock first, second;
+    std::memcpy(&first, data + at + firstAt_, kBlockSize);
+    std::memcpy(&second, data + at + secondAt_, kBlockSize);
     // A byte with a vector stands for that byte in every place.
-    const auto hits = ((Load(data + at + firstAt_) | firstFold_) == firstValue_) &
-                      ((Load(data + at + secondAt_) | secondFold_) == secondValue_);
+    const auto hits =
+        ((first | firstFold_) == firstValue_) & ((second | secondFold_) == secondValue_);
     // The same bits as four words, kept in registers.
     const auto words = reinterpret_cast<TWords>(hits);
     if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
