@@ -76,7 +76,8 @@ std::string NewMessageId(std::string_view fromValue) {
   std::array<char, 96> local{};
   std::snprintf(local.data(), local.size(), "%lld.%ld.%u.%016llx", static_cast<long long>(micros),
                 static_cast<long>(getpid()), counter++, static_cast<unsigned long long>(random()));
-  return "<" + std::string(local.data()) + "@" + host + ">";
+  std::string id = "<";
+  return id.append(local.data()).append("@").append(host).append(">");
 }
 
 }  // namespace kestrel

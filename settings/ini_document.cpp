@@ -55,7 +55,7 @@ TIniDocument TIniDocument::Parse(std::string_view bytes) {
       size_t end = lf;
       if (end > pos && bytes[end - 1] == '\r') --end;
       line.text.assign(bytes.substr(pos, end - pos));
-      line.end.assign(bytes.substr(end, lf + 1 - end));
+      line.end = std::string(bytes.substr(end, lf + 1 - end));
       pos = lf + 1;
     }
     doc.lines_.push_back(std::move(line));
@@ -141,7 +141,8 @@ void TIniDocument::WriteString(std::string_view section, std::string_view key,
   size_t header = FindSection(section);
   if (header == npos) {
     if (!lines_.empty() && lines_.back().end.empty()) lines_.back().end = end;
-    lines_.push_back({"[" + std::string(section) + "]", end});
+    std::string title = "[";
+    lines_.push_back({title.append(section).append("]"), end});
     lines_.push_back({KeyLine(key, clean), end});
     return;
   }
