@@ -8,6 +8,7 @@
 
 #include "resources/text_ids.h"
 #include "resources/text_table.h"
+#include "ui/shared/font_hinting.h"
 #include "ui/shared/text_convert.h"
 
 static void InitAppPictures() { Q_INIT_RESOURCE(app); }
@@ -21,6 +22,7 @@ QFont InterfaceFont() {
                     QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                     system});
   font.setPointSize(T(text::kInterfaceFontSize).toInt());
+  FollowFontHinting(font);
   return font;
 }
 

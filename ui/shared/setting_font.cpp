@@ -1,5 +1,6 @@
 #include "ui/shared/setting_font.h"
 
+#include "ui/shared/font_hinting.h"
 #include "ui/shared/text_convert.h"
 
 namespace kestrel::ui {
@@ -19,6 +20,7 @@ QFont SettingFont(const TSetupManager& setup, TFontKind kind) {
   QFont font;
   if (!spec.face.empty()) font.setFamilies(FontFamilies(ToQt(spec.face)));
   if (spec.size > 0) font.setPointSize(spec.size);
+  FollowFontHinting(font);
   return font;
 }
 
