@@ -13,8 +13,8 @@ constexpr size_t kNone = std::string_view::npos;
 // Thirty-two bytes as one value: one vector register where the processor has AVX2, two
 // elsewhere (SSE2 on every x86-64), a loop of bytes on a machine without vectors.
 using TBlock = unsigned char __attribute__((vector_size(32)));
-// No block passes through a call: Find's AVX2 form and its plain one would pass it in
-// different ways (and a compiler rightly refuses to pick one).
+// No block passes through a call: the AVX2 form of the search and its plain one would pass
+// it in different ways.
 constexpr size_t kBlockSize = sizeof(TBlock);
 using TWords = uint64_t __attribute__((vector_size(kBlockSize)));
 
@@ -86,9 +86,8 @@ bool TByteFinder::MatchesAt(const char* at) const {
   return true;
 }
 
-// Built for AVX2 too where the processor has it (chosen when the program starts).
-__attribute__((target_clones("avx2", "default"))) size_t TByteFinder::Find(
-    std::string_view haystack, size_t from) const {
+[[gnu::always_inline]] inline size_t TByteFinder::Scan(std::string_view haystack,
+                                                       size_t from) const {
   const size_t size = needle_.size();
   if (from > haystack.size()) return kNone;
   if (size == 0) return from;
@@ -118,6 +117,20 @@ __attribute__((target_clones("avx2", "default"))) size_t TByteFinder::Find(
     }
   }
   return kNone;
+}
+
+size_t TByteFinder::Find(std::string_view haystack, size_t from) const {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? FindAvx2(haystack, from) : FindPlain(haystack, from);
+}
+
+__attribute__((target("avx2"))) size_t TByteFinder::FindAvx2(std::string_view haystack,
+                                                             size_t from) const {
+  return Scan(haystack, from);
+}
+
+size_t TByteFinder::FindPlain(std::string_view haystack, size_t from) const {
+  return Scan(haystack, from);
 }
 
 }  // namespace kestrel

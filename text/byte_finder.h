@@ -30,6 +30,11 @@ class TByteFinder {
 
  private:
   bool MatchesAt(const char* at) const;
+  // Find as built for AVX2, and as built for every x86-64 (chosen once, by the processor).
+  size_t FindAvx2(std::string_view haystack, size_t from) const;
+  size_t FindPlain(std::string_view haystack, size_t from) const;
+  // The search itself, compiled into each of the two.
+  size_t Scan(std::string_view haystack, size_t from) const;
 
   std::string needle_;    // with its wild bits set
   std::string wildBits_;  // empty when every byte must match exactly
