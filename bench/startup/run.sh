@@ -6,7 +6,7 @@
 # first-run window); a bare Qt 6 window with an MDI area is the floor. Every program runs
 # under an empty HOME and is polled for every 2 ms; each is ended 0.5 s after its window
 # shows, and its peak RSS read then.
-# Kestrel always draws a Chinese interface, Sylpheed only in a Chinese locale: the last two
+# Kestrel always draws a Chinese interface, Sylpheed only in a Chinese locale: the last three
 # rows start both in zh_CN.UTF-8 (compiled into the scratch directory), so that both load the
 # same CJK font and locale data, the equal work; the rows before run in the C locale.
 #   bench/startup/run.sh            MESSAGES=N for another inbox size
@@ -66,6 +66,7 @@ run_sylpheed() {
 }
 run_bare() { probe bare bare_mdi "$bare"; }
 in_chinese() { LOCPATH=$work/locale LANG=zh_CN.UTF-8 LC_ALL= LANGUAGE= "$@"; }
+run_kestrel_zh() { in_chinese probe kestrel_zh kestrel "$kestrel" "$work/k"; }
 run_kestrel_fresh_zh() {
   rm -rf "$work/fresh"
   in_chinese probe fresh_zh kestrel "$kestrel" "$work/fresh"
@@ -75,18 +76,23 @@ run_sylpheed_zh() {
   in_chinese probe sylpheed_zh sylpheed sylpheed --configdir "$work/sylpheed"
 }
 
-sides=(run_kestrel run_claws run_sylpheed run_bare run_kestrel_fresh run_kestrel_fresh_zh run_sylpheed_zh)
+sides=(run_kestrel run_claws run_sylpheed run_bare run_kestrel_fresh run_kestrel_zh run_kestrel_fresh_zh
+  run_sylpheed_zh)
 names=("Kestrel, $messages in the inbox" "Claws Mail, empty profile" "Sylpheed, empty profile" "bare Qt 6 MDI window (floor)" "Kestrel, fresh profile"
-  "Kestrel, fresh profile, zh_CN" "Sylpheed, empty profile, zh_CN")
-rss_of=(kestrel claws sylpheed bare fresh fresh_zh sylpheed_zh)
+  "Kestrel, $messages in the inbox, zh_CN" "Kestrel, fresh profile, zh_CN" "Sylpheed, empty profile, zh_CN")
+rss_of=(kestrel claws sylpheed bare fresh kestrel_zh fresh_zh sylpheed_zh)
 out=$(rounds_collect "${sides[@]}")
 mapfile -t times <<<"$out"
 
 printf "%-34s %-30s %s\n" "start to window ($ROUNDS rounds)" "median (min..max)" "peak RSS median"
+declare -A rss
 for i in "${!sides[@]}"; do
-  rss=$(sort -n "$work/rss.${rss_of[$i]}" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  printf "%-34s %s %8d KiB\n" "${names[$i]}" "$(rounds_cell ${times[$i]})" "$rss"
+  rss[${rss_of[$i]}]=$(sort -n "$work/rss.${rss_of[$i]}" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  printf "%-34s %s %8d KiB\n" "${names[$i]}" "$(rounds_cell ${times[$i]})" "${rss[${rss_of[$i]}]}"
 done
+awk -v f="${rss[fresh_zh]}" -v k="${rss[kestrel_zh]}" -v s="${rss[sylpheed_zh]}" 'BEGIN {
+  printf "peak memory in Chinese: fresh profile %+.1f MB against Sylpheed, with the inbox %+.1f MB against Sylpheed + 15 MB (below 0: within the goal)\n",
+    (f - s) / 1024, (k - s - 15 * 1024) / 1024 }'
 k=${times[0]%% *}
 awk -v k="$k" -v c="${times[1]%% *}" -v s="${times[2]%% *}" -v b="${times[3]%% *}" 'BEGIN {
   printf "Kestrel against Claws Mail %.2fx, against Sylpheed %.2fx; %.0f ms above the floor\n", c / k, s / k, k - b }'
