@@ -133,14 +133,18 @@ void RecoverMissingFiles(TMsgDecode& decoder, const std::string& directory,
   }
 }
 
-std::vector<std::string> FillAttachments(int mode, TMsgDecode& decoder, const TDraftPlace& place) {
+// `writtenHere`: the message was written by this program (it is not a received one), so
+// that its stored list names files of this machine. A received message's list is the
+// sender's word and is not followed: it could name any file here.
+std::vector<std::string> FillAttachments(int mode, TMsgDecode& decoder, const TDraftPlace& place,
+                                         bool writtenHere) {
   std::vector<std::string> files;
-  if (mode == composemode::kSendAgain || mode == composemode::kEdit) {
+  if ((mode == composemode::kSendAgain || mode == composemode::kEdit) && writtenHere) {
     GetHeaderList(decoder.Headers(), "X-OwlAttach:", files);
     RecoverMissingFiles(decoder, place.attachmentDirectory, files);
   }
-  // A message sent again that was never written here (a received one) has no stored list:
-  // its own attachments go with it.
+  // A message sent again that was never written here (a received one) has no stored list
+  // of its own: its attachments go with it.
   const bool ownFiles =
       mode == composemode::kForward || (mode == composemode::kSendAgain && files.empty());
   if (ownFiles && !decoder.Attachments().empty())
@@ -243,7 +247,7 @@ TComposeDraft BuildDraft(const TDraftSource& source, const TDraftPlace& place) {
   const int mode = source.mode;
   TComposeDraft draft;
   FillRecipients(mode, decoder->Headers(), decoder->TextCharset(), place, draft);
-  draft.attachments = FillAttachments(mode, *decoder, place);
+  draft.attachments = FillAttachments(mode, *decoder, place, head.state != sendstate::kReceived);
   draft.subject = SubjectOf(mode, DecodedField(*decoder, "Subject:"));
   if (!IsReply(mode) || place.originalReply) {
     draft.body =

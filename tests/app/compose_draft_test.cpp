@@ -234,17 +234,19 @@ TEST_F(ComposeDraftTest, AListedFileThatIsGoneIsTakenFromTheMessage) {
 }
 
 // A forward (and a received message sent again) carries the message's own attachments,
-// written to files of their own.
+// written to files of their own; a received message's list of files names none here.
 TEST_F(ComposeDraftTest, ForwardedAttachmentsAreWrittenToFiles) {
-  const int32_t number = Store(inbox,
-                               "From: a@example.org\nSubject: files\nMime-Version: 1.0\n"
-                               "Content-Type: multipart/mixed; boundary=b\n\n"
-                               "--b\nContent-Type: text/plain\n\ntext\n"
-                               "--b\nContent-Type: application/octet-stream; name=\"same.bin\"\n"
-                               "Content-Transfer-Encoding: base64\n\nb25l\n"
-                               "--b\nContent-Type: application/octet-stream; name=\"same.bin\"\n"
-                               "Content-Transfer-Encoding: base64\n\ndHdv\n"
-                               "--b--\n");
+  const std::string local = dir.Write("files/private.txt", "private");
+  const int32_t number =
+      Store(inbox, "From: a@example.org\nSubject: files\nX-OwlAttach: " + local +
+                       "\nMime-Version: 1.0\n"
+                       "Content-Type: multipart/mixed; boundary=b\n\n"
+                       "--b\nContent-Type: text/plain\n\ntext\n"
+                       "--b\nContent-Type: application/octet-stream; name=\"same.bin\"\n"
+                       "Content-Transfer-Encoding: base64\n\nb25l\n"
+                       "--b\nContent-Type: application/octet-stream; name=\"same.bin\"\n"
+                       "Content-Transfer-Encoding: base64\n\ndHdv\n"
+                       "--b--\n");
   for (int mode : {composemode::kForward, composemode::kSendAgain}) {
     const TComposeDraft draft = Build(mode, number);
     ASSERT_EQ(draft.attachments.size(), 2u);
