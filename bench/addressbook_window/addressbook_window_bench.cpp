@@ -10,13 +10,10 @@
 #include <QLineEdit>
 #include <QListView>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "app/system_manager.h"
 #include "bench/support/bench_support.h"
@@ -26,13 +23,8 @@
 #include "ui/addressbook/address_book_window.h"
 
 using namespace kestrel;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
 // Shown: the events handled and the list painted.
 void Show(ui::TAddressBookWindow& window) {
@@ -41,22 +33,17 @@ void Show(ui::TAddressBookWindow& window) {
 }
 
 double Search(ui::TAddressBookWindow& window, const std::string& typedFile) {
-  std::vector<double> times;
-  std::ifstream in(typedFile);
-  for (std::string name; std::getline(in, name);) {
-    window.E_input->clear();
-    window.E_input->setFocus();
-    for (const char letter : name) {
-      const Clock::time_point start = Clock::now();
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(letter)));
-      QApplication::sendEvent(window.E_input, &press);
-      Show(window);
-      times.push_back(Seconds(start));
-    }
-  }
-  if (times.empty()) return 0;
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  return times[times.size() / 2];
+  return bench::MedianTypingSeconds(
+      typedFile,
+      [&] {
+        window.E_input->clear();
+        window.E_input->setFocus();
+      },
+      [&](char letter) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(letter)));
+        QApplication::sendEvent(window.E_input, &press);
+        Show(window);
+      });
 }
 
 }  // namespace
@@ -74,12 +61,12 @@ int main(int argc, char** argv) {
   TNullWindowHub hub;
   try {
     TSystemManager manager(dir + "/kestrel.INI", hub, prompt);
-    const Clock::time_point start = Clock::now();
+    const auto start = std::chrono::steady_clock::now();
     ui::TAddressBookWindow window({manager, dir + "/Address"},
                                   ui::TAddressBookWindow::TPage::kProperty);
     window.show();
     Show(window);
-    const double opened = Seconds(start);
+    const double opened = bench::SecondsSince(start);
     if (command == "open") {
       std::printf("%.6f %d\n", opened, window.ListBox->model()->rowCount());
     } else if (command == "search") {

@@ -10,13 +10,10 @@
 #include <QCompleter>
 #include <QKeyEvent>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "app/compose_draft.h"
 #include "app/system_manager.h"
@@ -29,34 +26,24 @@
 #include "ui/compose/compose_window.h"
 
 using namespace kestrel;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
 double Complete(ui::TComposeWindow& window, const std::string& typedFile) {
   ui::TAddressField* to = window.ToField();
   QAbstractItemView* popup = to->Completer()->popup();
-  std::vector<double> times;
-  std::ifstream in(typedFile);
-  for (std::string name; std::getline(in, name);) {
-    to->clear();
-    to->setFocus();
-    for (const char letter : name) {
-      const Clock::time_point start = Clock::now();
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(letter)));
-      QApplication::sendEvent(to, &press);
-      QCoreApplication::processEvents();
-      popup->viewport()->repaint();
-      times.push_back(Seconds(start));
-    }
-  }
-  if (times.empty()) return 0;
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  return times[times.size() / 2];
+  return bench::MedianTypingSeconds(
+      typedFile,
+      [&] {
+        to->clear();
+        to->setFocus();
+      },
+      [&](char letter) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(letter)));
+        QApplication::sendEvent(to, &press);
+        QCoreApplication::processEvents();
+        popup->viewport()->repaint();
+      });
 }
 
 }  // namespace
@@ -82,11 +69,11 @@ int main(int argc, char** argv) {
     } else if (command != "complete") {
       return 2;
     }
-    const Clock::time_point start = Clock::now();
+    const auto start = std::chrono::steady_clock::now();
     auto* window = new ui::TComposeWindow(manager, dir + "/Address", source);
     window->show();
     QCoreApplication::processEvents();
-    const double opened = Seconds(start);
+    const double opened = bench::SecondsSince(start);
     const double figure = command == "complete" ? Complete(*window, dir + "/typed.txt") : opened;
     std::printf("%.6f %ld\n", figure, bench::PeakKb());
     delete window;

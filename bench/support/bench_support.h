@@ -1,7 +1,9 @@
 #pragma once
 // What the benchmark programs share.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,15 @@ class TBenchPrompt final : public TPrompt {
   int answer_;
   bool silent_;
 };
+
+// Seconds since `start` on the steady clock.
+double SecondsSince(std::chrono::steady_clock::time_point start);
+
+// Typing timed a letter at a time: for each name of `typedFile` (one a line) `begin` runs,
+// then `type` for each of its letters; the result is the median time of `type`, in
+// seconds (0 for no letters).
+double MedianTypingSeconds(const std::string& typedFile, const std::function<void()>& begin,
+                           const std::function<void(char letter)>& type);
 
 // The peak resident memory of this process so far, in KB.
 long PeakKb();
