@@ -34,12 +34,8 @@ using Lines = std::vector<std::string>;
 class ComposeDraftTest : public ::testing::Test {
  protected:
   ComposeDraftTest() {
-    std::filesystem::create_directory(dir.File("mail"));
     std::filesystem::create_directory(dir.File("files"));
-    dir.Write("kestrel.INI",
-              "[System]\r\nmailroot=" + dir.File("mail") +
-                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n"
-                  "[Connection]\r\nMailAddress=me@example.test\r\n");
+    dir.WriteMailSettings("[Connection]\r\nMailAddress=me@example.test\r\n");
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
     inbox = manager->Registry().GetBoxPath(boxkind::kInbox);
     outbox = manager->Registry().GetBoxPath(boxkind::kOutbox);

@@ -51,10 +51,7 @@ class ScriptedDialogs : public TEncryptionDialogs {
 class MailboxEncryptionTest : public ::testing::Test {
  protected:
   MailboxEncryptionTest() {
-    std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI",
-              "[System]\r\nmailroot=" + dir.File("mail") +
-                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    dir.WriteMailSettings();
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
     manager->Registry().NewBox("work");
     box = manager->Registry().FindBox("work");

@@ -25,10 +25,7 @@ std::string Bytes(const std::string& path) { return ReadFileBytes(path, size_t{1
 class MailboxMaintenanceTest : public ::testing::Test {
  protected:
   MailboxMaintenanceTest() {
-    std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI",
-              "[System]\r\nmailroot=" + dir.File("mail") +
-                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    dir.WriteMailSettings();
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
     manager->Registry().NewBox("work");
     manager->Registry().NewBox("locked");

@@ -20,10 +20,7 @@ namespace {
 class SystemManagerTest : public ::testing::Test {
  protected:
   std::unique_ptr<TSystemManager> Manager(const std::string& extra = "") {
-    std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI",
-              "[System]\r\nmailroot=" + dir.File("mail") +
-                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n" + extra);
+    dir.WriteMailSettings(extra);
     return std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
   }
   test::TempDir dir;

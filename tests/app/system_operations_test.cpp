@@ -22,10 +22,7 @@ using test::TempDir;
 class OperationsTest : public ::testing::Test {
  protected:
   OperationsTest() {
-    std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI",
-              "[System]\r\nmailroot=" + dir.File("mail") +
-                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    dir.WriteMailSettings();
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
     manager->Registry().NewBox("work");
     hub.calls.clear();

@@ -37,6 +37,13 @@ std::string TempDir::Write(std::string_view name, std::string_view bytes) const 
   return path;
 }
 
+std::string TempDir::WriteMailSettings(std::string_view extra) const {
+  std::filesystem::create_directory(File("mail"));
+  std::string settings = "[System]\r\nmailroot=" + File("mail") +
+                         "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n";
+  return Write("kestrel.INI", settings.append(extra));
+}
+
 std::string TempDir::Read(std::string_view name) const {
   std::ifstream in(File(name), std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing " << File(name);

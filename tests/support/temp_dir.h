@@ -18,6 +18,10 @@ class TempDir {
 
   // Writes `bytes` to the file `name` in the directory; returns its path.
   std::string Write(std::string_view name, std::string_view bytes) const;
+  // The mail directory `mail` and the settings file `kestrel.INI` over it, with the
+  // mailboxes in, out, trash and address, and `extra` (further sections) after them;
+  // returns the settings file's path.
+  std::string WriteMailSettings(std::string_view extra = {}) const;
   // The bytes of the file `name` (fails the test when it is missing).
   std::string Read(std::string_view name) const;
 

@@ -27,11 +27,8 @@ namespace kestrel::ui::test {
 class AddressBookTest : public ::testing::Test {
  protected:
   AddressBookTest() {
-    std::filesystem::create_directory(dir.File("mail"));
     std::filesystem::create_directory(dir.File("Address"));
-    dir.Write("kestrel.INI",
-              "[System]\r\nmailroot=" + dir.File("mail") +
-                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    dir.WriteMailSettings();
     Restart();
   }
   // A new run: the manager goes (writing its cached settings back) and comes again.
@@ -40,9 +37,7 @@ class AddressBookTest : public ::testing::Test {
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
   }
   TAddressBooks Books() const { return {*manager, dir.File("Address")}; }
-  std::string DefaultBase() const {
-    return manager->Registry().GetBoxPath(boxkind::kAddressBook);
-  }
+  std::string DefaultBase() const { return manager->Registry().GetBoxPath(boxkind::kAddressBook); }
   static void Add(const std::string& base, const std::string& nickname,
                   const std::string& address) {
     TAddressBox book(base);

@@ -30,12 +30,9 @@ namespace kestrel::ui {
 class ComposeTest : public ::testing::Test {
  protected:
   ComposeTest() {
-    std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI",
-              "[System]\r\nmailroot=" + dir.File("mail") +
-                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n"
-                  "[Connection]\r\nSMTPHost=127.0.0.1\r\nMailAddress=me@example.test\r\n"
-                  "name=\xCE\xD2\r\n");  // 我
+    dir.WriteMailSettings(
+        "[Connection]\r\nSMTPHost=127.0.0.1\r\nMailAddress=me@example.test\r\n"
+        "name=\xCE\xD2\r\n");  // 我
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
     inbox = manager->Registry().GetBoxPath(boxkind::kInbox);
     outbox = manager->Registry().GetBoxPath(boxkind::kOutbox);

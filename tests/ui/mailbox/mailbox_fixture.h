@@ -52,10 +52,7 @@ inline std::string Message(const std::string& from, const std::string& subject,
 class MailboxWindowTest : public ::testing::Test {
  protected:
   MailboxWindowTest() {
-    std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI",
-              "[System]\r\nmailroot=" + dir.File("mail") +
-                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    dir.WriteMailSettings();
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
     manager->Registry().NewBox("work");
     // Sizes and dates differ so that every column has its own order.
@@ -78,8 +75,7 @@ class MailboxWindowTest : public ::testing::Test {
   }
   int32_t Add(const std::string& box, const std::string& from, const std::string& subject,
               int32_t size, int day, uint8_t unread, uint8_t state = sendstate::kReceived,
-              uint16_t label = 0, uint8_t priority = priority::kNormal,
-              uint8_t attachments = 0) {
+              uint16_t label = 0, uint8_t priority = priority::kNormal, uint8_t attachments = 0) {
     TMailBox mailbox(manager->Registry().PathOfName(box));
     TMailHead head;
     head.priority = priority;

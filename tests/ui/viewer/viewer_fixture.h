@@ -23,10 +23,7 @@ namespace kestrel::ui {
 class ViewerTest : public ::testing::Test {
  protected:
   ViewerTest() {
-    std::filesystem::create_directory(dir.File("mail"));
-    dir.Write("kestrel.INI",
-              "[System]\r\nmailroot=" + dir.File("mail") +
-                  "\r\ninbox=in\r\noutbox=out\r\ntrashbox=trash\r\naddressbox=address\r\n");
+    dir.WriteMailSettings();
     manager = std::make_unique<TSystemManager>(dir.File("kestrel.INI"), hub, prompt);
   }
   // Stores `text` (LF line ends become CR LF) as an unread inbox message.
@@ -69,9 +66,9 @@ inline std::string WithAttachments(const std::string& text,
   std::string message =
       "From: a@example.com\nTo: b@example.com\nSubject: files\nMIME-Version: 1.0\n"
       "Content-Type: multipart/mixed; boundary=\"b1\"\n\n--b1\n"
-      "Content-Type: text/plain; charset=gb2312\n\n" + text + "\n";
-  static const char* kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+      "Content-Type: text/plain; charset=gb2312\n\n" +
+      text + "\n";
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (const auto& [name, bytes] : files) {
     std::string base64;
     for (size_t i = 0; i < bytes.size(); i += 3) {
