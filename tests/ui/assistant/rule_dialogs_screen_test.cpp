@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 
@@ -19,13 +18,6 @@
 
 namespace kestrel::ui {
 namespace {
-
-void Picture(QWidget& widget, const QString& name) {
-  widget.show();
-  const QString path = test::SaveScreenshot(widget, name);
-  ASSERT_FALSE(path.isEmpty());
-  EXPECT_FALSE(QImage(path).isNull());
-}
 
 TEST(RuleDialogsScreen, RuleListAndEditor) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -49,12 +41,12 @@ TEST(RuleDialogsScreen, RuleListAndEditor) {
 
   TRuleListDialog list(manager);
   list.ActionList->setCurrentIndex(list.ActionList->model()->index(0, 0));
-  Picture(list, QStringLiteral("rule-list"));
+  kestrel::test::Picture(list, QStringLiteral("rule-list"));
 
   TRuleDialog editor(manager.Registry());
   editor.E_from->setText(QStringLiteral("boss@example.com"));
   editor.E_subject->setText(QStringLiteral(u"周报"));
-  Picture(editor, QStringLiteral("rule-editor"));
+  kestrel::test::Picture(editor, QStringLiteral("rule-editor"));
 }
 
 }  // namespace

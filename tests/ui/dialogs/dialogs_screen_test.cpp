@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -25,24 +24,17 @@
 namespace kestrel::ui {
 namespace {
 
-void Picture(QWidget& widget, const QString& name) {
-  widget.show();
-  const QString path = test::SaveScreenshot(widget, name);
-  ASSERT_FALSE(path.isEmpty());
-  EXPECT_FALSE(QImage(path).isNull());
-}
-
 TEST(DialogsScreen, AboutAndInputBoxes) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(KESTREL_SOURCE_DIR "/ui/app/kestrel.svg")));
   TAboutDialog about;
-  Picture(about, QStringLiteral("about-box"));
+  kestrel::test::Picture(about, QStringLiteral("about-box"));
 
   TInputDialog input;
   input.L_prompt->setText(T(text::kPromptEnterPasswordDecryptMailbox));
   input.E_input->setEchoMode(QLineEdit::Password);
   input.E_input->setText(QStringLiteral("secret"));
-  Picture(input, QStringLiteral("input-box"));
+  kestrel::test::Picture(input, QStringLiteral("input-box"));
 }
 
 TEST(DialogsScreen, MailboxPropertiesAndEncryption) {
@@ -61,18 +53,18 @@ TEST(DialogsScreen, MailboxPropertiesAndEncryption) {
   }
   kestrel::test::CountingPump pump;
   TMailboxPropertiesDialog properties(*box, prompt, pump);
-  Picture(properties, QStringLiteral("mailbox-properties"));
+  kestrel::test::Picture(properties, QStringLiteral("mailbox-properties"));
 
   TNewPasswordDialog password(prompt);
   password.Edit1->setText(QStringLiteral("secret"));
   password.Edit2->setText(QStringLiteral("secret"));
-  Picture(password, QStringLiteral("encrypt-password"));
+  kestrel::test::Picture(password, QStringLiteral("encrypt-password"));
 
   TProcessingDialog processing;
   processing.Run(T(text::kProgressEncryptingMailbox), pump,
                  [&](const std::function<void(int)>& show) {
                    show(40);
-                   Picture(processing, QStringLiteral("encrypt-processing"));
+                   kestrel::test::Picture(processing, QStringLiteral("encrypt-processing"));
                  });
 }
 

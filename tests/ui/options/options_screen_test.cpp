@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,19 +18,12 @@
 namespace kestrel::ui {
 namespace {
 
-void Picture(QWidget& widget, const QString& name) {
-  widget.show();
-  const QString path = kestrel::test::SaveScreenshot(widget, name);
-  ASSERT_FALSE(path.isEmpty());
-  EXPECT_FALSE(QImage(path).isNull());
-}
-
 TEST(OptionsScreen, EveryPageAndTheConnectionEditor) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   test::OptionsFixture fixture;
   TSetupManager& setup = fixture.manager->Setup();
   setup.Update([](TIniDocument& ini) {
-    ini.WriteString("Connection", "name", "\xD5\xC5\xC8\xFD");  // 张三
+    ini.WriteString("Connection", "name", "\xD5\xC5\xC8\xFD");                          // 张三
     ini.WriteString("Connection", "Organization", "\xB1\xB1\xBE\xA9\xB4\xF3\xD1\xA7");  // 北京大学
     ini.WriteString("Connection", "MailAddress", "zhangsan@example.org");
     ini.WriteString("Connection", "SMTPHost", "smtp.example.org");
@@ -57,11 +49,12 @@ TEST(OptionsScreen, EveryPageAndTheConnectionEditor) {
   TOptionsDialog& dialog = fixture.Open();
   dialog.M_sig->setPlainText(QStringLiteral(u"张三\n北京大学计算机系"));
   dialog.LB_conn->setCurrentRow(0);
-  const char* names[] = {"personal", "servers", "sending", "receiving", "connections",
-                         "fonts", "labels", "signature", "network"};
+  const char* names[] = {"personal", "servers", "sending",   "receiving", "connections",
+                         "fonts",    "labels",  "signature", "network"};
   for (int page = 0; page < TOptionsDialog::kPageCount; ++page) {
     dialog.SelectPage(page);
-    Picture(dialog, QStringLiteral("options-%1-%2").arg(page).arg(QLatin1String(names[page])));
+    kestrel::test::Picture(
+        dialog, QStringLiteral("options-%1-%2").arg(page).arg(QLatin1String(names[page])));
   }
   // A provider that wants an authorization code, and a server without TLS.
   dialog.SelectPage(TOptionsDialog::kPersonal);
@@ -69,11 +62,11 @@ TEST(OptionsScreen, EveryPageAndTheConnectionEditor) {
   dialog.E_name->setFocus();
   dialog.SelectPage(TOptionsDialog::kServers);
   dialog.smtpSecurity->Show(TConnectionSecurity::kNone, 25);
-  Picture(dialog, QStringLiteral("options-servers-provider"));
+  kestrel::test::Picture(dialog, QStringLiteral("options-servers-provider"));
 
   TConnectionDialog editor(fixture.prompt);
   editor.Show(work);
-  Picture(editor, QStringLiteral("connection-editor"));
+  kestrel::test::Picture(editor, QStringLiteral("connection-editor"));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "tests/ui/support/screenshot.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -22,6 +25,13 @@ QString Save(const QPixmap& picture, const QString& name) {
 QString SaveScreenshot(QWidget& widget, const QString& name) {
   QApplication::processEvents();
   return Save(widget.grab(), name);
+}
+
+void Picture(QWidget& widget, const QString& name) {
+  widget.show();
+  const QString path = SaveScreenshot(widget, name);
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_FALSE(QImage(path).isNull());
 }
 
 QString SaveScreenArea(const QRect& area, const QString& name) {
