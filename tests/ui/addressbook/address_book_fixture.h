@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QTimer>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +18,7 @@
 #include "tests/support/temp_dir.h"
 #include "ui/addressbook/address_books.h"
 #include "ui/shared/ui_window_hub.h"
+#include "tests/ui/support/driving.h"
 
 namespace kestrel::ui::test {
 
@@ -59,23 +57,7 @@ class AddressBookTest : public ::testing::Test {
   std::unique_ptr<TSystemManager> manager;
 };
 
-// Types `text` into `target` with key events that carry it, as an input method would
-// deliver Chinese.
-inline void Type(QWidget* target, const QString& text) {
-  for (const QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(target, &press);
-  }
-}
-
-// Runs `step` on the modal window that the next blocking call opens.
-inline void OnModal(std::function<void(QWidget&)> step) {
-  QTimer::singleShot(0, [step = std::move(step)] {
-    QWidget* window = QApplication::activeModalWidget();
-    ASSERT_NE(window, nullptr);
-    QApplication::setActiveWindow(window);  // the offscreen platform activates nothing
-    step(*window);
-  });
-}
+using kestrel::test::OnModal;
+using kestrel::test::Type;
 
 }  // namespace kestrel::ui::test

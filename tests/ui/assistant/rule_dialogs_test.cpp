@@ -26,17 +26,12 @@
 #include "ui/assistant/rule_list_dialog.h"
 #include "ui/assistant/rule_list_model.h"
 #include "ui/shared/text_convert.h"
+#include "tests/ui/support/driving.h"
 
 namespace kestrel::ui {
 namespace {
 
-void Type(QLineEdit* target, const QString& text) {
-  target->setFocus();
-  for (const QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(target, &press);
-  }
-}
+using kestrel::test::TypeInto;
 
 TFilterRule Rule(std::string subject, std::string target) {
   TFilterRule rule;
@@ -90,7 +85,8 @@ class RuleDialogsTest : public ::testing::Test {
 TEST_F(RuleDialogsTest, EditorConfirmsOnlyARuleWithAConditionAndATarget) {
   TRuleDialog editor(manager->Registry());
   std::vector<QString> offered;
-  for (int i = 0; i < editor.CB_action->count(); ++i) offered.push_back(editor.CB_action->itemText(i));
+  for (int i = 0; i < editor.CB_action->count(); ++i)
+    offered.push_back(editor.CB_action->itemText(i));
   EXPECT_EQ(offered, (std::vector<QString>{T(text::kTrashBox), QStringLiteral("work"),
                                            QStringLiteral("lists")}))
       << "the trash box and the user mailboxes, never the inbox or the outbox";
@@ -116,7 +112,7 @@ TEST_F(RuleDialogsTest, EditorConfirmsOnlyARuleWithAConditionAndATarget) {
     bool okAtOpen = true;
     WhenShown(&editor, [&] {
       okAtOpen = editor.BtnOK->isEnabled();
-      if (row.entry) Type(row.entry, QStringLiteral(u"周报"));
+      if (row.entry) TypeInto(row.entry, QStringLiteral(u"周报"));
       editor.CB_action->setCurrentIndex(row.target);
       okEnabled = editor.BtnOK->isEnabled();
       QTest::mouseClick(editor.BtnOK, Qt::LeftButton);
@@ -134,9 +130,8 @@ TEST_F(RuleDialogsTest, EditorConfirmsOnlyARuleWithAConditionAndATarget) {
 
 TEST_F(RuleDialogsTest, EditorSelectsTheTargetIgnoringCaseAndNoneForAGoneMailbox) {
   TRuleDialog editor(manager->Registry());
-  for (const auto& [target, selected] :
-       std::vector<std::pair<std::string, QString>>{{"WORK", QStringLiteral("work")},
-                                                    {"deleted box", QString()}}) {
+  for (const auto& [target, selected] : std::vector<std::pair<std::string, QString>>{
+           {"WORK", QStringLiteral("work")}, {"deleted box", QString()}}) {
     SCOPED_TRACE(target);
     TFilterRule rule = Rule("abc", target);
     rule.Enabled = false;
@@ -144,7 +139,7 @@ TEST_F(RuleDialogsTest, EditorSelectsTheTargetIgnoringCaseAndNoneForAGoneMailbox
     QString shown;
     WhenShown(&editor, [&] {
       shown = editor.CB_action->currentText();
-      Type(editor.E_from, QStringLiteral("x"));
+      TypeInto(editor.E_from, QStringLiteral("x"));
       QTest::mouseClick(editor.BtnOK, Qt::LeftButton);
     });
     const bool accepted = editor.Edit(rule, /*isNew=*/false);
@@ -210,7 +205,7 @@ TEST_F(RuleDialogsTest, OnlyOkHandsTheEditedListToTheAssistant) {
     TRuleListDialog dialog(*manager);
     WhenShown(&dialog, [&] {
       OnEditor([](TRuleDialog& editor) {
-        Type(editor.E_subject, QStringLiteral(u"新"));
+        TypeInto(editor.E_subject, QStringLiteral(u"新"));
         QTest::mouseClick(editor.BtnOK, Qt::LeftButton);
       });
       QTest::mouseClick(dialog.BtnNew, Qt::LeftButton);

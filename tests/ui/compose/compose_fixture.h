@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 
@@ -24,8 +23,11 @@
 #include "tests/support/temp_dir.h"
 #include "ui/compose/compose_window.h"
 #include "ui/shared/text_convert.h"
+#include "tests/ui/support/driving.h"
 
 namespace kestrel::ui {
+
+using kestrel::test::Type;
 
 class ComposeTest : public ::testing::Test {
  protected:
@@ -67,15 +69,6 @@ class ComposeTest : public ::testing::Test {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-  }
-  // Typed as a person types, with key events that carry their text.
-  static void Type(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(widget, &press);
-      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-      QCoreApplication::sendEvent(widget, &release);
-    }
   }
   std::unique_ptr<TMsgDecode> Stored(int32_t number) {
     std::unique_ptr<TMsgDecode> decoder = test::StoredDecoder(outbox, number);

@@ -29,17 +29,12 @@
 #include "ui/dialogs/new_password_dialog.h"
 #include "ui/dialogs/processing_dialog.h"
 #include "ui/shared/text_convert.h"
+#include "tests/ui/support/driving.h"
 
 namespace kestrel::ui {
 namespace {
 
-void Type(QLineEdit* target, const QString& text) {
-  target->setFocus();
-  for (const QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(target, &press);
-  }
-}
+using kestrel::test::TypeInto;
 
 TEST(NewPasswordDialog, KeepsAskingUntilTheTwoEntriesAgree) {
   struct Row {
@@ -60,8 +55,8 @@ TEST(NewPasswordDialog, KeepsAskingUntilTheTwoEntriesAgree) {
     EXPECT_EQ(dialog.Edit1->echoMode(), QLineEdit::Password);
     if (row.warning) prompt.Expect();
     QTimer::singleShot(0, [&] {
-      Type(dialog.Edit1, row.first);
-      Type(dialog.Edit2, row.second);
+      TypeInto(dialog.Edit1, row.first);
+      TypeInto(dialog.Edit2, row.second);
       QTest::mouseClick(dialog.BtnOk, Qt::LeftButton);
       if (dialog.isVisible()) dialog.reject();  // a refused password keeps it open
     });

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,7 +12,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
 
 #include "app/box_registry.h"
 #include "kestrel_version.h"
@@ -29,31 +27,13 @@
 #include "ui/shared/message_box.h"
 #include "ui/shared/text_convert.h"
 #include "resources/text_ids.h"
+#include "tests/ui/support/driving.h"
 
 namespace kestrel::ui {
 namespace {
 
-// Types `text` into the focused widget with key events that carry it, as an input method
-// would deliver Chinese.
-void Type(const QString& text) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  for (const QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(target, &press);
-  }
-}
-
-// Runs `step` on the modal window that the next blocking call opens.
-void OnModal(std::function<void(QWidget&)> step) {
-  QTimer::singleShot(0, [step = std::move(step)] {
-    QWidget* window = QApplication::activeModalWidget();
-    ASSERT_NE(window, nullptr);
-    // The offscreen platform activates no window by itself.
-    QApplication::setActiveWindow(window);
-    step(*window);
-  });
-}
+using kestrel::test::OnModal;
+using kestrel::test::Type;
 
 QPushButton* ButtonNamed(QWidget& window, const char* name) {
   return window.findChild<QPushButton*>(QLatin1String(name));

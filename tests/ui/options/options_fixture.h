@@ -4,11 +4,8 @@
 // unless a test gives it one.
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +17,7 @@
 #include "tests/support/scripted_seams.h"
 #include "tests/support/temp_dir.h"
 #include "ui/options/options_dialog.h"
+#include "tests/ui/support/driving.h"
 
 namespace kestrel::ui::test {
 
@@ -30,7 +28,9 @@ class OptionsFixture {
     manager = std::make_unique<TSystemManager>(Location().filePath, hub, prompt);
   }
 
-  TSettingsLocation Location() const { return LocateSettings({{dir.path()}, dir.path(), dir.path()}); }
+  TSettingsLocation Location() const {
+    return LocateSettings({{dir.path()}, dir.path(), dir.path()});
+  }
   const std::string& SettingsFile() const { return manager->Setup().FileName(); }
   std::string SettingsBytes() const { return ReadFileBytes(SettingsFile(), 1 << 20).value_or(""); }
   // The settings as another reader of the file sees them.
@@ -39,7 +39,8 @@ class OptionsFixture {
   // A dialog made now, shown and active, as the menu item opens it.
   TOptionsDialog& Open(std::unique_ptr<TKeyring> keyring = nullptr) {
     dialog.reset();
-    passwords = std::make_unique<TSettingsPasswordStore>(manager->Setup(), dir.path(), std::move(keyring));
+    passwords =
+        std::make_unique<TSettingsPasswordStore>(manager->Setup(), dir.path(), std::move(keyring));
     dialog = std::make_unique<TOptionsDialog>(*manager, *passwords, prompt, pump);
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
@@ -55,24 +56,12 @@ class OptionsFixture {
   std::unique_ptr<TOptionsDialog> dialog;
 };
 
-// Types `text` into `field` with key events that carry it, as an input method delivers it.
+// Types `text` into `field` over what it holds, as a person replaces a field's value.
 inline void TypeInto(QLineEdit* field, const QString& text) {
-  field->setFocus();
   field->selectAll();
-  for (const QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(field, &press);
-  }
+  kestrel::test::TypeInto(field, text);
 }
 
-// Runs `step` on the modal window that the next blocking call opens.
-inline void OnModal(std::function<void(QWidget&)> step) {
-  QTimer::singleShot(0, [step = std::move(step)] {
-    QWidget* window = QApplication::activeModalWidget();
-    if (window == nullptr) return;
-    QApplication::setActiveWindow(window);
-    step(*window);
-  });
-}
+using kestrel::test::OnModal;
 
 }  // namespace kestrel::ui::test

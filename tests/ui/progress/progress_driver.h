@@ -21,6 +21,7 @@
 #include "settings/prompt.h"
 #include "ui/progress/progress_dialog.h"
 #include "ui/shared/window_pump.h"
+#include "tests/ui/support/driving.h"
 
 namespace kestrel::test {
 
@@ -80,16 +81,6 @@ class WhenShown final : public QObject {
  private:
   std::function<void(T&, int)> action_;
 };
-
-// Types `text` into the focused widget with key events that carry it.
-inline void Type(const QString& text) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  for (const QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(target, &press);
-  }
-}
 
 // Answers the core's questions in order and fails on any nobody expected.
 class WindowTestPrompt final : public TPrompt {
