@@ -24,6 +24,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+#include <utility>
+
 #include "addressbook/address_books.h"
 #include "addressbook/address_completion.h"
 #include "app/system_manager.h"
@@ -86,6 +89,20 @@ QStringList LocalFiles(const QMimeData* data) {
     if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files << url.toLocalFile();
   }
   return files;
+}
+
+// A menu of checkable items, each an object name and a text of the table.
+QMenu* CheckableMenu(const char* name,
+                     std::initializer_list<std::pair<const char*, uint32_t>> items,
+                     QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QString::fromLatin1(name));
+  for (const auto& [itemName, text] : items) {
+    QAction* item = menu->addAction(T(text));
+    item->setObjectName(QString::fromLatin1(itemName));
+    item->setCheckable(true);
+  }
+  return menu;
 }
 
 QLineEdit* LineField(const char* name, QWidget* parent) {
@@ -217,16 +234,14 @@ void TComposeWindow::BuildToolbar() {
   SB_headers = button("SB_headers", "headers", text::kHintOtherHeaders, {});
   row->addStretch();
 
-  M_headers = new QMenu(this);
-  M_headers->setObjectName(QStringLiteral("M_headers"));
-  const std::pair<const char*, uint32_t> items[] = {{"PM_from", text::kMenuSender},
-                                                    {"PM_replyto", text::kMenuReplyAddress},
-                                                    {"PM_bcc", text::kMenuBlindCopy}};
+  M_headers = CheckableMenu("M_headers",
+                            {{"PM_from", text::kMenuSender},
+                             {"PM_replyto", text::kMenuReplyAddress},
+                             {"PM_bcc", text::kMenuBlindCopy}},
+                            this);
   for (int i = 0; i < 3; ++i) {
-    QAction* item = M_headers->addAction(T(items[i].second));
-    item->setObjectName(QString::fromLatin1(items[i].first));
-    item->setCheckable(true);
-    connect(item, &QAction::toggled, this, [this, i](bool on) { SetRowShown(i, on); });
+    connect(M_headers->actions()[i], &QAction::toggled, this,
+            [this, i](bool on) { SetRowShown(i, on); });
   }
   connect(SB_headers, &QToolButton::clicked, this,
           [this] { M_headers->popup(SB_headers->mapToGlobal(QPoint(0, SB_headers->height()))); });
@@ -323,16 +338,14 @@ void TComposeWindow::BuildEnvelope() {
   PaintBox->installEventFilter(this);
   grid->addWidget(PaintBox, 2, 2, 2, 1, Qt::AlignTop | Qt::AlignHCenter);
   grid->setColumnMinimumWidth(2, kPictureSize + 16);
-  POPMenu = new QMenu(this);
-  POPMenu->setObjectName(QStringLiteral("POPMenu"));
-  const std::pair<const char*, uint32_t> items[] = {{"POP_High", text::kPriorityUrgent},
-                                                    {"POP_normal", text::kPriorityNormal},
-                                                    {"POP_low", text::kPriorityLow}};
+  POPMenu = CheckableMenu("POPMenu",
+                          {{"POP_High", text::kPriorityUrgent},
+                           {"POP_normal", text::kPriorityNormal},
+                           {"POP_low", text::kPriorityLow}},
+                          this);
   for (int i = 0; i < 3; ++i) {
-    QAction* item = POPMenu->addAction(T(items[i].second));
-    item->setObjectName(QString::fromLatin1(items[i].first));
-    item->setCheckable(true);
-    connect(item, &QAction::triggered, this, [this, i] { SetPriorityIndex(2 - i); });
+    connect(POPMenu->actions()[i], &QAction::triggered, this,
+            [this, i] { SetPriorityIndex(2 - i); });
   }
   for (auto& row : rows_) {
     row[0]->hide();
